@@ -1,0 +1,56 @@
+# Host modules velm1, velm2 and velm3 with their help files, all placed in one
+# folder (VELM_MODULE_DIR) so that `help velm1` finds velm1.m beside velm1.mex.
+
+set(VELM_MODULE_DIR "${PROJECT_BINARY_DIR}/velm")
+
+# The shared host binding, compiled against the host's mex.h.
+function(_velm_hostbind include_dirs)
+  add_library(velm_hostbind STATIC hostbind/marshal.cpp)
+  target_include_directories(velm_hostbind PUBLIC "${PROJECT_SOURCE_DIR}" ${include_dirs})
+  set_target_properties(velm_hostbind PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  velm_exact_numerics(velm_hostbind)
+endfunction()
+
+function(_velm_help name help_file)
+  configure_file("${PROJECT_SOURCE_DIR}/${help_file}" "${VELM_MODULE_DIR}/${name}.m" COPYONLY)
+endfunction()
+
+if(VELM_HOST STREQUAL "octave")
+  find_program(VELM_MKOCTFILE NAMES mkoctfile REQUIRED)
+  execute_process(COMMAND "${VELM_MKOCTFILE}" -p INCFLAGS
+                  OUTPUT_VARIABLE _incflags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  separate_arguments(_incflags UNIX_COMMAND "${_incflags}")
+  set(VELM_OCTAVE_INCLUDE_DIRS "")
+  foreach(flag IN LISTS _incflags)
+    if(flag MATCHES "^-I(.+)")
+      list(APPEND VELM_OCTAVE_INCLUDE_DIRS "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  find_program(VELM_OCTAVE_CLI NAMES octave-cli octave REQUIRED)
+  _velm_hostbind("${VELM_OCTAVE_INCLUDE_DIRS}")
+
+  # A plain MODULE target: no "lib" prefix, the ".mex" suffix Octave loads.
+  # Host symbols resolve when Octave loads the module, as with mkoctfile --mex.
+  function(velm_add_module name source help_file)
+    add_library(${name} MODULE ${source})
+    target_link_libraries(${name} PRIVATE velm_hostbind velm_core)
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+    set_target_properties(${name} PROPERTIES
+      PREFIX "" SUFFIX ".mex"
+      LIBRARY_OUTPUT_DIRECTORY "${VELM_MODULE_DIR}"
+      CXX_VISIBILITY_PRESET default)
+    velm_exact_numerics(${name})
+    _velm_help(${name} ${help_file})
+  endfunction()
+
+elseif(VELM_HOST STREQUAL "matlab")
+  # Untested here: no MATLAB on the build machines.
+  find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
+  _velm_hostbind("${Matlab_INCLUDE_DIRS}")
+  function(velm_add_module name source help_file)
+    matlab_add_mex(NAME ${name} MODULE SRC ${source} LINK_TO velm_hostbind velm_core R2017b)
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${VELM_MODULE_DIR}")
+    velm_exact_numerics(${name})
+    _velm_help(${name} ${help_file})
+  endfunction()
+endif()

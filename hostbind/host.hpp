@@ -1,0 +1,32 @@
+#pragma once
+// The four host operations the gateways use, over the C MEX API (mex.h),
+// which Octave and MATLAB share.
+
+#include <mex.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace velm::host {
+
+using host_array = mxArray;
+
+// Address of the real data of a full double array, in column order.
+inline const double* get_pr(const host_array* a) { return mxGetPr(a); }
+
+// Copies exactly n doubles from host data into module storage.
+inline void copy_ptr_to_real8(const double* data, double* dest, int n) {
+  std::copy_n(data, n, dest);
+}
+
+// A new full real m x n double array.
+inline host_array* create_full(int m, int n) {
+  return mxCreateDoubleMatrix(static_cast<std::size_t>(m), static_cast<std::size_t>(n), mxREAL);
+}
+
+// Copies exactly n doubles from module storage into host data.
+inline void copy_real8_to_ptr(const double* src, double* data, int n) {
+  std::copy_n(src, n, data);
+}
+
+}  // namespace velm::host

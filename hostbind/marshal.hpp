@@ -1,0 +1,95 @@
+#pragma once
+// Module storage, input checks and marshalling shared by the three gateways.
+// Every check runs before any output is created; a refusal is raised with
+// mexErrMsgIdAndTxt under an identifier "<function>:<mnemonic>".
+
+#include <initializer_list>
+
+#include "hostbind/host.hpp"
+
+#if defined(__GNUC__)
+#define VELM_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#define VELM_PRINTF_LIKE(f, a)
+#endif
+
+namespace velm::host {
+
+inline constexpr int work_capacity = 100;
+
+// Module-lifetime vector storage: zero at load, never cleared between calls.
+struct WorkArea {
+  double values[work_capacity];
+  double* data() { return values; }
+  const double* data() const { return values; }
+};
+
+// The scalar slots and work areas of one module.
+template <int Slots, int Areas>
+struct Storage {
+  double slot[Slots];
+  WorkArea area[Areas];
+};
+
+enum class Kind { scalar, vector };
+
+struct Input {
+  const char* name;
+  Kind kind;
+};
+
+// What a host function takes and gives.
+struct Signature {
+  const char* function;
+  const Input* inputs;
+  int n_inputs;
+  int max_outputs;
+};
+
+// The node count of a node set and its three terms.
+struct NodeCounts {
+  int n_interior, with_zero, with_one, n_total;
+};
+
+// One call into a module. The constructor checks the numbers of inputs and
+// outputs and the class of every input; the readers check values.
+class Call {
+ public:
+  Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+
+  // Input k (1-based) copied into its slot, converted to double.
+  double read_scalar(int k, double& slot);
+  // A count: a finite value in the 32-bit range, truncated toward zero, at least `lowest`.
+  int read_count(int k, double& slot, int lowest);
+  // A flag: a count that is 0 or 1.
+  int read_flag(int k, double& slot);
+  // n_interior, with_zero and with_one from inputs k, k+1 and k+2, and their
+  // sum, which must fit the work areas.
+  NodeCounts read_node_counts(int k, double* slots);
+  // A total node count read directly, 0 to work_capacity.
+  int read_total(int k, double& slot);
+  // weight_kind: 1, 2 or 3.
+  int read_weight_kind(int k, double& slot);
+  // node_index already copied into its slot: an integer 1 .. n_total.
+  int node_index(int k, double value, int n_total);
+  // The first n values of a double vector input.
+  void read_vector(int k, int n, WorkArea& area);
+
+  // Creates the requested outputs (at least one), each an n x 1 column, then
+  // fills them from the work areas in order.
+  void write_columns(std::initializer_list<const WorkArea*> areas, int n);
+
+  [[noreturn]] void refuse(const char* mnemonic, const char* format, ...) const
+      VELM_PRINTF_LIKE(3, 4);
+
+ private:
+  const mxArray* input(int k) const { return prhs_[k - 1]; }
+  const char* name(int k) const { return sig_.inputs[k - 1].name; }
+
+  const Signature& sig_;
+  int nlhs_;
+  mxArray** plhs_;
+  const mxArray** prhs_;
+};
+
+}  // namespace velm::host

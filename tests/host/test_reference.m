@@ -1,0 +1,80 @@
+% Reference values through the host functions, checked exactly.
+
+% velm1 edge cases.
+[d1, d2, d3, x] = velm1(2, 0, 0, 0, 0);
+expect_exact (d1, [-0.5773502691896257; 0.5773502691896257], "velm1(2,0,0,0,0) deriv1");
+expect_exact (d2, [2; 2], "velm1(2,0,0,0,0) deriv2");
+expect_exact (d3, [0; 0], "velm1(2,0,0,0,0) deriv3");
+expect_exact (x, [0.21132486540518713; 0.7886751345948129], "velm1(2,0,0,0,0) nodes");
+
+[d1, d2, d3, x] = velm1(0, 0, 0, 0, 0);
+for v = {d1, d2, d3, x}
+  expect_exact (v{1}, zeros(0, 1), "velm1(0,0,0,0,0)");
+end
+
+% Fractions are truncated toward zero: 2.9 interior nodes are 2.
+[e1, e2, e3, ex] = velm1(2, 1, 1, 1, 1);
+[f1, f2, f3, fx] = velm1(2.9, 1.7, 1.2, 1, 1);
+expect_exact (fx, ex, "velm1(2.9,1.7,1.2,1,1) nodes");
+expect_exact (f1, e1, "velm1(2.9,1.7,1.2,1,1) deriv1");
+expect_exact (f3, e3, "velm1(2.9,1.7,1.2,1,1) deriv3");
+
+% Only the first element of an input matrix counts.
+[g1, ~, ~, gx] = velm1([2 7; 9 9], 1, [1 0 0], [1 5 6], [1; -3]);
+expect_exact (gx, ex, "velm1 with matrix inputs");
+expect_exact (g1, e1, "velm1 with matrix inputs, deriv1");
+
+% Other numeric classes and logicals give the same as doubles.
+[h1, ~, ~, hx] = velm1(int8(2), true, uint16(1), single(1), int32(1));
+expect_exact (hx, ex, "velm1 with integer, logical and single inputs");
+
+% The typical road: nodes for three interior points and both ends.
+[d1, d2, d3, x] = velm1(3, 1, 1, 1, 1);
+expect_exact (x, [0; 0.17267316464601143; 0.5; 0.8273268353539885; 1], "road nodes");
+expect_exact (d1, [0.07142857142857142; -0.03061224489795918; 0.02678571428571428;
+                   -0.030612244897959183; 0.07142857142857144], "road deriv1");
+expect_exact (velm3 (5, 3, 1, 1, 1, 1, d1, d2, d3, x),
+              [-10; 13.51300497744848; -5.333333333333334; 2.820328355884853;
+               -0.9999999999999998], "road first-derivative row 1");
+expect_exact (velm3 (5, 3, 1, 1, 99, 3, d1, d2, d3, x),
+              [0; 0.23333333333333334; 0.5333333333333334; 0.2333333333333333; 0],
+              "road quadrature weights");
+w = velm2 (5, 5, 0.3, x, d1);
+expect_exact (velm2 (5, 5, 0.3, x, d1), velm_probe (2, 5, 0.3, x, d1), "road interpolation");
+assert (abs (sum (w) - 1) < 8 * eps);
+assert (abs (w' * x.^4 - 0.3^4) < 8 * eps);
+row2 = velm3 (5, 3, 1, 1, 2, 1, d1, d2, d3, x);
+expect_exact (row2, velm_probe (3, 3, 1, 1, 2, 1, d1, d2, d3, x), "road row 2");
+assert (abs (row2' * x.^3 - 3 * x(2)^2) < 64 * eps);
+
+% velm3 edge cases.
+[d1, d2, d3, x] = velm1(1, 1, 1, 1, 1);
+expect_exact (velm3(3, 1, 1, 1, 2, 2, d1, d2, d3, x), [4; -8; 4], "velm3 kind 2");
+expect_exact (velm3(3, 1, 1, 1, 1, 1, d1, d2, d3, x), [-3; 4; -1], "velm3 kind 1");
+expect_exact (velm3(3, 1, 1, 1, 1, 3, d1, d2, d3, x), [0; 1; 0], "velm3 kind 3");
+for idx = [-7 0 2.5 1e12 NaN Inf]
+  expect_exact (velm3(3, 1, 1, 1, idx, 3, d1, d2, d3, x), [0; 1; 0], "velm3 kind 3, any index");
+end
+expect_exact (velm3(0, 0, 0, 0, 1, 3, [], [], [], []), zeros(0, 1), "velm3 empty, kind 3");
+expect_exact (velm3(0, 0, 0, 0, 1, 1, [], [], [], []), zeros(0, 1), "velm3 empty, kind 1");
+expect_exact (velm3(0, 0, 1, 1, 2, 1, [-1 1 9], [2 2 9], [0 0 9], [0 1 9]), [-1; 1],
+              "velm3 end nodes only, longer vectors");
+r = velm3(0, 0, 1, 1, 1, 3, [-1; 1], [2; 2], [0; 0], [0; 1]);
+assert (size(r), [2 1]);
+assert (all (isnan (r)), "velm3 kind 3 without interior nodes divides by a zero sum");
+
+% velm2 edge cases.
+expect_exact (velm2(2, 2, 0.25, [0; 1], [-1; 1]), [0.75; 0.25], "velm2 two nodes");
+expect_exact (velm2(-123.5, 2, 0.25, [0; 1], [-1; 1]), [0.75; 0.25], "velm2 any dim");
+expect_exact (velm2(2, 0, 0.25, [], []), zeros(0, 1), "velm2 no nodes");
+expect_exact (velm2 (NaN, 0, NaN, zeros (0, 3), zeros (1, 0)), zeros (0, 1), "velm2 no nodes, NaN");
+expect_exact (velm2(3, 2, 0.25, [0; 1; 7; 8], [-1; 1; 5]), [0.75; 0.25], "velm2 longer vectors");
+expect_exact (velm2(3, 3, 0.25, [0 0.5 1], [0.5 -0.25 0.5]), [0.375; 0.75; -0.125],
+              "velm2 three nodes");
+expect_exact (velm2(3, 3, 0.5, [0 0.5 1], [0.5 -0.25 0.5]), [0; 1; 0], "velm2 at a node");
+
+% IEEE values pass through untouched: NaN alpha gives NaN nodes, not a refusal.
+[d1, ~, ~, x] = velm1(3, 0, 0, NaN, 1);
+assert (all (isnan (x)));
+[d1, ~, ~, x] = velm1(4, 1, 0, -1, -1);
+assert (x(1) == 0 && all (isnan (x(2:end))), "alpha + beta = -2 gives NaN nodes");
