@@ -34,7 +34,9 @@ if(VELM_HOST STREQUAL "octave")
   function(velm_add_module name source help_file)
     add_library(${name} MODULE ${source})
     target_link_libraries(${name} PRIVATE velm_hostbind velm_core)
-    target_link_options(${name} PRIVATE -Wl,-Bsymbolic)
+    # The module exports mexFunction and nothing else.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic
+                        "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mex-exports.map")
     set_target_properties(${name} PROPERTIES
       PREFIX "" SUFFIX ".mex"
       LIBRARY_OUTPUT_DIRECTORY "${VELM_MODULE_DIR}"

@@ -42,10 +42,10 @@ bool is_numeric_class(mxClassID c) {
   }
 }
 
-// The first element of a non-empty real full numeric or logical array.
-double first_element(const mxArray* a) {
+// The first element of a non-empty real full numeric or logical array of class c.
+double first_element(const mxArray* a, mxClassID c) {
   const void* p = mxGetData(a);
-  switch (mxGetClassID(a)) {
+  switch (c) {
     case mxDOUBLE_CLASS: {
       double v;
       copy_ptr_to_real8(get_pr(a), &v, 1);
@@ -85,7 +85,7 @@ void Call::refuse(const char* mnemonic, const char* format, ...) const {
 }
 
 Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
-    : sig_(sig), nlhs_(nlhs), plhs_(plhs), prhs_(prhs) {
+    : sig_(sig), classes_(), nlhs_(nlhs), plhs_(plhs), prhs_(prhs) {
   if (nrhs != sig.n_inputs) {
     char names[200] = "";
     for (int k = 1; k <= sig.n_inputs; ++k) {
@@ -102,7 +102,8 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
   for (int k = 1; k <= sig.n_inputs; ++k) {
     const mxArray* a = input(k);
     const bool scalar = sig.inputs[k - 1].kind == Kind::scalar;
-    const mxClassID c = mxGetClassID(a);
+    // Octave answers mxIsDouble quickly but mxGetClassID by comparing names.
+    const mxClassID c = classes_[k - 1] = mxIsDouble(a) ? mxDOUBLE_CLASS : mxGetClassID(a);
     const bool class_ok = scalar ? is_numeric_class(c) : c == mxDOUBLE_CLASS;
     const char* wanted = scalar ? "a real numeric or logical value" : "a real double vector";
     if (!class_ok) refuse("badType", "%s must be %s, got %s", name(k), wanted, mxGetClassName(a));
@@ -116,7 +117,7 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
 }
 
 double Call::read_scalar(int k, double& slot) {
-  slot = first_element(input(k));
+  slot = first_element(input(k), classes_[k - 1]);
   return slot;
 }
 

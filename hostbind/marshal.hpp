@@ -86,7 +86,10 @@ class Call {
   const mxArray* input(int k) const { return prhs_[k - 1]; }
   const char* name(int k) const { return sig_.inputs[k - 1].name; }
 
+  static constexpr int max_inputs = 10;
+
   const Signature& sig_;
+  mxClassID classes_[max_inputs];  // asking the host for a class is not cheap
   int nlhs_;
   mxArray** plhs_;
   const mxArray** prhs_;

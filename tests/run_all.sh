@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: the default build with every test, the numerical core
 # built four more ways (g++ and clang++, -O0 and -O3 -march=native), each of
-# which must reproduce the same bits, and the host tests under sanitizers.
+# which must reproduce the same bits, and the host tests with the modules
+# built under AddressSanitizer and UBSan.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,4 +17,5 @@ run default
 for variant in gcc-O0 gcc-native clang-O0 clang-native; do
   run "$variant"
 done
+run asan
 echo "all test runs passed"
