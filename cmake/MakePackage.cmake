@@ -1,0 +1,20 @@
+# Stages and packs the Octave package velm-<version>.tar.gz:
+#   cmake -DSOURCE=<repo> -DSTAGE=<dir> -DVERSION=<v> -DOUT=<tarball> -P MakePackage.cmake
+set(top "${STAGE}/velm-${VERSION}")
+set(VELM_VERSION "${VERSION}")
+file(REMOVE_RECURSE "${STAGE}")
+file(MAKE_DIRECTORY "${top}/src")
+configure_file("${SOURCE}/package/DESCRIPTION.in" "${top}/DESCRIPTION" @ONLY)
+file(COPY "${SOURCE}/package/INDEX" "${SOURCE}/package/post_install.m" DESTINATION "${top}")
+file(COPY_FILE "${SOURCE}/LICENSE" "${top}/COPYING")
+file(COPY "${SOURCE}/package/Makefile" "${SOURCE}/cmake/mex-exports.map" DESTINATION "${top}/src")
+foreach(dir nodes interp weights hostbind)
+  file(GLOB files "${SOURCE}/${dir}/*.cpp" "${SOURCE}/${dir}/*.hpp")
+  file(COPY ${files} DESTINATION "${top}/src/${dir}")
+endforeach()
+foreach(help nodes/velm1.m interp/velm2.m weights/velm3.m)
+  file(COPY "${SOURCE}/${help}" DESTINATION "${top}/src")
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf "${OUT}" "velm-${VERSION}"
+                WORKING_DIRECTORY "${STAGE}" COMMAND_ERROR_IS_FATAL ANY)
+message(STATUS "wrote ${OUT}")
