@@ -1,0 +1,44 @@
+% velm_build compiles the modules with the host's mex command; the result
+% gives the same bits as the CMake build and has its help beside it.
+args = argv ();
+[root, cmake_modules] = args{end-1:end};
+addpath (root);
+outdir = tempname ();
+unwind_protect
+  assert (strcmp (velm_build (outdir), outdir));
+  for name = {"velm1", "velm2", "velm3"}
+    assert (isfile (fullfile (outdir, [name{1} ".mex"])), "%s.mex missing", name{1});
+    assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
+  end
+
+  % A grid of calls through both builds, compared bit for bit.
+  results = cell (1, 2);
+  dirs = {outdir, cmake_modules};
+  for b = 1:2
+    addpath (dirs{b});
+    clear velm1 velm2 velm3
+    assert (strcmp (fileparts (which ("velm1")), dirs{b}));
+    r = {};
+    for n = [0 1 3 10 40 98]
+      for f = [0 0; 1 0; 0 1; 1 1]'
+        [d1, d2, d3, x] = velm1 (n, f(1), f(2), 0.5, 1.5);
+        r(end+1:end+4) = {d1, d2, d3, x};
+        nt = numel (x);
+        if (nt > 0)
+          r{end+1} = velm3 (0, n, f(1), f(2), nt, 2, d1, d2, d3, x);
+          r{end+1} = velm3 (0, n, f(1), f(2), 1, 3, d1, d2, d3, x);
+          r{end+1} = velm2 (0, nt, 0.3, x, d1);
+        end
+      end
+    end
+    results{b} = r;
+    assert (! isempty (strfind (evalc ("help velm1"), "See also")));
+    rmpath (dirs{b});
+  end
+  assert (isequaln (results{1}, results{2}), "velm_build and CMake builds differ");
+unwind_protect_cleanup
+  confirm_recursive_rmdir (false, "local");
+  if (exist (outdir, "dir"))
+    rmdir (outdir, "s");
+  end
+end_unwind_protect
