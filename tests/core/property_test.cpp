@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -246,7 +247,9 @@ TEST(NodesAgainstQuadPrecision, WithinTheRoundingBound) {
       }
     }
   }
-  RecordProperty("worst_node_error", std::to_string(worst));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3g", worst);
+  RecordProperty("worst_node_error", text);
   RecordProperty("most_newton_steps", most_steps);
 }
 
