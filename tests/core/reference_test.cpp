@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 #include "interp/lagrange_weights.hpp"
@@ -67,6 +68,8 @@ const NodeCase node_cases[] = {
     {"node 0 alone", 0, 1, 0, 0, 0, {0}, {1}, {0}, {0}},
     {"node 1 alone", 0, 0, 1, 0, 0, {1.0}, {1}, {0}, {0}},
 };
+
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.name; }
 
 class NodeReference : public testing::TestWithParam<NodeCase> {};
 
@@ -186,6 +189,11 @@ const WeightCase weight_cases[] = {
     {0, 1, 1, 0, 0, 2, 1, {-1, 1}},
 };
 
+void PrintTo(const WeightCase& c, std::ostream* os) {
+  *os << "n_interior " << c.n_interior << " flags " << c.with_zero << c.with_one << " row "
+      << c.node_index << " kind " << c.kind;
+}
+
 class WeightReference : public testing::TestWithParam<WeightCase> {};
 
 TEST_P(WeightReference, ExactValues) {
@@ -248,6 +256,10 @@ const LagrangeCase lagrange_cases[] = {
     {{0.3}, {1}, -4, {1}},
     {{0, 1}, {-1, 1}, nan, {1, 1}},
 };
+
+void PrintTo(const LagrangeCase& c, std::ostream* os) {
+  *os << c.nodes.size() << " nodes at " << c.point;
+}
 
 class LagrangeReference : public testing::TestWithParam<LagrangeCase> {};
 

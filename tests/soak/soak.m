@@ -1,0 +1,283 @@
+function soak (seed, count, replay)
+  % SOAK  Random calls of velm1, velm2 and velm3, valid and invalid mixed.
+  %
+  %   soak (seed, count)    count calls of each function, call i seeded by seed + i
+  %   soak (seed, 1, true)  replay the single call seeded by seed
+  %
+  % Every call must either return the requested outputs, n_total x 1 real
+  % double columns whose values equal the core routines' (through the
+  % velm_probe module), or raise an error whose identifier starts with the
+  % function's name. Valid calls must succeed and invalid ones must be
+  % refused. A fixed set of calls must give the same bits before and after.
+  if (nargin < 3)
+    replay = false;
+  end
+  known = known_calls ();
+  fns = {@velm1, @velm2, @velm3};
+  refused = 0;
+  made = 0;
+  for i = 1:(count * 3)
+    s = seed + i - 1;
+    if (replay)
+      s = seed;
+    end
+    rand ("twister", s);
+    f = 1 + mod (i - 1, 3);
+    [args, nout] = random_call(f);
+    try
+      outcome = check_call(fns{f}, f, args, nout);
+    catch err
+      printf ("FAILED: seed %d, velm%d with %d outputs:\n", s, f, nout);
+      describe (args);
+      printf ("replay: soak (%d, 1, true)\n", s);
+      rethrow (err);
+    end
+    refused += outcome;
+    made += 1;
+    if (replay)
+      break;
+    end
+  end
+  again = known_calls ();
+  assert (isequaln (known, again), "known calls changed during the soak");
+  printf ("soak: %d calls, %d refused, %d returned\n", made, refused, made - refused);
+end
+
+function r = known_calls ()
+  [d1, d2, d3, x] = velm1(3, 1, 1, 1, 1);
+  [e1, e2, e3, y] = velm1(40, 0, 1, 0.5, -0.5);
+  r = {d1, d2, d3, x, e1, y, velm3(5, 3, 1, 1, 2, 1, d1, d2, d3, x), ...
+       velm3(0, 40, 0, 1, 7, 2, e1, e2, e3, y), velm3(0, 40, 0, 1, 1, 3, e1, e2, e3, y), ...
+       velm2(5, 5, 0.3, x, d1), velm2(0, 41, 0.77, y, e1)};
+end
+
+% --- random arguments ------------------------------------------------------
+
+function v = pick (c)
+  v = c{1 + floor(rand() * numel(c))};
+end
+
+function x = special_value ()
+  x = pick({0, -0, 1, -1, 2, 0.5, -0.5, 2.9, -1.5, NaN, Inf, -Inf, 1e300, -1e300, ...
+             realmin, 5e-324, 2^31, -2^31, 2^31 - 1, -2^31 - 1, 2^53, 100, 101, 99, 98, 3});
+end
+
+function a = random_array ()
+  % Any class, shape and values, sizes 0 to 105.
+  shapes = {[0 0], [1 1], [1 1], [1 1], [0 3], [3 0], [1 0], [1 randi(105)], ...
+            [randi(105) 1], [randi(11) randi(11)]};
+  sz = pick (shapes);
+  n = prod (sz);
+  vals = zeros (sz);
+  for k = 1:n
+    if (rand () < 0.5)
+      vals(k) = special_value ();
+    else
+      vals(k) = (rand () - 0.3) * 10 ^ (4 * rand () - 1);
+    end
+  end
+  kind = randi (17);
+  switch (kind)
+    case 1, a = single (vals);
+    case 2, a = int8 (vals);
+    case 3, a = uint8 (vals);
+    case 4, a = int16 (vals);
+    case 5, a = uint16 (vals);
+    case 6, a = int32 (vals);
+    case 7, a = uint32 (vals);
+    case 8, a = int64 (vals);
+    case 9, a = uint64 (vals);
+    case 10, a = vals != 0;
+    case 11, a = char (32 + mod (fix (abs (vals(isfinite (vals)))), 90));
+    case 12, a = num2cell (vals);
+    case 13, a = struct ("v", vals);
+    case 14, a = pick({@sin, @(t) t + 1});
+    case 15, a = complex (vals, 1);
+    case 16, a = sparse (double (vals(:, 1:min (end, 3))));
+    otherwise, a = vals;
+  end
+end
+
+function [args, nout] = random_call(f)
+  % Mostly calls built around a valid node set, with some inputs replaced.
+  n = pick({0, 1, 2, 3, randi(20), randi(100) - 1});
+  wz = rand () < 0.5;
+  wo = rand () < 0.5;
+  if (n + wz + wo > 100)
+    n = 98;
+  end
+  ab = {(rand() - 0.1) * 5, (rand() - 0.1) * 5};
+  [d1, d2, d3, x] = velm1(n, wz, wo, ab{:});
+  nt = n + wz + wo;
+  switch (f)
+    case 1
+      args = {n + 0.9 * rand() * (rand() < 0.3), wz, wo, ab{:}};
+      nmax = 4;
+    case 2
+      point = pick({rand(), (rand() - 0.3) * 2, NaN, Inf});
+      if (nt > 0 && rand () < 0.3)
+        point = x(randi (nt));
+      end
+      args = {rand() * 100, nt, point, x, d1};
+      nmax = 1;
+    case 3
+      args = {nt, n, wz, wo, randi(max(nt, 1)) + 0.5 * rand(), randi(3), d1, d2, d3, x};
+      nmax = 1;
+  end
+  mutations = pick({0, 0, 1, 1, 2, 3});
+  for m = 1:mutations
+    k = randi (numel (args));
+    if (rand () < 0.6)
+      args{k} = random_array();
+    else
+      args{k} = special_value();
+    end
+  end
+  if (rand () < 0.15)
+    % Drop or add inputs: 0 to 11 in all.
+    total = randi (12) - 1;
+    if (total <= numel (args))
+      args = args(1:total);
+    else
+      args(end+1:total) = {1};
+    end
+  end
+  nout = pick({0, 1, 1, nmax, nmax, randi(6) - 1});
+end
+
+% --- the oracle --------------------------------------------------------------
+
+function ok = scalar_ok (a)
+  ok = (isnumeric (a) || islogical (a)) && isreal (a) && ! issparse (a) && ! isempty (a);
+end
+
+function [ok, v] = count_ok(a, lo, hi)
+  % A count: its first element, truncated toward zero, in lo .. hi.
+  v = double (a(1));
+  ok = v > -2^31 - 1 && v < 2^31 && fix (v) >= lo && fix (v) <= hi;
+  v = fix (v);
+end
+
+function ok = vector_ok (a, n)
+  ok = isa (a, "double") && isreal (a) && ! issparse (a) && numel (a) >= n;
+end
+
+function [valid, nt, expected] = oracle(f, args, nout)
+  % Whether the call is valid, and if so n_total and the expected outputs.
+  nin = [5 5 10](f);
+  nmax = [4 1 1](f);
+  valid = false;
+  nt = 0;
+  expected = {};
+  if (numel (args) != nin || nout > nmax)
+    return;
+  end
+  scalars = {1:5, 1:3, 1:6}{f};
+  for k = scalars
+    if (! scalar_ok(args{k}))
+      return;
+    end
+  end
+  for k = setdiff (1:nin, scalars)
+    if (! (isa(args{k}, "double") && isreal(args{k}) && ! issparse(args{k})))
+      return;
+    end
+  end
+  v = cellfun (@(a) double (a(1)), args(scalars));
+  switch (f)
+    case 1
+      [ok1, n] = count_ok(args{1}, 0, Inf);
+      [ok2, wz] = count_ok(args{2}, 0, 1);
+      [ok3, wo] = count_ok(args{3}, 0, 1);
+      if (! (ok1 && ok2 && ok3) || n + wz + wo > 100)
+        return;
+      end
+      nt = n + wz + wo;
+      out = cell (1, 5);
+      [out{:}] = velm_probe(1, n, wz, wo, v(4), v(5));
+      if (out{5} > 0)
+        return;   % the Newton search did not settle: refused
+      end
+      expected = out(1:max (nout, 1));
+    case 2
+      [ok, nt] = count_ok(args{2}, 0, 100);
+      if (! ok || ! vector_ok(args{4}, nt) || ! vector_ok(args{5}, nt))
+        return;
+      end
+      expected = {velm_probe(2, nt, v(3), args{4}(1:nt), args{5}(1:nt))};
+    case 3
+      [ok1, n] = count_ok(args{2}, 0, Inf);
+      [ok2, wz] = count_ok(args{3}, 0, 1);
+      [ok3, wo] = count_ok(args{4}, 0, 1);
+      [ok4, kind] = count_ok(args{6}, 1, 3);
+      if (! (ok1 && ok2 && ok3 && ok4) || n + wz + wo > 100)
+        return;
+      end
+      nt = n + wz + wo;
+      idx = 0;
+      if (kind != 3 && nt > 0)
+        [ok5, idx] = count_ok(args{5}, 1, nt);
+        if (! ok5)
+          return;
+        end
+      end
+      for k = 7:10
+        if (! vector_ok(args{k}, nt))
+          return;
+        end
+      end
+      vs = cellfun (@(a) a(1:nt)(:), args(7:10), "uniformoutput", false);
+      expected = {velm_probe(3, n, wz, wo, idx, kind, vs{:})};
+  end
+  valid = true;
+end
+
+function refused = check_call (fn, f, args, nout)
+  [valid, nt, expected] = oracle(f, args, nout);
+  out = cell (1, max (nout, 1));
+  try
+    if (nout == 0)
+      fn(args{:});
+      out{1} = ans;
+    else
+      [out{:}] = fn(args{:});
+    end
+  catch err
+    prefix = sprintf ("velm%d:", f);
+    if (! strncmp (err.identifier, prefix, numel (prefix)))
+      error ("soak:badError", "error identifier '%s' (%s)", err.identifier, err.message);
+    end
+    if (valid)
+      error ("soak:refusedValid", "a valid call was refused: %s (%s)", err.identifier,
+             err.message);
+    end
+    refused = 1;
+    return;
+  end
+  if (! valid)
+    error ("soak:acceptedInvalid", "an invalid call returned");
+  end
+  for k = 1:numel (out)
+    o = out{k};
+    if (! (isa(o, "double") && isreal(o) && ! issparse(o) && isequal(size(o), [nt 1])))
+      error ("soak:badShape", "output %d is a %s of size %s, expected %d x 1", k, class (o),
+             mat2str (size (o)), nt);
+    end
+    if (! isequaln(o, expected{k}))
+      error ("soak:badValue", "output %d differs from the routine's result", k);
+    end
+  end
+  refused = 0;
+end
+
+function describe (args)
+  for k = 1:numel (args)
+    a = args{k};
+    if ((isnumeric (a) || islogical (a)) && numel (a) <= 12)
+      printf ("  input %d: %s %s = %s\n", k, class (a), mat2str (size (a)),
+              mat2str (double (full (a)), 17));
+    else
+      printf ("  input %d: %s %s\n", k, class (a), mat2str (size (a)));
+    end
+  end
+end
