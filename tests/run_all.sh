@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole test suite: the default build with every test, the numerical core
 # built four more ways (g++ and clang++, -O0 and -O3 -march=native), each of
-# which must reproduce the same bits, and the host tests with the modules
-# built under AddressSanitizer and UBSan.
+# which must reproduce the same bits, the host tests and the soak with the
+# modules built under AddressSanitizer and UBSan, and a bounded fuzz run of
+# the gateways.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,4 +19,5 @@ for variant in gcc-O0 gcc-native clang-O0 clang-native; do
   run "$variant"
 done
 run asan
+run fuzz
 echo "all test runs passed"

@@ -4,10 +4,9 @@
 set -euo pipefail
 
 packages=(
-  cmake make g++ clang
+  cmake make g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   octave octave-dev gnuplot-nox
-  afl++
 )
 
 missing=()

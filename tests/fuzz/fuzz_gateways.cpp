@@ -1,0 +1,215 @@
+// libFuzzer harness: drives the three gateways, with their input checks and
+// routines, through the stand-in host. Every call must either be refused
+// under the function's own identifier before any output exists, or return
+// exactly the requested columns holding the routines' results.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "interp/lagrange_weights.hpp"
+#include "nodes/jacobi_nodes.hpp"
+#include "stand_in.hpp"
+#include "weights/collocation_weights.hpp"
+
+void velm1_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm2_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm3_gateway(int, mxArray*[], int, const mxArray*[]);
+
+namespace {
+
+using Gateway = void (*)(int, mxArray*[], int, const mxArray*[]);
+
+struct Function {
+  const char* prefix;
+  Gateway gateway;
+  int n_inputs, max_outputs;
+};
+const Function functions[] = {{"velm1:", velm1_gateway, 5, 4},
+                              {"velm2:", velm2_gateway, 5, 1},
+                              {"velm3:", velm3_gateway, 10, 1}};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "contract broken: %s\n", what);
+  std::abort();
+}
+
+mxArray doubles(const std::vector<double>& v, std::size_t rows, std::size_t cols) {
+  mxArray a;
+  a.rows = rows;
+  a.cols = cols;
+  a.data.resize(v.size() * sizeof(double));
+  if (!v.empty()) std::memcpy(a.data.data(), v.data(), a.data.size());
+  return a;
+}
+mxArray scalar(double v) { return doubles({v}, 1, 1); }
+mxArray column(const double* v, int n) { return doubles(std::vector<double>(v, v + n), n, 1); }
+
+double special(FuzzedDataProvider& in) {
+  static const double values[] = {0, -0.0, 1, -1, 2, 0.5, 2.9, -1.5, 3, 98, 99, 100, 101,
+                                  std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity(), 1e300, 5e-324,
+                                  2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0};
+  return in.PickValueInArray(values);
+}
+
+// An array of any class and shape, filled from the input.
+mxArray any_array(FuzzedDataProvider& in) {
+  mxArray a;
+  a.class_id = static_cast<mxClassID>(in.ConsumeIntegralInRange<int>(0, mxFUNCTION_CLASS));
+  switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    case 0: a.rows = a.cols = 1; break;
+    case 1: a.rows = in.ConsumeIntegralInRange<int>(0, 105); a.cols = 1; break;
+    case 2: a.rows = 1; a.cols = in.ConsumeIntegralInRange<int>(0, 105); break;
+    case 3: a.rows = in.ConsumeIntegralInRange<int>(0, 11); a.cols = in.ConsumeIntegralInRange<int>(0, 11); break;
+    default: a.rows = 0; a.cols = in.ConsumeIntegralInRange<int>(0, 3); break;
+  }
+  a.complex = in.ConsumeIntegralInRange<int>(0, 9) == 0;
+  a.sparse = in.ConsumeIntegralInRange<int>(0, 9) == 0;
+  const std::size_t size = stand_in::element_size(a.class_id);
+  a.data.resize(a.rows * a.cols * size);
+  for (std::size_t k = 0; k < a.rows * a.cols; ++k) {
+    if (a.class_id == mxDOUBLE_CLASS && in.ConsumeBool()) {
+      const double v = special(in);
+      std::memcpy(&a.data[k * size], &v, size);
+    } else {
+      for (std::size_t b = 0; b < size; ++b) a.data[k * size + b] = in.ConsumeIntegral<std::uint8_t>();
+    }
+  }
+  return a;
+}
+
+// The first element as a double, for the numeric classes a scalar input takes.
+double first(const mxArray& a) {
+  const unsigned char* p = a.data.data();
+  switch (a.class_id) {
+    case mxDOUBLE_CLASS: { double v; std::memcpy(&v, p, 8); return v; }
+    case mxSINGLE_CLASS: { float v; std::memcpy(&v, p, 4); return v; }
+    case mxINT8_CLASS: return static_cast<std::int8_t>(p[0]);
+    case mxUINT8_CLASS: return p[0];
+    case mxLOGICAL_CLASS: return p[0] ? 1.0 : 0.0;
+    case mxINT16_CLASS: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
+    case mxUINT16_CLASS: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
+    case mxINT32_CLASS: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
+    case mxUINT32_CLASS: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
+    case mxINT64_CLASS: { std::int64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
+    case mxUINT64_CLASS: { std::uint64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
+    default: fail("a scalar input of a class that should have been refused");
+  }
+}
+int count(const mxArray& a) { return static_cast<int>(first(a)); }
+const double* values(const mxArray& a) { return reinterpret_cast<const double*>(a.data.data()); }
+
+// Equal values, NaN matching NaN.
+bool same(const double* got, const double* want, int n) {
+  for (int j = 0; j < n; ++j)
+    if (!(got[j] == want[j] || (std::isnan(got[j]) && std::isnan(want[j])))) return false;
+  return true;
+}
+
+// The accepted call's outputs must equal the routines' results for the
+// first elements of its inputs.
+void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_out) {
+  std::array<double, 101> d1{}, d2{}, d3{}, x{}, w{};
+  int n_total = 0;
+  const double* got[4] = {};
+  for (int k = 0; k < n_out; ++k) got[k] = reinterpret_cast<const double*>(out[k]->data.data());
+  if (f == 0) {
+    const int n = count(args[0]), wz = count(args[1]), wo = count(args[2]);
+    n_total = n + wz + wo;
+    velm::jacobi_nodes(n, wz, wo, first(args[3]), first(args[4]), d1.data(), d2.data(), d3.data(),
+                       x.data());
+    const double* want[4] = {d1.data(), d2.data(), d3.data(), x.data()};
+    for (int k = 0; k < n_out; ++k)
+      if (!same(got[k], want[k], n_total)) fail("velm1 output differs from jacobi_nodes");
+  } else if (f == 1) {
+    n_total = count(args[1]);
+    velm::lagrange_weights(n_total, first(args[2]), values(args[3]), values(args[4]), w.data());
+    if (!same(got[0], w.data(), n_total)) fail("velm2 output differs from lagrange_weights");
+  } else {
+    const int n = count(args[1]), wz = count(args[2]), wo = count(args[3]);
+    const int kind = count(args[5]);
+    n_total = n + wz + wo;
+    const int index = kind == 3 || n_total == 0 ? 0 : count(args[4]);
+    velm::collocation_weights(n, wz, wo, index, kind, values(args[6]), values(args[7]),
+                              values(args[8]), values(args[9]), w.data());
+    if (!same(got[0], w.data(), n_total)) fail("velm3 output differs from collocation_weights");
+  }
+  for (int k = 0; k < n_out; ++k)
+    if (out[k]->rows != static_cast<std::size_t>(n_total) || out[k]->cols != 1)
+      fail("output is not an n_total x 1 column");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider in(data, size);
+  const int f = in.ConsumeIntegralInRange<int>(0, 2);
+  const Function& fn = functions[f];
+
+  // A node set to build mostly valid calls around.
+  const int n = in.ConsumeIntegralInRange<int>(0, 99);
+  const int wz = in.ConsumeBool(), wo = in.ConsumeBool();
+  const double alpha = in.ConsumeFloatingPointInRange<double>(-0.9, 8);
+  const double beta = in.ConsumeFloatingPointInRange<double>(-0.9, 8);
+  std::array<double, 102> d1{}, d2{}, d3{}, x{};
+  const int nt = std::min(n + wz + wo, 100);
+  const int ni = nt - wz - wo;
+  velm::jacobi_nodes(ni, wz, wo, alpha, beta, d1.data(), d2.data(), d3.data(), x.data());
+
+  std::vector<mxArray> args;
+  switch (f) {
+    case 0:
+      args = {scalar(ni), scalar(wz), scalar(wo), scalar(alpha), scalar(beta)};
+      break;
+    case 1:
+      args = {scalar(0), scalar(nt), scalar(in.ConsumeFloatingPointInRange<double>(-1, 2)),
+              column(x.data(), nt), column(d1.data(), nt)};
+      break;
+    default:
+      args = {scalar(nt), scalar(ni), scalar(wz), scalar(wo),
+              scalar(in.ConsumeIntegralInRange<int>(1, std::max(nt, 1))),
+              scalar(in.ConsumeIntegralInRange<int>(1, 3)), column(d1.data(), nt),
+              column(d2.data(), nt), column(d3.data(), nt), column(x.data(), nt)};
+  }
+  const int mutations = in.ConsumeIntegralInRange<int>(0, 3);
+  for (int m = 0; m < mutations && !args.empty(); ++m) {
+    const std::size_t k = in.ConsumeIntegralInRange<std::size_t>(0, args.size() - 1);
+    args[k] = in.ConsumeBool() ? scalar(special(in)) : any_array(in);
+  }
+  const int nrhs = in.ConsumeBool() ? fn.n_inputs : in.ConsumeIntegralInRange<int>(0, 11);
+  args.resize(nrhs);
+  const int nlhs = in.ConsumeIntegralInRange<int>(0, 5);
+
+  std::vector<const mxArray*> prhs;
+  for (const mxArray& a : args) prhs.push_back(&a);
+  mxArray* const untouched = reinterpret_cast<mxArray*>(0x1);
+  mxArray* plhs[8];
+  for (auto& p : plhs) p = untouched;
+
+  stand_in::created().clear();
+  try {
+    fn.gateway(nlhs, plhs, nrhs, prhs.data());
+  } catch (const stand_in::Refusal& r) {
+    if (std::strncmp(r.id.c_str(), fn.prefix, std::strlen(fn.prefix)) != 0)
+      fail("refusal under another function's identifier");
+    if (!stand_in::created().empty()) fail("an output was created before the refusal");
+    for (auto* p : plhs)
+      if (p != untouched) fail("an output slot was written before the refusal");
+    return 0;
+  }
+  const int wanted = std::max(nlhs, 1);
+  if (nrhs != fn.n_inputs || nlhs > fn.max_outputs) fail("a call of the wrong shape returned");
+  if (static_cast<int>(stand_in::created().size()) != wanted) fail("wrong number of outputs created");
+  for (int k = 0; k < 8; ++k)
+    if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
+  check_values(f, args, plhs, wanted);
+  return 0;
+}

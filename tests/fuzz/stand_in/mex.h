@@ -1,0 +1,44 @@
+#pragma once
+// A small stand-in for the host array API, enough for the gateways and the
+// shared host binding to run in-process under a fuzzer. It is stricter than
+// a real host: reading the data of an array of the wrong class aborts, so a
+// missing class check shows up as a crash instead of as garbage.
+
+#include <cstddef>
+
+enum mxClassID {
+  mxUNKNOWN_CLASS = 0,
+  mxCELL_CLASS,
+  mxSTRUCT_CLASS,
+  mxLOGICAL_CLASS,
+  mxCHAR_CLASS,
+  mxVOID_CLASS,
+  mxDOUBLE_CLASS,
+  mxSINGLE_CLASS,
+  mxINT8_CLASS,
+  mxUINT8_CLASS,
+  mxINT16_CLASS,
+  mxUINT16_CLASS,
+  mxINT32_CLASS,
+  mxUINT32_CLASS,
+  mxINT64_CLASS,
+  mxUINT64_CLASS,
+  mxFUNCTION_CLASS
+};
+enum mxComplexity { mxREAL = 0, mxCOMPLEX };
+typedef unsigned char mxLogical;  // as in Octave
+struct mxArray;
+
+double* mxGetPr(const mxArray* a);
+void* mxGetData(const mxArray* a);
+mxClassID mxGetClassID(const mxArray* a);
+const char* mxGetClassName(const mxArray* a);
+bool mxIsDouble(const mxArray* a);
+bool mxIsComplex(const mxArray* a);
+bool mxIsSparse(const mxArray* a);
+bool mxIsEmpty(const mxArray* a);
+std::size_t mxGetNumberOfElements(const mxArray* a);
+mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag);
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -1,0 +1,79 @@
+#include "stand_in.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace stand_in {
+
+std::size_t element_size(mxClassID c) {
+  switch (c) {
+    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
+    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
+    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
+    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
+    default: return 0;
+  }
+}
+
+std::vector<std::unique_ptr<mxArray>>& created() {
+  static std::vector<std::unique_ptr<mxArray>> arrays;
+  return arrays;
+}
+
+}  // namespace stand_in
+
+namespace {
+
+[[noreturn]] void misuse(const char* what) {
+  std::fprintf(stderr, "stand-in host: %s\n", what);
+  std::abort();
+}
+
+bool numeric(mxClassID c) { return c == mxLOGICAL_CLASS || (c >= mxDOUBLE_CLASS && c <= mxUINT64_CLASS); }
+
+}  // namespace
+
+double* mxGetPr(const mxArray* a) {
+  if (a->class_id != mxDOUBLE_CLASS || a->sparse) misuse("mxGetPr on an array that is not full double");
+  return a->data.empty() ? nullptr : reinterpret_cast<double*>(const_cast<unsigned char*>(a->data.data()));
+}
+
+void* mxGetData(const mxArray* a) {
+  if (!numeric(a->class_id) || a->sparse) misuse("mxGetData on an array without plain data");
+  return a->data.empty() ? nullptr : const_cast<unsigned char*>(a->data.data());
+}
+
+mxClassID mxGetClassID(const mxArray* a) { return a->class_id; }
+
+const char* mxGetClassName(const mxArray* a) {
+  static const char* names[] = {"unknown", "cell",  "struct", "logical", "char",   "void",
+                                "double",  "single", "int8",  "uint8",   "int16",  "uint16",
+                                "int32",   "uint32", "int64", "uint64",  "function_handle"};
+  return names[a->class_id];
+}
+
+bool mxIsDouble(const mxArray* a) { return a->class_id == mxDOUBLE_CLASS; }
+bool mxIsComplex(const mxArray* a) { return a->complex; }
+bool mxIsSparse(const mxArray* a) { return a->sparse; }
+bool mxIsEmpty(const mxArray* a) { return a->rows * a->cols == 0; }
+std::size_t mxGetNumberOfElements(const mxArray* a) { return a->rows * a->cols; }
+
+mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
+  if (flag != mxREAL) misuse("complex output requested");
+  auto a = std::make_unique<mxArray>();
+  a->rows = m;
+  a->cols = n;
+  a->data.assign(m * n * sizeof(double), 0);
+  stand_in::created().push_back(std::move(a));
+  return stand_in::created().back().get();
+}
+
+void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  throw stand_in::Refusal(id, text);
+}
