@@ -43,7 +43,9 @@ void BM_collocation_weights(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_collocation_weights)->ArgsProduct({{20, 98}, {1, 2, 3}})->ArgNames({"n_total", "kind"});
+BENCHMARK(BM_collocation_weights)
+    ->ArgsProduct({{20, 98}, {1, 2, 3}})
+    ->ArgNames({"n_total", "kind"});
 
 void BM_lagrange_weights(benchmark::State& state) {
   const int n_total = static_cast<int>(state.range(0));

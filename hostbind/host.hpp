@@ -25,8 +25,6 @@ inline host_array* create_full(int m, int n) {
 }
 
 // Copies exactly n doubles from module storage into host data.
-inline void copy_real8_to_ptr(const double* src, double* data, int n) {
-  std::copy_n(src, n, data);
-}
+inline void copy_real8_to_ptr(const double* src, double* data, int n) { std::copy_n(src, n, data); }
 
 }  // namespace velm::host

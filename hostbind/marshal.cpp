@@ -44,24 +44,35 @@ bool is_numeric_class(mxClassID c) {
 
 // The first element of a non-empty real full numeric or logical array of class c.
 double first_element(const mxArray* a, mxClassID c) {
+  if (c == mxDOUBLE_CLASS) {
+    double v;
+    copy_ptr_to_real8(get_pr(a), &v, 1);
+    return v;
+  }
   const void* p = mxGetData(a);
   switch (c) {
-    case mxDOUBLE_CLASS: {
-      double v;
-      copy_ptr_to_real8(get_pr(a), &v, 1);
-      return v;
-    }
-    case mxSINGLE_CLASS: return *static_cast<const float*>(p);
-    case mxINT8_CLASS: return *static_cast<const std::int8_t*>(p);
-    case mxUINT8_CLASS: return *static_cast<const std::uint8_t*>(p);
-    case mxINT16_CLASS: return *static_cast<const std::int16_t*>(p);
-    case mxUINT16_CLASS: return *static_cast<const std::uint16_t*>(p);
-    case mxINT32_CLASS: return *static_cast<const std::int32_t*>(p);
-    case mxUINT32_CLASS: return *static_cast<const std::uint32_t*>(p);
-    case mxINT64_CLASS: return static_cast<double>(*static_cast<const std::int64_t*>(p));
-    case mxUINT64_CLASS: return static_cast<double>(*static_cast<const std::uint64_t*>(p));
-    case mxLOGICAL_CLASS: return *static_cast<const mxLogical*>(p) ? 1.0 : 0.0;
-    default: return 0.0;  // not reached: the class was checked
+    case mxSINGLE_CLASS:
+      return *static_cast<const float*>(p);
+    case mxINT8_CLASS:
+      return *static_cast<const std::int8_t*>(p);
+    case mxUINT8_CLASS:
+      return *static_cast<const std::uint8_t*>(p);
+    case mxINT16_CLASS:
+      return *static_cast<const std::int16_t*>(p);
+    case mxUINT16_CLASS:
+      return *static_cast<const std::uint16_t*>(p);
+    case mxINT32_CLASS:
+      return *static_cast<const std::int32_t*>(p);
+    case mxUINT32_CLASS:
+      return *static_cast<const std::uint32_t*>(p);
+    case mxINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::int64_t*>(p));
+    case mxUINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::uint64_t*>(p));
+    case mxLOGICAL_CLASS:
+      return *static_cast<const mxLogical*>(p) ? 1.0 : 0.0;
+    default:
+      return 0.0;  // not reached: the class was checked
   }
 }
 
@@ -92,8 +103,8 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
       if (k > 1) std::strncat(names, ", ", sizeof names - std::strlen(names) - 1);
       std::strncat(names, name(k), sizeof names - std::strlen(names) - 1);
     }
-    refuse(nrhs < sig.n_inputs ? "tooFewInputs" : "tooManyInputs", "expected %d inputs (%s), got %d",
-           sig.n_inputs, names, nrhs);
+    refuse(nrhs < sig.n_inputs ? "tooFewInputs" : "tooManyInputs",
+           "expected %d inputs (%s), got %d", sig.n_inputs, names, nrhs);
   }
   if (nlhs > sig.max_outputs)
     refuse("tooManyOutputs", "at most %d output%s can be returned, %d requested", sig.max_outputs,

@@ -38,12 +38,21 @@ struct Input {
   Kind kind;
 };
 
+// Most inputs any host function takes.
+inline constexpr int max_inputs = 10;
+
 // What a host function takes and gives.
 struct Signature {
   const char* function;
   const Input* inputs;
   int n_inputs;
   int max_outputs;
+
+  template <int N>
+  constexpr Signature(const char* function_, const Input (&inputs_)[N], int max_outputs_)
+      : function(function_), inputs(inputs_), n_inputs(N), max_outputs(max_outputs_) {
+    static_assert(N <= max_inputs, "more inputs than a call can hold");
+  }
 };
 
 // The node count of a node set and its three terms.
@@ -85,8 +94,6 @@ class Call {
  private:
   const mxArray* input(int k) const { return prhs_[k - 1]; }
   const char* name(int k) const { return sig_.inputs[k - 1].name; }
-
-  static constexpr int max_inputs = 10;
 
   const Signature& sig_;
   mxClassID classes_[max_inputs];  // asking the host for a class is not cheap

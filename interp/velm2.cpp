@@ -11,7 +11,7 @@ constexpr Input inputs[] = {{"dim", Kind::scalar},
                             {"point", Kind::scalar},
                             {"nodes", Kind::vector},
                             {"deriv1", Kind::vector}};
-constexpr Signature signature{"velm2", inputs, 5, 1};
+constexpr Signature signature{"velm2", inputs, 1};
 
 Storage<3, 3> store;  // slots: dim, n_total, point; areas: nodes, deriv1, weights
 

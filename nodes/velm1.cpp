@@ -6,10 +6,12 @@ namespace {
 
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"n_interior", Kind::scalar}, {"with_zero", Kind::scalar},
-                            {"with_one", Kind::scalar},   {"alpha", Kind::scalar},
+constexpr Input inputs[] = {{"n_interior", Kind::scalar},
+                            {"with_zero", Kind::scalar},
+                            {"with_one", Kind::scalar},
+                            {"alpha", Kind::scalar},
                             {"beta", Kind::scalar}};
-constexpr Signature signature{"velm1", inputs, 5, 4};
+constexpr Signature signature{"velm1", inputs, 4};
 
 Storage<5, 4> store;  // slots: the five inputs; areas: deriv1, deriv2, deriv3, nodes
 

@@ -7,12 +7,12 @@ namespace {
 
 using namespace velm::host;
 
-constexpr Input inputs[] = {
-    {"dim", Kind::scalar},        {"n_interior", Kind::scalar},  {"with_zero", Kind::scalar},
-    {"with_one", Kind::scalar},   {"node_index", Kind::scalar},  {"weight_kind", Kind::scalar},
-    {"deriv1", Kind::vector},     {"deriv2", Kind::vector},      {"deriv3", Kind::vector},
-    {"nodes", Kind::vector}};
-constexpr Signature signature{"velm3", inputs, 10, 1};
+constexpr Input inputs[] = {{"dim", Kind::scalar},        {"n_interior", Kind::scalar},
+                            {"with_zero", Kind::scalar},  {"with_one", Kind::scalar},
+                            {"node_index", Kind::scalar}, {"weight_kind", Kind::scalar},
+                            {"deriv1", Kind::vector},     {"deriv2", Kind::vector},
+                            {"deriv3", Kind::vector},     {"nodes", Kind::vector}};
+constexpr Signature signature{"velm3", inputs, 1};
 
 Storage<6, 5> store;  // slots: inputs 1 to 6; areas: deriv1, deriv2, deriv3, nodes, weights
 

@@ -42,8 +42,8 @@ int main() {
           for (const double beta : params) {
             const int n_total = n + wz + wo;
             std::array<double, 100> d1{}, d2{}, d3{}, x{}, w{};
-            const velm::NewtonReport r =
-                velm::jacobi_nodes(n, wz, wo, alpha, beta, d1.data(), d2.data(), d3.data(), x.data());
+            const velm::NewtonReport r = velm::jacobi_nodes(n, wz, wo, alpha, beta, d1.data(),
+                                                            d2.data(), d3.data(), x.data());
             Hash c;
             c.add(static_cast<double>(r.unsettled));
             c.add(static_cast<double>(r.most_steps));

@@ -87,11 +87,11 @@ TEST(Quadrature, ExactForDegreeBelowTwiceTheInteriorCount) {
               moved += term * ((k + 1) / xj + 1 / (1 - xj) + 2 * spread[j]);
             }
             const long double exact = moment(k, alpha, beta);
-            const double tol = 8 * (n + k + 4) * eps * size +
-                               2 * moved * node_tolerance(n, alpha, beta);
+            const double tol =
+                8 * (n + k + 4) * eps * size + 2 * moved * node_tolerance(n, alpha, beta);
             ASSERT_LE(std::fabs(sum - exact), tol)
-                << "n=" << n << " alpha=" << alpha << " beta=" << beta << " flags=" << f[0]
-                << f[1] << " k=" << k;
+                << "n=" << n << " alpha=" << alpha << " beta=" << beta << " flags=" << f[0] << f[1]
+                << " k=" << k;
           }
           for (int j = 0; j < s.n_total; ++j) {
             const bool end = (f[0] && j == 0) || (f[1] && j == s.n_total - 1);

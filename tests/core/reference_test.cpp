@@ -38,8 +38,8 @@ struct NodeSet {
     d2.fill(sentinel);
     d3.fill(sentinel);
     x.fill(sentinel);
-    report = velm::jacobi_nodes(n_interior, with_zero, with_one, alpha, beta, d1.data(),
-                                d2.data(), d3.data(), x.data());
+    report = velm::jacobi_nodes(n_interior, with_zero, with_one, alpha, beta, d1.data(), d2.data(),
+                                d3.data(), x.data());
   }
 };
 
@@ -53,17 +53,38 @@ struct NodeCase {
 const NodeCase node_cases[] = {
     {"one Gauss node", 1, 0, 0, 0, 0, {0.5}, {1}, {0}, {0}},
     {"one node alpha 1", 1, 0, 0, 1, 0, {0.33333333333333337}, {}, {}, {}},
-    {"two Gauss nodes", 2, 0, 0, 0, 0,
+    {"two Gauss nodes",
+     2,
+     0,
+     0,
+     0,
+     0,
      {0.21132486540518713, 0.7886751345948129},
-     {-0.5773502691896257, 0.5773502691896257}, {2, 2}, {0, 0}},
+     {-0.5773502691896257, 0.5773502691896257},
+     {2, 2},
+     {0, 0}},
     {"end nodes only", 0, 1, 1, 0, 0, {0, 1}, {-1, 1}, {2, 2}, {0, 0}},
-    {"one interior node and both ends", 1, 1, 1, 1, 1,
-     {0, 0.5, 1}, {0.5, -0.25, 0.5}, {-3, 0, 3}, {6, 6, 6}},
-    {"three interior nodes and both ends", 3, 1, 1, 1, 1,
+    {"one interior node and both ends",
+     1,
+     1,
+     1,
+     1,
+     1,
+     {0, 0.5, 1},
+     {0.5, -0.25, 0.5},
+     {-3, 0, 3},
+     {6, 6, 6}},
+    {"three interior nodes and both ends",
+     3,
+     1,
+     1,
+     1,
+     1,
      {0, 0.17267316464601143, 0.5, 0.8273268353539885, 1},
      {0.07142857142857142, -0.03061224489795918, 0.02678571428571428, -0.030612244897959183,
       0.07142857142857144},
-     {}, {}},
+     {},
+     {}},
     {"left Radau", 2, 1, 0, 0, 1, {0, 0.3550510257216822, 0.8449489742783177}, {}, {}, {}},
     {"node 0 alone", 0, 1, 0, 0, 0, {0}, {1}, {0}, {0}},
     {"node 1 alone", 0, 0, 1, 0, 0, {1.0}, {1}, {0}, {0}},
@@ -93,13 +114,12 @@ TEST_P(NodeReference, ExactValuesAndUntouchedTail) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, NodeReference, testing::ValuesIn(node_cases),
-                         [](const auto& info) {
-                           std::string n = info.param.name;
-                           for (char& ch : n)
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, NodeReference, testing::ValuesIn(node_cases), [](const auto& info) {
+  std::string n = info.param.name;
+  for (char& ch : n)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return n;
+});
 
 TEST(NodeReference, EmptySetWritesOnlyFirstCoefficients) {
   const NodeSet s(0, 0, 0, 0, 0);
@@ -180,9 +200,14 @@ const WeightCase weight_cases[] = {
     {1, 1, 1, 1, 1, 2, 2, {4, -8, 4}},
     {1, 1, 1, 1, 1, 3, 2, {4, -8, 4}},
     {1, 1, 1, 1, 1, 1, 3, {0, 1, 0}},
-    {3, 1, 1, 1, 1, 1, 3,
-     {0, 0.23333333333333334, 0.5333333333333334, 0.2333333333333333, 0}},
-    {3, 1, 1, 1, 1, 1, 1,
+    {3, 1, 1, 1, 1, 1, 3, {0, 0.23333333333333334, 0.5333333333333334, 0.2333333333333333, 0}},
+    {3,
+     1,
+     1,
+     1,
+     1,
+     1,
+     1,
      {-10, 13.51300497744848, -5.333333333333334, 2.820328355884853, -0.9999999999999998}},
     {0, 1, 1, 0, 0, 1, 3, {nan, nan}},
     {0, 1, 1, 0, 0, 1, 1, {-1, 1}},

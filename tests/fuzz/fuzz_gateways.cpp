@@ -52,11 +52,28 @@ mxArray scalar(double v) { return doubles({v}, 1, 1); }
 mxArray column(const double* v, int n) { return doubles(std::vector<double>(v, v + n), n, 1); }
 
 double special(FuzzedDataProvider& in) {
-  static const double values[] = {0, -0.0, 1, -1, 2, 0.5, 2.9, -1.5, 3, 98, 99, 100, 101,
+  static const double values[] = {0,
+                                  -0.0,
+                                  1,
+                                  -1,
+                                  2,
+                                  0.5,
+                                  2.9,
+                                  -1.5,
+                                  3,
+                                  98,
+                                  99,
+                                  100,
+                                  101,
                                   std::numeric_limits<double>::quiet_NaN(),
                                   std::numeric_limits<double>::infinity(),
-                                  -std::numeric_limits<double>::infinity(), 1e300, 5e-324,
-                                  2147483647.0, 2147483648.0, -2147483648.0, -2147483649.0};
+                                  -std::numeric_limits<double>::infinity(),
+                                  1e300,
+                                  5e-324,
+                                  2147483647.0,
+                                  2147483648.0,
+                                  -2147483648.0,
+                                  -2147483649.0};
   return in.PickValueInArray(values);
 }
 
@@ -65,11 +82,25 @@ mxArray any_array(FuzzedDataProvider& in) {
   mxArray a;
   a.class_id = static_cast<mxClassID>(in.ConsumeIntegralInRange<int>(0, mxFUNCTION_CLASS));
   switch (in.ConsumeIntegralInRange<int>(0, 4)) {
-    case 0: a.rows = a.cols = 1; break;
-    case 1: a.rows = in.ConsumeIntegralInRange<int>(0, 105); a.cols = 1; break;
-    case 2: a.rows = 1; a.cols = in.ConsumeIntegralInRange<int>(0, 105); break;
-    case 3: a.rows = in.ConsumeIntegralInRange<int>(0, 11); a.cols = in.ConsumeIntegralInRange<int>(0, 11); break;
-    default: a.rows = 0; a.cols = in.ConsumeIntegralInRange<int>(0, 3); break;
+    case 0:
+      a.rows = a.cols = 1;
+      break;
+    case 1:
+      a.rows = in.ConsumeIntegralInRange<int>(0, 105);
+      a.cols = 1;
+      break;
+    case 2:
+      a.rows = 1;
+      a.cols = in.ConsumeIntegralInRange<int>(0, 105);
+      break;
+    case 3:
+      a.rows = in.ConsumeIntegralInRange<int>(0, 11);
+      a.cols = in.ConsumeIntegralInRange<int>(0, 11);
+      break;
+    default:
+      a.rows = 0;
+      a.cols = in.ConsumeIntegralInRange<int>(0, 3);
+      break;
   }
   a.complex = in.ConsumeIntegralInRange<int>(0, 9) == 0;
   a.sparse = in.ConsumeIntegralInRange<int>(0, 9) == 0;
@@ -80,7 +111,8 @@ mxArray any_array(FuzzedDataProvider& in) {
       const double v = special(in);
       std::memcpy(&a.data[k * size], &v, size);
     } else {
-      for (std::size_t b = 0; b < size; ++b) a.data[k * size + b] = in.ConsumeIntegral<std::uint8_t>();
+      for (std::size_t b = 0; b < size; ++b)
+        a.data[k * size + b] = in.ConsumeIntegral<std::uint8_t>();
     }
   }
   return a;
@@ -90,18 +122,54 @@ mxArray any_array(FuzzedDataProvider& in) {
 double first(const mxArray& a) {
   const unsigned char* p = a.data.data();
   switch (a.class_id) {
-    case mxDOUBLE_CLASS: { double v; std::memcpy(&v, p, 8); return v; }
-    case mxSINGLE_CLASS: { float v; std::memcpy(&v, p, 4); return v; }
-    case mxINT8_CLASS: return static_cast<std::int8_t>(p[0]);
-    case mxUINT8_CLASS: return p[0];
-    case mxLOGICAL_CLASS: return p[0] ? 1.0 : 0.0;
-    case mxINT16_CLASS: { std::int16_t v; std::memcpy(&v, p, 2); return v; }
-    case mxUINT16_CLASS: { std::uint16_t v; std::memcpy(&v, p, 2); return v; }
-    case mxINT32_CLASS: { std::int32_t v; std::memcpy(&v, p, 4); return v; }
-    case mxUINT32_CLASS: { std::uint32_t v; std::memcpy(&v, p, 4); return v; }
-    case mxINT64_CLASS: { std::int64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
-    case mxUINT64_CLASS: { std::uint64_t v; std::memcpy(&v, p, 8); return static_cast<double>(v); }
-    default: fail("a scalar input of a class that should have been refused");
+    case mxDOUBLE_CLASS: {
+      double v;
+      std::memcpy(&v, p, 8);
+      return v;
+    }
+    case mxSINGLE_CLASS: {
+      float v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case mxINT8_CLASS:
+      return static_cast<std::int8_t>(p[0]);
+    case mxUINT8_CLASS:
+      return p[0];
+    case mxLOGICAL_CLASS:
+      return p[0] ? 1.0 : 0.0;
+    case mxINT16_CLASS: {
+      std::int16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case mxUINT16_CLASS: {
+      std::uint16_t v;
+      std::memcpy(&v, p, 2);
+      return v;
+    }
+    case mxINT32_CLASS: {
+      std::int32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case mxUINT32_CLASS: {
+      std::uint32_t v;
+      std::memcpy(&v, p, 4);
+      return v;
+    }
+    case mxINT64_CLASS: {
+      std::int64_t v;
+      std::memcpy(&v, p, 8);
+      return static_cast<double>(v);
+    }
+    case mxUINT64_CLASS: {
+      std::uint64_t v;
+      std::memcpy(&v, p, 8);
+      return static_cast<double>(v);
+    }
+    default:
+      fail("a scalar input of a class that should have been refused");
   }
 }
 int count(const mxArray& a) { return static_cast<int>(first(a)); }
@@ -174,10 +242,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               column(x.data(), nt), column(d1.data(), nt)};
       break;
     default:
-      args = {scalar(nt), scalar(ni), scalar(wz), scalar(wo),
+      args = {scalar(nt),
+              scalar(ni),
+              scalar(wz),
+              scalar(wo),
               scalar(in.ConsumeIntegralInRange<int>(1, std::max(nt, 1))),
-              scalar(in.ConsumeIntegralInRange<int>(1, 3)), column(d1.data(), nt),
-              column(d2.data(), nt), column(d3.data(), nt), column(x.data(), nt)};
+              scalar(in.ConsumeIntegralInRange<int>(1, 3)),
+              column(d1.data(), nt),
+              column(d2.data(), nt),
+              column(d3.data(), nt),
+              column(x.data(), nt)};
   }
   const int mutations = in.ConsumeIntegralInRange<int>(0, 3);
   for (int m = 0; m < mutations && !args.empty(); ++m) {
@@ -207,7 +281,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const int wanted = std::max(nlhs, 1);
   if (nrhs != fn.n_inputs || nlhs > fn.max_outputs) fail("a call of the wrong shape returned");
-  if (static_cast<int>(stand_in::created().size()) != wanted) fail("wrong number of outputs created");
+  if (static_cast<int>(stand_in::created().size()) != wanted)
+    fail("wrong number of outputs created");
   for (int k = 0; k < 8; ++k)
     if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
   check_values(f, args, plhs, wanted);

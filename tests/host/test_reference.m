@@ -78,3 +78,8 @@ expect_exact (velm2(3, 3, 0.5, [0 0.5 1], [0.5 -0.25 0.5]), [0; 1; 0], "velm2 at
 assert (all (isnan (x)));
 [d1, ~, ~, x] = velm1(4, 1, 0, -1, -1);
 assert (x(1) == 0 && all (isnan (x(2:end))), "alpha + beta = -2 gives NaN nodes");
+
+% Octave's own array forms: ranges and logical arrays are plain arrays to the modules.
+expect_exact (velm2 (2, 2, 0.25, 0:1, [-1 1]), [0.75; 0.25], "velm2 with a range of nodes");
+[r1, ~, ~, rx] = velm1 (2:5, 1:2, true (2), 1:0.5:3, 1);
+expect_exact (rx, ex, "velm1 with range and logical inputs");

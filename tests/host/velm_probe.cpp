@@ -38,14 +38,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       const int n = count(prhs[1]), wz = count(prhs[2]), wo = count(prhs[3]);
       const int nt = n + wz + wo;
       std::vector<double> d1(nt + 1), d2(nt + 1), d3(nt + 1), x(nt + 1);
-      const velm::NewtonReport r = velm::jacobi_nodes(n, wz, wo, mxGetScalar(prhs[4]),
-                                                      mxGetScalar(prhs[5]), d1.data(), d2.data(),
-                                                      d3.data(), x.data());
+      const velm::NewtonReport r =
+          velm::jacobi_nodes(n, wz, wo, mxGetScalar(prhs[4]), mxGetScalar(prhs[5]), d1.data(),
+                             d2.data(), d3.data(), x.data());
       mxArray* out[5] = {column(d1, nt), column(d2, nt), column(d3, nt), column(x, nt),
                          mxCreateDoubleScalar(r.unsettled)};
       for (int k = 0; k < 5; ++k) {
-        if (k < (nlhs < 1 ? 1 : nlhs)) plhs[k] = out[k];
-        else mxDestroyArray(out[k]);
+        if (k < (nlhs < 1 ? 1 : nlhs))
+          plhs[k] = out[k];
+        else
+          mxDestroyArray(out[k]);
       }
       return;
     }
@@ -61,9 +63,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       const int n = count(prhs[1]), wz = count(prhs[2]), wo = count(prhs[3]);
       const int nt = n + wz + wo;
       std::vector<double> w(nt + 1);
-      velm::collocation_weights(n, wz, wo, count(prhs[4]), count(prhs[5]),
-                                vec(prhs[6], nt).data(), vec(prhs[7], nt).data(),
-                                vec(prhs[8], nt).data(), vec(prhs[9], nt).data(), w.data());
+      velm::collocation_weights(n, wz, wo, count(prhs[4]), count(prhs[5]), vec(prhs[6], nt).data(),
+                                vec(prhs[7], nt).data(), vec(prhs[8], nt).data(),
+                                vec(prhs[9], nt).data(), w.data());
       plhs[0] = column(w, nt);
       return;
     }

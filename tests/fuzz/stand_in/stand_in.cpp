@@ -8,11 +8,24 @@ namespace stand_in {
 
 std::size_t element_size(mxClassID c) {
   switch (c) {
-    case mxDOUBLE_CLASS: case mxINT64_CLASS: case mxUINT64_CLASS: return 8;
-    case mxSINGLE_CLASS: case mxINT32_CLASS: case mxUINT32_CLASS: return 4;
-    case mxINT16_CLASS: case mxUINT16_CLASS: case mxCHAR_CLASS: return 2;
-    case mxINT8_CLASS: case mxUINT8_CLASS: case mxLOGICAL_CLASS: return 1;
-    default: return 0;
+    case mxDOUBLE_CLASS:
+    case mxINT64_CLASS:
+    case mxUINT64_CLASS:
+      return 8;
+    case mxSINGLE_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS:
+      return 4;
+    case mxINT16_CLASS:
+    case mxUINT16_CLASS:
+    case mxCHAR_CLASS:
+      return 2;
+    case mxINT8_CLASS:
+    case mxUINT8_CLASS:
+    case mxLOGICAL_CLASS:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -30,13 +43,17 @@ namespace {
   std::abort();
 }
 
-bool numeric(mxClassID c) { return c == mxLOGICAL_CLASS || (c >= mxDOUBLE_CLASS && c <= mxUINT64_CLASS); }
+bool numeric(mxClassID c) {
+  return c == mxLOGICAL_CLASS || (c >= mxDOUBLE_CLASS && c <= mxUINT64_CLASS);
+}
 
 }  // namespace
 
 double* mxGetPr(const mxArray* a) {
-  if (a->class_id != mxDOUBLE_CLASS || a->sparse) misuse("mxGetPr on an array that is not full double");
-  return a->data.empty() ? nullptr : reinterpret_cast<double*>(const_cast<unsigned char*>(a->data.data()));
+  if (a->class_id != mxDOUBLE_CLASS || a->sparse)
+    misuse("mxGetPr on an array that is not full double");
+  return a->data.empty() ? nullptr
+                         : reinterpret_cast<double*>(const_cast<unsigned char*>(a->data.data()));
 }
 
 void* mxGetData(const mxArray* a) {
@@ -47,9 +64,10 @@ void* mxGetData(const mxArray* a) {
 mxClassID mxGetClassID(const mxArray* a) { return a->class_id; }
 
 const char* mxGetClassName(const mxArray* a) {
-  static const char* names[] = {"unknown", "cell",  "struct", "logical", "char",   "void",
-                                "double",  "single", "int8",  "uint8",   "int16",  "uint16",
-                                "int32",   "uint32", "int64", "uint64",  "function_handle"};
+  static const char* names[] = {"unknown", "cell",           "struct", "logical", "char",
+                                "void",    "double",         "single", "int8",    "uint8",
+                                "int16",   "uint16",         "int32",  "uint32",  "int64",
+                                "uint64",  "function_handle"};
   return names[a->class_id];
 }
 

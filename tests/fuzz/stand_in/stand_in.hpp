@@ -21,7 +21,8 @@ namespace stand_in {
 // What mexErrMsgIdAndTxt raises: like the host, it unwinds out of the gateway.
 struct Refusal : std::runtime_error {
   std::string id;
-  Refusal(std::string id_, const std::string& text) : std::runtime_error(text), id(std::move(id_)) {}
+  Refusal(std::string id_, const std::string& text)
+      : std::runtime_error(text), id(std::move(id_)) {}
 };
 
 std::size_t element_size(mxClassID c);
