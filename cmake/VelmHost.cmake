@@ -29,19 +29,25 @@ if(VELM_HOST STREQUAL "octave")
   find_program(VELM_OCTAVE_CLI NAMES octave-cli octave REQUIRED)
   _velm_hostbind("${VELM_OCTAVE_INCLUDE_DIRS}")
 
-  # A plain MODULE target: no "lib" prefix, the ".mex" suffix Octave loads.
-  # Host symbols resolve when Octave loads the module, as with mkoctfile --mex.
-  function(velm_add_module name source help_file)
+  # A plain MODULE target that Octave loads: no "lib" prefix, the ".mex"
+  # suffix, mexFunction its only export. Host symbols resolve when Octave
+  # loads the module, as with mkoctfile --mex.
+  function(velm_octave_module name source output_dir)
     add_library(${name} MODULE ${source})
-    target_link_libraries(${name} PRIVATE velm_hostbind velm_core)
-    # The module exports mexFunction and nothing else.
+    target_include_directories(${name} PRIVATE ${VELM_OCTAVE_INCLUDE_DIRS})
+    target_link_libraries(${name} PRIVATE velm_core)
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic
                         "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mex-exports.map")
     set_target_properties(${name} PROPERTIES
       PREFIX "" SUFFIX ".mex"
-      LIBRARY_OUTPUT_DIRECTORY "${VELM_MODULE_DIR}"
+      LIBRARY_OUTPUT_DIRECTORY "${output_dir}"
       CXX_VISIBILITY_PRESET default)
     velm_exact_numerics(${name})
+  endfunction()
+
+  function(velm_add_module name source help_file)
+    velm_octave_module(${name} ${source} "${VELM_MODULE_DIR}")
+    target_link_libraries(${name} PRIVATE velm_hostbind)
     _velm_help(${name} ${help_file})
   endfunction()
 
