@@ -5,8 +5,9 @@ set(VELM_MODULE_DIR "${PROJECT_BINARY_DIR}/velm")
 
 # The shared host binding, compiled against the host's mex.h.
 function(_velm_hostbind include_dirs)
-  add_library(velm_hostbind STATIC hostbind/marshal.cpp)
+  add_library(velm_hostbind STATIC ${VELM_MEX_SOURCES})
   target_include_directories(velm_hostbind PUBLIC "${PROJECT_SOURCE_DIR}" ${include_dirs})
+  target_link_libraries(velm_hostbind PUBLIC velm_core)
   set_target_properties(velm_hostbind PROPERTIES POSITION_INDEPENDENT_CODE ON)
   velm_exact_numerics(velm_hostbind)
 endfunction()
@@ -39,6 +40,7 @@ if(VELM_HOST STREQUAL "octave")
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic
                         "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mex-exports.map")
     set_target_properties(${name} PROPERTIES
+      LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/mex-exports.map"
       PREFIX "" SUFFIX ".mex"
       LIBRARY_OUTPUT_DIRECTORY "${output_dir}"
       CXX_VISIBILITY_PRESET default)

@@ -1,6 +1,5 @@
 #include "hostbind/marshal.hpp"
 
-#include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -14,14 +13,6 @@ namespace {
 // Messages are built in fixed buffers: a gateway allocates nothing.
 char id_buffer[64];
 char text_buffer[320];
-
-// A value as a user would type it.
-const char* show(double v, char (&buf)[32]) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
 
 bool is_numeric_class(mxClassID c) {
   switch (c) {
@@ -76,13 +67,6 @@ double first_element(const mxArray* a, mxClassID c) {
   }
 }
 
-// Truncation toward zero of a value whose truncation fits 32 bits.
-bool truncate_to_int32(double v, int& out) {
-  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;  // NaN fails too
-  out = static_cast<int>(v);
-  return true;
-}
-
 }  // namespace
 
 void Call::refuse(const char* mnemonic, const char* format, ...) const {
@@ -94,6 +78,8 @@ void Call::refuse(const char* mnemonic, const char* format, ...) const {
   mexErrMsgIdAndTxt(id_buffer, "%s", text_buffer);
   std::abort();  // not reached: mexErrMsgIdAndTxt returns to the host prompt
 }
+
+void Call::refuse(const check::Refusal& r) const { refuse(r.mnemonic, "%s", r.text); }
 
 Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     : sig_(sig), classes_(), nlhs_(nlhs), plhs_(plhs), prhs_(prhs) {
@@ -112,18 +98,26 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
 
   for (int k = 1; k <= sig.n_inputs; ++k) {
     const mxArray* a = input(k);
-    const bool scalar = sig.inputs[k - 1].kind == Kind::scalar;
-    // Octave answers mxIsDouble quickly but mxGetClassID by comparing names.
-    const mxClassID c = classes_[k - 1] = mxIsDouble(a) ? mxDOUBLE_CLASS : mxGetClassID(a);
-    const bool class_ok = scalar ? is_numeric_class(c) : c == mxDOUBLE_CLASS;
-    const char* wanted = scalar ? "a real numeric or logical value" : "a real double vector";
-    if (!class_ok) refuse("badType", "%s must be %s, got %s", name(k), wanted, mxGetClassName(a));
+    const Kind kind = sig.inputs[k - 1].kind;
+    const bool numeric = kind != Kind::vector;
+    // Octave answers mxIsDouble quickly but mxGetClassID by comparing names;
+    // a real full double, the usual case, needs only two more questions.
+    const bool is_double = mxIsDouble(a);
+    const mxClassID c = classes_[k - 1] = is_double ? mxDOUBLE_CLASS : mxGetClassID(a);
+    const char* wanted = numeric ? "a real numeric or logical value" : "a real double vector";
+    if (!(is_double || (numeric && is_numeric_class(c))))
+      refuse("badType", "%s must be %s, got %s", name(k), wanted, mxGetClassName(a));
     if (mxIsComplex(a))
       refuse("badType", "%s must be %s, got complex %s", name(k), wanted, mxGetClassName(a));
     if (mxIsSparse(a))
       refuse("badType", "%s must be %s, got sparse %s", name(k), wanted, mxGetClassName(a));
-    if (scalar && mxIsEmpty(a))
-      refuse("emptyInput", "%s must be a value, got an empty array", name(k));
+    if (numeric) {
+      const std::size_t n = mxGetNumberOfElements(a);
+      if (n == 0) refuse("emptyInput", "%s must be a value, got an empty array", name(k));
+      if (kind == Kind::value && n != 1)
+        refuse("notScalar", "%s must be a single value, got a %zux%zu array", name(k),
+               mxGetM(a), mxGetN(a));
+    }
   }
 }
 
@@ -133,63 +127,48 @@ double Call::read_scalar(int k, double& slot) {
 }
 
 int Call::read_count(int k, double& slot, int lowest) {
-  const double v = read_scalar(k, slot);
-  int count = 0;
-  char buf[32];
-  if (!truncate_to_int32(v, count) || count < lowest)
-    refuse("badCount", "%s must be a count from %d to 2147483647, got %s", name(k), lowest,
-           show(v, buf));
-  return count;
+  int n = 0;
+  if (!check::count(name(k), read_scalar(k, slot), lowest, n, refusal_)) refuse(refusal_);
+  return n;
 }
 
 int Call::read_flag(int k, double& slot) {
-  const double v = read_scalar(k, slot);
-  int flag = -1;
-  char buf[32];
-  if (!truncate_to_int32(v, flag) || (flag != 0 && flag != 1))
-    refuse("badFlag", "%s must be 0 or 1, got %s", name(k), show(v, buf));
-  return flag;
+  int f = 0;
+  if (!check::flag(name(k), read_scalar(k, slot), f, refusal_)) refuse(refusal_);
+  return f;
 }
 
 NodeCounts Call::read_node_counts(int k, double* slots) {
-  NodeCounts c;
-  c.n_interior = read_count(k, slots[0], 0);
-  c.with_zero = read_flag(k + 1, slots[1]);
-  c.with_one = read_flag(k + 2, slots[2]);
-  const long long total = static_cast<long long>(c.with_one) + c.with_zero + c.n_interior;
-  if (total > work_capacity)
-    refuse("tooManyNodes",
-           "n_interior + with_zero + with_one must be at most %d, got %d + %d + %d = %lld",
-           work_capacity, c.n_interior, c.with_zero, c.with_one, total);
-  c.n_total = static_cast<int>(total);
+  NodeCounts c{};
+  const double n = read_scalar(k, slots[0]);
+  const double z = read_scalar(k + 1, slots[1]);
+  const double o = read_scalar(k + 2, slots[2]);
+  if (!check::node_counts(n, z, o, c, refusal_)) refuse(refusal_);
   return c;
 }
 
 int Call::read_total(int k, double& slot) {
-  const int n = read_count(k, slot, 0);
-  if (n > work_capacity)
-    refuse("tooManyNodes", "%s must be at most %d, got %d", name(k), work_capacity, n);
+  int n = 0;
+  if (!check::total(name(k), read_scalar(k, slot), n, refusal_)) refuse(refusal_);
   return n;
 }
 
 int Call::read_weight_kind(int k, double& slot) {
-  const double v = read_scalar(k, slot);
   int kind = 0;
-  char buf[32];
-  if (!truncate_to_int32(v, kind) || kind < 1 || kind > 3)
-    refuse("badWeightKind",
-           "%s must be 1 (first derivative), 2 (second derivative) or 3 (quadrature), got %s",
-           name(k), show(v, buf));
+  if (!check::weight_kind(name(k), read_scalar(k, slot), kind, refusal_)) refuse(refusal_);
   return kind;
 }
 
 int Call::node_index(int k, double value, int n_total) {
   int i = 0;
-  char buf[32];
-  if (!truncate_to_int32(value, i) || i < 1 || i > n_total)
-    refuse("badNodeIndex", "%s must be a node number from 1 to %d, got %s", name(k), n_total,
-           show(value, buf));
+  if (!check::node_index(name(k), value, n_total, i, refusal_)) refuse(refusal_);
   return i;
+}
+
+double Call::read_exponent(int k, double& slot) {
+  const double v = read_scalar(k, slot);
+  if (!check::exponent(name(k), v, refusal_)) refuse(refusal_);
+  return v;
 }
 
 void Call::read_vector(int k, int n, WorkArea& area) {
@@ -200,8 +179,32 @@ void Call::read_vector(int k, int n, WorkArea& area) {
   if (n > 0) copy_ptr_to_real8(get_pr(a), area.data(), n);
 }
 
+int Call::read_nodes(int k, WorkArea& area) {
+  const mxArray* a = input(k);
+  const std::size_t n = mxGetNumberOfElements(a);
+  if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
+    refuse("notVector", "%s must be a vector, got a %zux%zu array", name(k), mxGetM(a),
+           mxGetN(a));
+  const double* x = n > 0 ? get_pr(a) : nullptr;
+  if (!check::distinct_nodes(name(k), x, n, refusal_)) refuse(refusal_);
+  if (n > 0) copy_ptr_to_real8(x, area.data(), static_cast<int>(n));
+  return static_cast<int>(n);
+}
+
+ArrayView Call::read_array(int k) const {
+  const mxArray* a = input(k);
+  const std::size_t n = mxGetNumberOfElements(a);
+  return {n > 0 ? get_pr(a) : nullptr, n};
+}
+
+double* Call::output(int k, std::size_t m, std::size_t n) {
+  if (k > outputs()) return nullptr;
+  plhs_[k - 1] = mxCreateDoubleMatrix(m, n, mxREAL);
+  return mxGetPr(plhs_[k - 1]);
+}
+
 void Call::write_columns(std::initializer_list<const WorkArea*> areas, int n) {
-  const int wanted = nlhs_ < 1 ? 1 : nlhs_;
+  const int wanted = outputs();
   double* data[8] = {};
   int k = 0;
   for (auto it = areas.begin(); it != areas.end() && k < wanted; ++it, ++k) {

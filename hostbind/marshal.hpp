@@ -1,21 +1,18 @@
 #pragma once
-// Module storage, input checks and marshalling shared by the three gateways.
+// Module storage, input checks and marshalling shared by the gateways.
 // Every check runs before any output is created; a refusal is raised with
-// mexErrMsgIdAndTxt under an identifier "<function>:<mnemonic>".
+// mexErrMsgIdAndTxt under an identifier "<function>:<mnemonic>". The value
+// checks themselves live in checks.hpp, shared with the other hosts.
 
+#include <cstddef>
 #include <initializer_list>
 
+#include "hostbind/checks.hpp"
 #include "hostbind/host.hpp"
-
-#if defined(__GNUC__)
-#define VELM_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
-#else
-#define VELM_PRINTF_LIKE(f, a)
-#endif
 
 namespace velm::host {
 
-inline constexpr int work_capacity = 100;
+inline constexpr int work_capacity = check::max_nodes;
 
 // Module-lifetime vector storage: zero at load, never cleared between calls.
 struct WorkArea {
@@ -31,7 +28,11 @@ struct Storage {
   WorkArea area[Areas];
 };
 
-enum class Kind { scalar, vector };
+enum class Kind {
+  scalar,  // any non-empty real numeric or logical array; its first element counts
+  value,   // a real numeric or logical array of exactly one element
+  vector,  // a real double array
+};
 
 struct Input {
   const char* name;
@@ -55,9 +56,12 @@ struct Signature {
   }
 };
 
-// The node count of a node set and its three terms.
-struct NodeCounts {
-  int n_interior, with_zero, with_one, n_total;
+using check::NodeCounts;
+
+// A double array input read in place.
+struct ArrayView {
+  const double* data;
+  std::size_t numel;
 };
 
 // One call into a module. The constructor checks the numbers of inputs and
@@ -81,8 +85,23 @@ class Call {
   int read_weight_kind(int k, double& slot);
   // node_index already copied into its slot: an integer 1 .. n_total.
   int node_index(int k, double value, int n_total);
+  // An exponent of the weight, finite and above -1.
+  double read_exponent(int k, double& slot);
   // The first n values of a double vector input.
   void read_vector(int k, int n, WorkArea& area);
+  // A vector of at most work_capacity finite, distinct nodes; returns how many.
+  int read_nodes(int k, WorkArea& area);
+  // A double array of any size and shape, read in place.
+  ArrayView read_array(int k) const;
+  // The dimensions of input k.
+  std::size_t rows(int k) const { return mxGetM(input(k)); }
+  std::size_t cols(int k) const { return mxGetN(input(k)); }
+
+  // Number of outputs to fill: at least one.
+  int outputs() const { return nlhs_ < 1 ? 1 : nlhs_; }
+  // Creates output k (1-based), an m x n double array, when it was requested;
+  // returns its data, or nullptr when it was not requested.
+  double* output(int k, std::size_t m, std::size_t n);
 
   // Creates the requested outputs (at least one), each an n x 1 column, then
   // fills them from the work areas in order.
@@ -90,6 +109,7 @@ class Call {
 
   [[noreturn]] void refuse(const char* mnemonic, const char* format, ...) const
       VELM_PRINTF_LIKE(3, 4);
+  [[noreturn]] void refuse(const check::Refusal& r) const;
 
  private:
   const mxArray* input(int k) const { return prhs_[k - 1]; }
@@ -100,6 +120,7 @@ class Call {
   int nlhs_;
   mxArray** plhs_;
   const mxArray** prhs_;
+  check::Refusal refusal_;
 };
 
 }  // namespace velm::host

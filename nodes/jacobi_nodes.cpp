@@ -62,6 +62,24 @@ int newton_zero(int n, const double* a, const double* b, const double* found, in
 
 }  // namespace
 
+void node_derivatives(int n_total, const double* nodes, double* deriv1, double* deriv2,
+                      double* deriv3) {
+  for (int i = 0; i < n_total; ++i) {
+    double d1 = 1, d2 = 0, d3 = 0;
+    const double xi = nodes[i];
+    for (int j = 0; j < n_total; ++j) {
+      if (j == i) continue;
+      const double y = xi - nodes[j];
+      d3 = y * d3 + 3 * d2;
+      d2 = y * d2 + 2 * d1;
+      d1 = y * d1;
+    }
+    deriv1[i] = d1;
+    deriv2[i] = d2;
+    deriv3[i] = d3;
+  }
+}
+
 NewtonReport jacobi_nodes(int n_interior, int with_zero, int with_one, double alpha, double beta,
                           double* deriv1, double* deriv2, double* deriv3, double* nodes) {
   const int n_total = n_interior + with_zero + with_one;
@@ -92,20 +110,7 @@ NewtonReport jacobi_nodes(int n_interior, int with_zero, int with_one, double al
   }
   if (with_one == 1) nodes[n_total - 1] = 1.0;
 
-  for (int i = 0; i < n_total; ++i) {
-    double d1 = 1, d2 = 0, d3 = 0;
-    const double xi = nodes[i];
-    for (int j = 0; j < n_total; ++j) {
-      if (j == i) continue;
-      const double y = xi - nodes[j];
-      d3 = y * d3 + 3 * d2;
-      d2 = y * d2 + 2 * d1;
-      d1 = y * d1;
-    }
-    deriv1[i] = d1;
-    deriv2[i] = d2;
-    deriv3[i] = d3;
-  }
+  node_derivatives(n_total, nodes, deriv1, deriv2, deriv3);
   return report;
 }
 

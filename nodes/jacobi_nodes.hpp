@@ -26,4 +26,10 @@ struct NewtonReport {
 NewtonReport jacobi_nodes(int n_interior, int with_zero, int with_one, double alpha, double beta,
                           double* deriv1, double* deriv2, double* deriv3, double* nodes);
 
+// The first three derivatives of the node polynomial prod (x - x_j) at each
+// of the n_total nodes, as jacobi_nodes forms them: a product over the other
+// nodes in their order. Each output holds n_total values.
+void node_derivatives(int n_total, const double* nodes, double* deriv1, double* deriv2,
+                      double* deriv3);
+
 }  // namespace velm

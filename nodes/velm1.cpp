@@ -14,6 +14,7 @@ constexpr Input inputs[] = {{"n_interior", Kind::scalar},
 constexpr Signature signature{"velm1", inputs, 4};
 
 Storage<5, 4> store;  // slots: the five inputs; areas: deriv1, deriv2, deriv3, nodes
+velm::check::Refusal refusal;
 
 }  // namespace
 
@@ -25,10 +26,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   auto& [d1, d2, d3, x] = store.area;
   const velm::NewtonReport r = velm::jacobi_nodes(n.n_interior, n.with_zero, n.with_one, alpha,
                                                   beta, d1.data(), d2.data(), d3.data(), x.data());
-  if (r.unsettled > 0)
-    call.refuse("noConvergence",
-                "the Newton search for %d of %d zeros did not settle within %d steps; "
-                "it is reliable for alpha, beta > -1, got alpha = %g, beta = %g",
-                r.unsettled, n.n_interior, velm::newton_step_limit, alpha, beta);
+  if (!velm::check::node_set(r, n.n_interior, n.with_zero, x.data(), alpha, beta, refusal))
+    call.refuse(refusal);
   call.write_columns({&d1, &d2, &d3, &x}, n.n_total);
 }

@@ -13,14 +13,20 @@
 #include <limits>
 #include <vector>
 
+#include "interp/interpolation_matrix.hpp"
 #include "interp/lagrange_weights.hpp"
 #include "nodes/jacobi_nodes.hpp"
 #include "stand_in.hpp"
+#include "weights/collocation_matrices.hpp"
 #include "weights/collocation_weights.hpp"
+#include "weights/quadrature_weights.hpp"
 
 void velm1_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm2_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm3_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_matrices_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_interp_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_quadrature_gateway(int, mxArray*[], int, const mxArray*[]);
 
 namespace {
 
@@ -33,7 +39,10 @@ struct Function {
 };
 const Function functions[] = {{"velm1:", velm1_gateway, 5, 4},
                               {"velm2:", velm2_gateway, 5, 1},
-                              {"velm3:", velm3_gateway, 10, 1}};
+                              {"velm3:", velm3_gateway, 10, 1},
+                              {"velm_matrices:", velm_matrices_gateway, 5, 4},
+                              {"velm_interp:", velm_interp_gateway, 2, 1},
+                              {"velm_quadrature:", velm_quadrature_gateway, 3, 1}};
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "contract broken: %s\n", what);
@@ -182,26 +191,59 @@ bool same(const double* got, const double* want, int n) {
   return true;
 }
 
+void expect_shape(const mxArray* a, std::size_t rows, std::size_t cols) {
+  if (a->rows != rows || a->cols != cols) fail("output of the wrong shape");
+}
+
+// The interior zeros of an accepted node set increase strictly inside (0, 1).
+void expect_node_set(const double* x, int n, int wz) {
+  for (int i = 0; i < n; ++i)
+    if (!(x[wz + i] > (i == 0 ? 0.0 : x[wz + i - 1]) && x[wz + i] < 1.0))
+      fail("an accepted node set has a zero out of order or outside (0, 1)");
+}
+
 // The accepted call's outputs must equal the routines' results for the
 // first elements of its inputs.
 void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_out) {
-  std::array<double, 101> d1{}, d2{}, d3{}, x{}, w{};
+  std::array<double, 101> d1{}, d2{}, d3{}, x{}, w{}, row{}, t{}, g{};
   int n_total = 0;
   const double* got[4] = {};
   for (int k = 0; k < n_out; ++k) got[k] = reinterpret_cast<const double*>(out[k]->data.data());
-  if (f == 0) {
+  if (f == 0 || f == 3) {
     const int n = count(args[0]), wz = count(args[1]), wo = count(args[2]);
     n_total = n + wz + wo;
     velm::jacobi_nodes(n, wz, wo, first(args[3]), first(args[4]), d1.data(), d2.data(), d3.data(),
                        x.data());
-    const double* want[4] = {d1.data(), d2.data(), d3.data(), x.data()};
-    for (int k = 0; k < n_out; ++k)
-      if (!same(got[k], want[k], n_total)) fail("velm1 output differs from jacobi_nodes");
-  } else if (f == 1) {
+    expect_node_set(x.data(), n, wz);
+    if (f == 0) {
+      const double* want[4] = {d1.data(), d2.data(), d3.data(), x.data()};
+      for (int k = 0; k < n_out; ++k) {
+        if (!same(got[k], want[k], n_total)) fail("velm1 output differs from jacobi_nodes");
+        expect_shape(out[k], n_total, 1);
+      }
+      return;
+    }
+    const std::size_t nt = n_total;
+    std::vector<double> A(nt * nt), B(nt * nt);
+    velm::collocation_matrices(n, wz, wo, d1.data(), d2.data(), d3.data(), x.data(), A.data(),
+                               B.data(), w.data(), row.data());
+    const double* want[4] = {x.data(), A.data(), B.data(), w.data()};
+    const std::size_t cols[4] = {1, nt, nt, 1};
+    for (int k = 0; k < n_out; ++k) {
+      expect_shape(out[k], nt, cols[k]);
+      if (!same(got[k], want[k], static_cast<int>(nt * cols[k])))
+        fail("velm_matrices output differs from collocation_matrices");
+    }
+    return;
+  }
+  if (f == 1) {
     n_total = count(args[1]);
     velm::lagrange_weights(n_total, first(args[2]), values(args[3]), values(args[4]), w.data());
     if (!same(got[0], w.data(), n_total)) fail("velm2 output differs from lagrange_weights");
-  } else {
+    expect_shape(out[0], n_total, 1);
+    return;
+  }
+  if (f == 2) {
     const int n = count(args[1]), wz = count(args[2]), wo = count(args[3]);
     const int kind = count(args[5]);
     n_total = n + wz + wo;
@@ -209,17 +251,43 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     velm::collocation_weights(n, wz, wo, index, kind, values(args[6]), values(args[7]),
                               values(args[8]), values(args[9]), w.data());
     if (!same(got[0], w.data(), n_total)) fail("velm3 output differs from collocation_weights");
+    expect_shape(out[0], n_total, 1);
+    return;
   }
-  for (int k = 0; k < n_out; ++k)
-    if (out[k]->rows != static_cast<std::size_t>(n_total) || out[k]->cols != 1)
-      fail("output is not an n_total x 1 column");
+  const mxArray& nodes = args[0];
+  const int n = static_cast<int>(nodes.rows * nodes.cols);
+  if (n > 0 && nodes.rows != 1 && nodes.cols != 1) fail("a node matrix was accepted");
+  for (int j = 0; j < n; ++j)
+    for (int k = 0; k < j; ++k)
+      if (!std::isfinite(values(nodes)[j]) || values(nodes)[k] == values(nodes)[j])
+        fail("repeated or non-finite nodes were accepted");
+  velm::node_derivatives(n, values(nodes), d1.data(), d2.data(), d3.data());
+  if (f == 4) {
+    const std::size_t m = args[1].rows * args[1].cols;
+    std::vector<double> L(m * n);
+    velm::interpolation_matrix(n, values(nodes), d1.data(), m, values(args[1]), L.data(),
+                               row.data());
+    expect_shape(out[0], m, n);
+    if (!same(got[0], L.data(), static_cast<int>(L.size())))
+      fail("velm_interp output differs from interpolation_matrix");
+    return;
+  }
+  const double alpha = first(args[1]), beta = first(args[2]);
+  if (!(alpha > -1 && beta > -1 && std::isfinite(alpha) && std::isfinite(beta)))
+    fail("velm_quadrature accepted an exponent outside (-1, Inf)");
+  const int m = velm::gauss_points(n);
+  velm::gauss_rule(m, alpha, beta, t.data(), g.data(), d2.data(), d3.data());
+  velm::interpolatory_weights(n, values(nodes), d1.data(), m, t.data(), g.data(), w.data(),
+                              row.data());
+  expect_shape(out[0], nodes.rows, nodes.cols);
+  if (!same(got[0], w.data(), n)) fail("velm_quadrature output differs from its routines");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const int f = in.ConsumeIntegralInRange<int>(0, 2);
+  const int f = in.ConsumeIntegralInRange<int>(0, 5);
   const Function& fn = functions[f];
 
   // A node set to build mostly valid calls around.
@@ -240,6 +308,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1:
       args = {scalar(0), scalar(nt), scalar(in.ConsumeFloatingPointInRange<double>(-1, 2)),
               column(x.data(), nt), column(d1.data(), nt)};
+      break;
+    case 3:
+      args = {scalar(ni), scalar(wz), scalar(wo), scalar(alpha), scalar(beta)};
+      break;
+    case 4: {
+      std::vector<double> points(in.ConsumeIntegralInRange<int>(0, 250));
+      for (double& p : points) p = in.ConsumeFloatingPointInRange<double>(-1, 2);
+      args = {column(x.data(), nt), doubles(points, 1, points.size())};
+      break;
+    }
+    case 5:
+      args = {doubles(std::vector<double>(x.data(), x.data() + nt), 1, nt), scalar(alpha),
+              scalar(beta)};
       break;
     default:
       args = {scalar(nt),

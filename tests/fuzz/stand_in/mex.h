@@ -38,6 +38,9 @@ bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
 bool mxIsEmpty(const mxArray* a);
 std::size_t mxGetNumberOfElements(const mxArray* a);
+std::size_t mxGetM(const mxArray* a);
+std::size_t mxGetN(const mxArray* a);
+std::size_t mxGetNumberOfDimensions(const mxArray* a);
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 

@@ -76,6 +76,9 @@ bool mxIsComplex(const mxArray* a) { return a->complex; }
 bool mxIsSparse(const mxArray* a) { return a->sparse; }
 bool mxIsEmpty(const mxArray* a) { return a->rows * a->cols == 0; }
 std::size_t mxGetNumberOfElements(const mxArray* a) { return a->rows * a->cols; }
+std::size_t mxGetM(const mxArray* a) { return a->rows; }
+std::size_t mxGetN(const mxArray* a) { return a->cols; }
+std::size_t mxGetNumberOfDimensions(const mxArray*) { return 2; }
 
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
   if (flag != mxREAL) misuse("complex output requested");
