@@ -141,8 +141,8 @@ bool node_set(const NewtonReport& report, int n_interior, int with_zero, const d
       char v[32];
       r.set("noConvergence",
             "the zeros found for alpha = %s, beta = %s are not %d increasing values inside "
-            "(0, 1): zero %d is %s; alpha and beta this close to -1, or below it, are out of "
-            "reach",
+            "(0, 1): zero %d is %s; zeros are found reliably only for finite alpha, beta > -1, "
+            "not both close to -1",
             show(alpha, a), show(beta, b), n_interior, i + 1, show(z[i], v));
       return false;
     }

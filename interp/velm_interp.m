@@ -1,4 +1,49 @@
-% stub
+% VELM_INTERP  Lagrange interpolation matrix from nodes to points.
+%
+%   L = velm_interp (nodes, points)
+%
+%   Returns the numel (points) x numel (nodes) matrix whose row k holds the
+%   values at points(k) of the Lagrange basis polynomials of the nodes, so
+%   that the interpolant of values f at the nodes is L * f, at every point
+%   at once. Row k equals velm2 (n, n, points(k), nodes, d1)' bit for bit,
+%   with d1 = P' at the nodes formed as velm1 forms it. A NaN point gives a
+%   row of NaN, since the interpolant is undefined there.
+%
+%   Inputs:
+%     nodes   a real double vector of at most 100 finite, distinct values,
+%             such as the nodes of velm1 or velm_matrices
+%     points  a real double array of any size and shape, empty included;
+%             points are taken in column order
+%
+%   Example:
+%     x = velm_matrices (6, 1, 1, 1, 1);
+%     t = linspace (0, 1, 200);
+%     plot (t, velm_interp (x, t) * sin (3 * x));
+%
+%   See also: velm_matrices, velm_quadrature, velm2.
 function varargout = velm_interp (varargin)
-  error ('velm_interp:noModule', 'the compiled module velm_interp.mex was not found beside velm_interp.m; build velm first');
+  error ('velm_interp:noModule', ...
+         'velm_interp: the compiled module velm_interp.mex was not found beside velm_interp.m; build velm first');
 end
+
+%!assert (velm_interp ([0 1], [0.25 0.5]), [0.75 0.25; 0.5 0.5])
+%!test
+%! % Rows equal velm2's, bit for bit; a point on a node gives its 0/1 mark.
+%! [d1, ~, ~, x] = velm1 (3, 1, 1, 1, 1);
+%! L = velm_interp (x, [0.3; x(2)]);
+%! assert (L(1, :), velm2 (5, 5, 0.3, x, d1)');
+%! assert (L(2, :), [0 1 0 0 0]);
+%!test
+%! % Any shape of points, empty included; NaN gives a row of NaN.
+%! assert (size (velm_interp ([0 0.5 1], zeros (2, 0))), [0 3]);
+%! assert (size (velm_interp ([], [1 2 3])), [3 0]);
+%! assert (all (isnan (velm_interp ([0 1], NaN))));
+%!error id=velm_interp:badNodes velm_interp ([0 0.5 0], 0.3)
+%!error id=velm_interp:badNodes velm_interp ([0 Inf], 0.3)
+%!error id=velm_interp:badType velm_interp (single ([0 1]), 0.3)
+%!demo
+%! % Interpolating sin on seven nodes: error at a few points.
+%! x = velm_matrices (5, 1, 1, 1, 1);
+%! t = [0.1; 0.45; 0.9];
+%! err = velm_interp (x, t) * sin (x) - sin (t);
+%! disp ([t, err])

@@ -7,8 +7,16 @@
 %     weight_kind = 1  row node_index of the first-derivative matrix A:
 %                      f'(nodes(node_index)) = weights' * f
 %     weight_kind = 2  row node_index of the second-derivative matrix B
-%     weight_kind = 3  quadrature weights, normalised to sum 1; end nodes
-%                      get weight 0 (node_index is not used)
+%     weight_kind = 3  quadrature weights (node_index is not used), see below
+%   For the whole matrices in one call, see velm_matrices.
+%
+%   The kind-3 weights integrate against the weight x^beta (1 - x)^alpha of
+%   velm1, over the interior nodes only, normalised to sum 1: end nodes get
+%   weight 0. So w' * f approximates
+%     integral of f(x) x^beta (1-x)^alpha dx / integral of x^beta (1-x)^alpha dx,
+%   exactly for polynomials f of degree below 2 n_interior. They are not the
+%   Radau or Lobatto weights of a set with end nodes; velm_quadrature gives
+%   those, unnormalised.
 %
 %   Inputs (counts, flags, node_index and weight_kind are truncated toward zero):
 %     dim          any number (kept for compatibility, not used)
@@ -24,16 +32,30 @@
 %   Output:
 %     weights  n_total x 1 column
 %
-%   Node sets: Gauss (with_zero = 0, with_one = 0), right Radau (0, 1),
-%   left Radau (1, 0) and both ends (1, 1).
-%
 %   Example:
 %     [d1, d2, d3, x] = velm1 (1, 1, 1, 1, 1);
 %     velm3 (3, 1, 1, 1, 1, 1, d1, d2, d3, x)'   % -3  4  -1
 %     velm3 (3, 1, 1, 1, 1, 3, d1, d2, d3, x)'   %  0  1   0
 %
-%   See also: velm1, velm2.
+%   See also: velm_matrices, velm_quadrature, velm1, velm2.
 function varargout = velm3 (varargin)
-  error ("velm3:noModule", ...
-         "velm3: the compiled module velm3.mex was not found beside velm3.m; build velm first");
+  error ('velm3:noModule', ...
+         'velm3: the compiled module velm3.mex was not found beside velm3.m; build velm first');
 end
+
+%!test
+%! [d1, d2, d3, x] = velm1 (1, 1, 1, 1, 1);
+%! assert (velm3 (3, 1, 1, 1, 1, 1, d1, d2, d3, x), [-3; 4; -1]);
+%! assert (velm3 (3, 1, 1, 1, 2, 2, d1, d2, d3, x), [4; -8; 4]);
+%! assert (velm3 (3, 1, 1, 1, 1, 3, d1, d2, d3, x), [0; 1; 0]);
+%!test
+%! % Kind 3 ignores node_index, whatever its value.
+%! [d1, d2, d3, x] = velm1 (1, 1, 1, 1, 1);
+%! assert (velm3 (3, 1, 1, 1, NaN, 3, d1, d2, d3, x), [0; 1; 0]);
+%!assert (size (velm3 (0, 0, 0, 0, 1, 1, [], [], [], [])), [0 1])
+%!error id=velm3:badNodeIndex velm3 (3, 1, 1, 1, 4, 1, [1 1 1], [1 1 1], [1 1 1], [0 0.5 1])
+%!error id=velm3:badWeightKind velm3 (3, 1, 1, 1, 1, 4, [1 1 1], [1 1 1], [1 1 1], [0 0.5 1])
+%!demo
+%! % Row 1 of the first-derivative matrix on the nodes 0, 0.5, 1.
+%! [d1, d2, d3, x] = velm1 (1, 1, 1, 1, 1);
+%! disp (velm3 (3, 1, 1, 1, 1, 1, d1, d2, d3, x)')

@@ -1,4 +1,66 @@
-% stub
+% VELM_MATRICES  Nodes, derivative matrices and quadrature weights in one call.
+%
+%   [nodes, A, B, w] = velm_matrices (n_interior, with_zero, with_one, alpha, beta)
+%
+%   Builds the node set of velm1 and, from it, the whole first-derivative
+%   matrix A and second-derivative matrix B and the quadrature weights w.
+%   Row i of A is velm3 (n_total, n_interior, with_zero, with_one, i, 1, ...)'
+%   bit for bit, likewise B for kind 2, and w is velm3's kind 3.
+%
+%   Inputs, each a single real value (counts and flags are truncated toward zero):
+%     n_interior  number of interior nodes, 0 or more
+%     with_zero   1 to place the node 0 first, else 0
+%     with_one    1 to place the node 1 last, else 0
+%     alpha       exponent of (1 - x) in the weight, finite and > -1
+%     beta        exponent of x in the weight, finite and > -1
+%   n_total = n_interior + with_zero + with_one may be at most 100.
+%
+%   Outputs:
+%     nodes  n_total x 1: 0 if asked for, the interior zeros, 1 if asked for
+%     A      n_total x n_total: f'(nodes) = A * f for polynomial f of degree
+%            below n_total
+%     B      n_total x n_total: f''(nodes) = B * f likewise
+%     w      n_total x 1 quadrature weights of velm3's kind 3: they integrate
+%            against x^beta (1 - x)^alpha over the interior nodes only,
+%            normalised to sum 1, with weight 0 at end nodes. For Radau or
+%            Lobatto weights that use the end nodes, see velm_quadrature.
+%   Fewer outputs may be requested; only those are computed.
+%
+%   Example: the slab y'' = phi^2 y, y'(0) = 0, y(1) = 1, in u = x^2
+%     [u, A, B] = velm_matrices (4, 0, 1, 0, -0.5);
+%     L = 4 * diag (u) * B + 2 * A;     % d2/dx2 in u for a slab
+%     n = numel (u);  phi = 2;
+%     M = L - phi^2 * eye (n);  M(n, :) = 0;  M(n, n) = 1;
+%     y = M \ [zeros(n - 1, 1); 1];
+%
+%   See also: velm_interp, velm_quadrature, velm1, velm3.
 function varargout = velm_matrices (varargin)
-  error ('velm_matrices:noModule', 'the compiled module velm_matrices.mex was not found beside velm_matrices.m; build velm first');
+  error ('velm_matrices:noModule', ...
+         'velm_matrices: the compiled module velm_matrices.mex was not found beside velm_matrices.m; build velm first');
 end
+
+%!test
+%! [x, A, B, w] = velm_matrices (1, 1, 1, 1, 1);
+%! assert (x, [0; 0.5; 1]);
+%! assert (A, [-3 4 -1; -1 0 1; 1 -4 3]);
+%! assert (B, [4 -8 4; 4 -8 4; 4 -8 4]);
+%! assert (w, [0; 1; 0]);
+%!test
+%! % Rows equal velm3's, bit for bit.
+%! [d1, d2, d3, y] = velm1 (5, 0, 1, 0.5, -0.5);
+%! [x, A] = velm_matrices (5, 0, 1, 0.5, -0.5);
+%! assert (x, y);
+%! assert (A(3, :), velm3 (6, 5, 0, 1, 3, 1, d1, d2, d3, y)');
+%!test
+%! % No nodes at all.
+%! [x, A, B, w] = velm_matrices (0, 0, 0, 0, 0);
+%! assert (size (x), [0 1]);
+%! assert (size (A), [0 0]);
+%! assert (size (w), [0 1]);
+%!error id=velm_matrices:badExponent velm_matrices (3, 1, 1, -1, 0)
+%!error id=velm_matrices:notScalar velm_matrices ([3 4], 1, 1, 1, 1)
+%!error id=velm_matrices:badFlag velm_matrices (3, 2, 1, 1, 1)
+%!demo
+%! % A differentiates x^2 exactly on three nodes.
+%! [x, A] = velm_matrices (1, 1, 1, 1, 1);
+%! disp ([x, A * x.^2, 2 * x])

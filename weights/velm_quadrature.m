@@ -1,4 +1,58 @@
-% stub
+% VELM_QUADRATURE  Interpolatory quadrature weights on any node set.
+%
+%   W = velm_quadrature (nodes, alpha, beta)
+%
+%   Returns the weights W with
+%     W' * f(nodes)  =  integral over [0, 1] of p(x) x^beta (1 - x)^alpha dx
+%   where p interpolates f at the nodes: W(j) integrates the j-th Lagrange
+%   basis polynomial against the weight. They are not normalised: they sum
+%   to beta (beta + 1, alpha + 1). End nodes may be included, so these are
+%   the Radau and Lobatto weights for the weight; velm3's kind 3 gives only
+%   interior-node Gauss weights normalised to sum 1.
+%
+%   Exact, to rounding, for polynomials of degree below numel (nodes). On
+%   the matching node set
+%     velm_matrices (n, with_zero, with_one, alpha + with_one, beta + with_zero)
+%   they are exact to degree 2 n + with_zero + with_one - 1: the Gauss,
+%   right Radau, left Radau and Lobatto rules of the weight.
+%
+%   Inputs:
+%     nodes  a real double vector of at most 100 finite, distinct values
+%     alpha  exponent of (1 - x) in the weight, a single value, finite and > -1
+%     beta   exponent of x in the weight, a single value, finite and > -1
+%
+%   Output:
+%     W      the weights, in the shape of nodes
+%
+%   Computed from a Gauss rule of floor(n/2) + 1 points for the same weight,
+%   from velm1's nodes and kind-3 weights times the Beta function, which
+%   integrates each Lagrange polynomial exactly.
+%
+%   Example: effectiveness factor of a catalyst slab, eta = int_0^1 y dx
+%     [u, A, B] = velm_matrices (4, 0, 1, 0, -0.5);   % u = x^2
+%     W = velm_quadrature (u, 0, -0.5) / 2;           % int_0^1 f(x^2) dx
+%
+%   See also: velm_matrices, velm_interp, velm3.
 function varargout = velm_quadrature (varargin)
-  error ('velm_quadrature:noModule', 'the compiled module velm_quadrature.mex was not found beside velm_quadrature.m; build velm first');
+  error ('velm_quadrature:noModule', ...
+         'velm_quadrature: the compiled module velm_quadrature.mex was not found beside velm_quadrature.m; build velm first');
 end
+
+%!test
+%! % Simpson's rule on 0, 1/2, 1.
+%! W = velm_quadrature ([0 0.5 1], 0, 0);
+%! assert (size (W), [1 3]);
+%! assert (W, [1 4 1] / 6, 4 * eps);
+%!test
+%! % The Lobatto rule of x (1 - x) with 2 interior nodes integrates x^5 exactly.
+%! x = velm_matrices (2, 1, 1, 2, 2);
+%! W = velm_quadrature (x, 1, 1);
+%! assert (W' * x.^5, beta (7, 2), 8 * eps);
+%!assert (size (velm_quadrature (zeros (0, 1), 0, 0)), [0 1])
+%!error id=velm_quadrature:badExponent velm_quadrature ([0 1], -1, 0)
+%!error id=velm_quadrature:badExponent velm_quadrature ([0 1], 0, NaN)
+%!error id=velm_quadrature:badNodes velm_quadrature ([0 0], 0, 0)
+%!demo
+%! % Lobatto weights on five nodes for the weight 1.
+%! x = velm_matrices (3, 1, 1, 1, 1);
+%! disp (velm_quadrature (x, 0, 0)')

@@ -13,8 +13,8 @@ for trial = 1:300
   alpha = -0.99 + 11 * rand ();
   beta = -0.99 + 11 * rand ();
   if (rand () < 0.2)
-    alpha = round (alpha);   % whole parameters are common in practice
-    beta = round (beta);
+    alpha = max (round (alpha), 0);   % whole parameters are common in practice
+    beta = max (round (beta), 0);
   end
   % Counts and flags arrive with fractions and as other classes at times.
   args = {n + 0.9 * rand(), wz, wo, alpha, beta};

@@ -1,28 +1,39 @@
-% help prints each function's text, and the help file alone explains that
-% the compiled module is missing.
-for name = {"velm1", "velm2", "velm3"}
+% help prints each function's text, and each help file alone explains that
+% its compiled module is missing.
+names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature"};
+for name = names
   text = evalc(["help " name{1}]);
   assert (! isempty(strfind(text, [upper(name{1}) "  "])), "help %s: %s", name{1}, text);
-  for must = {"See also", "Example", "Gauss", "Radau"}
+  for must = {"See also", "Example"}
     assert (! isempty(strfind(text, must{1})), "help %s lacks %s", name{1}, must{1});
   end
 end
+% The output order is the first thing velm1's help says after the call.
+text = evalc ("help velm1");
+lines = strsplit (strtrim (text), "\n");
+assert (any (! cellfun (@isempty, strfind (lines(1:8), "FOURTH output"))), "velm1 help: %s", text);
 
-% Without the module beside it, the help file's body raises a clear error.
+% Without the module beside it, each help file's body raises a clear error
+% under its own identifier.
 dir = tempname ();
 mkdir (dir);
 here = fileparts (which ("velm1"));
-copyfile (fullfile (here, "velm1.m"), dir);
+for name = names
+  copyfile (fullfile (here, [name{1} ".m"]), dir);
+end
 old = path ();
 unwind_protect
   rmpath (here);
   addpath (dir);
-  clear velm1
-  try
-    velm1 (1, 0, 0, 0, 0);
-    error ("test:help", "velm1.m alone did not raise an error");
-  catch err
-    assert (strcmp (err.identifier, "velm1:noModule"), err.identifier);
+  for name = names
+    clear (name{1});
+    try
+      feval (name{1}, 1, 0, 0, 0, 0);
+      error ("test:help", "%s.m alone did not raise an error", name{1});
+    catch err
+      assert (strcmp (err.identifier, [name{1} ":noModule"]), err.identifier);
+      assert (strncmp (err.message, [name{1} ": "], numel (name{1}) + 2), err.message);
+    end
   end
 unwind_protect_cleanup
   path (old);

@@ -73,11 +73,15 @@ expect_exact (velm2(3, 3, 0.25, [0 0.5 1], [0.5 -0.25 0.5]), [0.375; 0.75; -0.12
               "velm2 three nodes");
 expect_exact (velm2(3, 3, 0.5, [0 0.5 1], [0.5 -0.25 0.5]), [0; 1; 0], "velm2 at a node");
 
-% IEEE values pass through untouched: NaN alpha gives NaN nodes, not a refusal.
-[d1, ~, ~, x] = velm1(3, 0, 0, NaN, 1);
-assert (all (isnan (x)));
-[d1, ~, ~, x] = velm1(4, 1, 0, -1, -1);
-assert (x(1) == 0 && all (isnan (x(2:end))), "alpha + beta = -2 gives NaN nodes");
+% Zeros that are not a node set are refused, not returned: NaN alpha, and
+% alpha + beta = -2, give NaN zeros; alpha = -1 puts a zero on the end node;
+% both exponents very close to -1 push zeros outside [0, 1].
+expect_refusal ("velm1:noConvergence", @velm1, {3, 0, 0, NaN, 1}, 4);
+expect_refusal ("velm1:noConvergence", @velm1, {4, 1, 0, -1, -1}, 4);
+expect_refusal ("velm1:noConvergence", @velm1, {3, 0, 1, -1, 0.5}, 4);
+expect_refusal ("velm1:noConvergence", @velm1, {50, 0, 0, -0.99999, -0.99999}, 4);
+% NaN and infinite points pass through by the routine's rules.
+expect_exact (velm2 (2, 2, NaN, [0; 1], [-1; 1]), [1; 1], "velm2 at a NaN point");
 
 % Octave's own array forms: ranges and logical arrays are plain arrays to the modules.
 expect_exact (velm2 (2, 2, 0.25, 0:1, [-1 1]), [0.75; 0.25], "velm2 with a range of nodes");

@@ -70,9 +70,76 @@ end
 cases(end+1, :) = {@velm1, {3, 0, 0, -5, -5}, 1, "velm1:noConvergence"};
 cases(end+1, :) = {@velm1, {3, 1, 1, -5, -5}, 4, "velm1:noConvergence"};
 
+% The one-call functions: numbers of inputs and outputs, classes, single
+% values, exponents, and node lists.
+goodm = {3, 1, 1, 1, 1};
+goodi = {x, [0.3 0.7]};
+goodq = {x, 0.5, 1};
+for f = {{@velm_matrices, goodm, 4}, {@velm_interp, goodi, 1}, {@velm_quadrature, goodq, 1}}
+  [fn, args, nmax] = f{1}{:};
+  name = func2str (fn);
+  for n = 0:numel (args) - 1
+    cases(end+1, :) = {fn, args(1:n), 1, [name ":tooFewInputs"]};
+  end
+  cases(end+1, :) = {fn, [args, {1}], 1, [name ":tooManyInputs"]};
+  cases(end+1, :) = {fn, args, nmax + 1, [name ":tooManyOutputs"]};
+  for k = 1:numel (args)
+    if (isscalar (args{k}))
+      for b = 1:numel (bad_values)
+        cases(end+1, :) = {fn, with(args, k, bad_values{b}), 1, [name ":" bad_ids{b}]};
+      end
+      for v = {[1 1], [1; 1], ones(2, 2), {1}}
+        id = "notScalar";
+        if (iscell (v{1}))
+          id = "badType";
+        end
+        cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":" id]};
+      end
+    else
+      for v = {{1}, single(x), int8(x), x > 0, complex(x), sparse(x), num2cell(x), "abcde", ...
+               struct("a", x), @sin}
+        cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":badType"]};
+      end
+    end
+  end
+end
+for v = {-1, -0.5 - 1, NaN, Inf, -Inf, 2^31}
+  cases(end+1, :) = {@velm_matrices, with(goodm, 1, v{1}), 1, "velm_matrices:badCount"};
+end
+for v = {2, -1, NaN, int8(-3)}
+  cases(end+1, :) = {@velm_matrices, with(goodm, 2, v{1}), 1, "velm_matrices:badFlag"};
+  cases(end+1, :) = {@velm_matrices, with(goodm, 3, v{1}), 1, "velm_matrices:badFlag"};
+end
+cases(end+1, :) = {@velm_matrices, {99, 1, 1, 0, 0}, 1, "velm_matrices:tooManyNodes"};
+for v = {-1, -1.5, -Inf, Inf, NaN, int8(-1), -5}
+  cases(end+1, :) = {@velm_matrices, with(goodm, 4, v{1}), 1, "velm_matrices:badExponent"};
+  cases(end+1, :) = {@velm_matrices, with(goodm, 5, v{1}), 1, "velm_matrices:badExponent"};
+  cases(end+1, :) = {@velm_quadrature, with(goodq, 2, v{1}), 1, "velm_quadrature:badExponent"};
+  cases(end+1, :) = {@velm_quadrature, with(goodq, 3, v{1}), 1, "velm_quadrature:badExponent"};
+end
+% Exponents inside the domain whose zeros cannot be found as a node set.
+cases(end+1, :) = {@velm_matrices, {50, 0, 0, -0.99999, -0.99999}, 4, "velm_matrices:noConvergence"};
+cases(end+1, :) = {@velm_quadrature, {(0:99) / 99, -0.99999, -0.99999}, 1, ...
+                   "velm_quadrature:noConvergence"};
+% Node lists: too many, repeated, not finite, not a vector.
+for fn = {@velm_interp, @velm_quadrature}
+  name = func2str (fn{1});
+  args = {goodi, goodq}{1 + strcmp (name, "velm_quadrature")};
+  for v = {(1:101) / 101, [0 0.5 0], [0.2 0.2], [0 NaN 1], [0 Inf], [-Inf 1], ...
+           [0 0.5; 0.7 1], zeros(2, 2, 2) + reshape(1:8, 2, 2, 2), [-0 0]}
+    id = "badNodes";
+    if (numel (v{1}) > 100)
+      id = "tooManyNodes";
+    elseif (size (v{1}, 1) > 1 && size (v{1}, 2) > 1 || ndims (v{1}) > 2)
+      id = "notVector";
+    end
+    cases(end+1, :) = {fn{1}, with(args, 1, v{1}), 1, [name ":" id]};
+  end
+end
+
 for c = 1:rows (cases)
   for nout = unique([0, cases{c, 3}])
-    if (nout == 0 && ! any(strcmp(cases{c, 4}(7:end), {"tooManyOutputs"})))
+    if (nout == 0 && isempty (strfind (cases{c, 4}, ":tooManyOutputs")))
       expect_refusal (cases{c, 4}, cases{c, 1}, cases{c, 2}, 0);
     elseif (nout > 0)
       expect_refusal (cases{c, 4}, cases{c, 1}, cases{c, 2}, nout);
@@ -88,6 +155,20 @@ try
 catch err
   assert (strcmp (err.message, "velm1: with_one must be 0 or 1, got 2"), err.message);
 end
+messages = {@() velm_matrices (3, 1, 1, -1, 0), "velm_matrices: alpha must be finite and greater than -1, got -1";
+            @() velm_interp ([0 0.5 0], 1), "velm_interp: nodes must be distinct, got 0 at positions 1 and 3";
+            @() velm_quadrature ([0 NaN], 0, 0), "velm_quadrature: nodes must be finite, got NaN at position 2";
+            @() velm_interp (1:101, 1), "velm_interp: nodes must have at most 100 elements, got 101";
+            @() velm_matrices ([1 2], 0, 0, 0, 0), "velm_matrices: n_interior must be a single value, got a 1x2 array";
+            @() velm1 (4, 1, 0, -1, -1), "velm1: the zeros found for alpha = -1, beta = -1 are not 4 increasing values inside (0, 1): zero 1 is NaN; zeros are found reliably only for finite alpha, beta > -1, not both close to -1"};
+for m = 1:rows (messages)
+  try
+    messages{m, 1} ();
+    error ("test:refusal", "no refusal for: %s", messages{m, 2});
+  catch err
+    assert (strcmp (err.message, messages{m, 2}), "got: %s", err.message);
+  end
+end
 
 % Still exact after all that.
 [e1, e2, e3, ex] = velm1(3, 1, 1, 1, 1);
@@ -95,3 +176,6 @@ expect_exact (ex, x, "nodes after refusals");
 expect_exact (e1, d1, "deriv1 after refusals");
 expect_exact (velm3(good3{:}), before{1}, "velm3 after refusals");
 expect_exact (velm2(good2{:}), before{2}, "velm2 after refusals");
+[y, A] = velm_matrices (goodm{:});
+expect_exact (y, x, "velm_matrices after refusals");
+expect_exact (A(2, :)', before{1}, "velm_matrices row after refusals");

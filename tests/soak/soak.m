@@ -195,8 +195,9 @@ function [valid, nt, expected] = oracle(f, args, nout)
       nt = n + wz + wo;
       out = cell (1, 5);
       [out{:}] = velm_probe(1, n, wz, wo, v(4), v(5));
-      if (out{5} > 0)
-        return;   % the Newton search did not settle: refused
+      z = out{4}(wz + 1:wz + n);
+      if (out{5} > 0 || ! all (isfinite (z) & z > 0 & z < 1) || any (diff (z) <= 0))
+        return;   % the search did not settle or did not give a node set: refused
       end
       expected = out(1:max (nout, 1));
     case 2
