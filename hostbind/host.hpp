@@ -24,6 +24,12 @@ inline host_array* create_full(int m, int n) {
   return mxCreateDoubleMatrix(static_cast<std::size_t>(m), static_cast<std::size_t>(n), mxREAL);
 }
 
+// A new m x n double array whose values are not set: for outputs that are
+// written in full, this saves the host clearing them first.
+inline host_array* create_unset(std::size_t m, std::size_t n) {
+  return mxCreateUninitNumericMatrix(m, n, mxDOUBLE_CLASS, mxREAL);
+}
+
 // Copies exactly n doubles from module storage into host data.
 inline void copy_real8_to_ptr(const double* src, double* data, int n) { std::copy_n(src, n, data); }
 

@@ -199,7 +199,7 @@ ArrayView Call::read_array(int k) const {
 
 double* Call::output(int k, std::size_t m, std::size_t n) {
   if (k > outputs()) return nullptr;
-  plhs_[k - 1] = mxCreateDoubleMatrix(m, n, mxREAL);
+  plhs_[k - 1] = create_unset(m, n);
   return mxGetPr(plhs_[k - 1]);
 }
 

@@ -100,7 +100,8 @@ class Call {
   // Number of outputs to fill: at least one.
   int outputs() const { return nlhs_ < 1 ? 1 : nlhs_; }
   // Creates output k (1-based), an m x n double array, when it was requested;
-  // returns its data, or nullptr when it was not requested.
+  // returns its data, or nullptr when it was not requested. Its values are
+  // not set: the caller writes every one.
   double* output(int k, std::size_t m, std::size_t n);
 
   // Creates the requested outputs (at least one), each an n x 1 column, then

@@ -4,14 +4,23 @@
 //   [d1, d2, d3, x, unsettled] = velm_probe(1, n_interior, with_zero, with_one, alpha, beta)
 //   w = velm_probe(2, n_total, point, nodes, deriv1)
 //   w = velm_probe(3, n_interior, with_zero, with_one, node_index, weight_kind, d1, d2, d3, x)
-// Counts must already be whole numbers; vectors must be doubles.
+//   [x, A, B, w] = velm_probe(4, n_interior, with_zero, with_one, alpha, beta)
+//   L = velm_probe(5, nodes, points)
+//   [W, t, unsettled] = velm_probe(6, nodes, alpha, beta)   (t: the Gauss points used)
+// Counts must already be whole numbers; vectors must be doubles. Routines 2
+// to 6 use static storage, as the modules do, and routines 4 to 6 write
+// straight into the outputs: the cheapest form of the same work, for the
+// host benchmark.
 #include <mex.h>
 
 #include <vector>
 
+#include "interp/interpolation_matrix.hpp"
 #include "interp/lagrange_weights.hpp"
 #include "nodes/jacobi_nodes.hpp"
+#include "weights/collocation_matrices.hpp"
 #include "weights/collocation_weights.hpp"
+#include "weights/quadrature_weights.hpp"
 
 namespace {
 
@@ -23,10 +32,19 @@ mxArray* column(const std::vector<double>& v, int n) {
   return a;
 }
 
-std::vector<double> vec(const mxArray* a, int n) {
-  std::vector<double> v(n > 0 ? n : 1);
-  for (int j = 0; j < n; ++j) v[j] = mxGetPr(a)[j];
-  return v;
+
+double d1s[101], d2s[101], d3s[101], xs[101], row[101], ts[101], gs[101], ws[101];
+
+void copy_in(const mxArray* a, int n, double* to) {
+  const double* from = mxGetPr(a);
+  for (int j = 0; j < n; ++j) to[j] = from[j];
+}
+
+mxArray* copy_out(const double* from, int n) {
+  mxArray* a = mxCreateDoubleMatrix(n, 1, mxREAL);
+  double* to = mxGetPr(a);
+  for (int j = 0; j < n; ++j) to[j] = from[j];
+  return a;
 }
 
 }  // namespace
@@ -53,23 +71,61 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     case 2: {
       const int nt = count(prhs[1]);
-      std::vector<double> w(nt + 1);
-      velm::lagrange_weights(nt, mxGetScalar(prhs[2]), vec(prhs[3], nt).data(),
-                             vec(prhs[4], nt).data(), w.data());
-      plhs[0] = column(w, nt);
+      copy_in(prhs[3], nt, xs);
+      copy_in(prhs[4], nt, d1s);
+      velm::lagrange_weights(nt, mxGetScalar(prhs[2]), xs, d1s, ws);
+      plhs[0] = copy_out(ws, nt);
       return;
     }
     case 3: {
       const int n = count(prhs[1]), wz = count(prhs[2]), wo = count(prhs[3]);
       const int nt = n + wz + wo;
-      std::vector<double> w(nt + 1);
-      velm::collocation_weights(n, wz, wo, count(prhs[4]), count(prhs[5]), vec(prhs[6], nt).data(),
-                                vec(prhs[7], nt).data(), vec(prhs[8], nt).data(),
-                                vec(prhs[9], nt).data(), w.data());
-      plhs[0] = column(w, nt);
+      copy_in(prhs[6], nt, d1s);
+      copy_in(prhs[7], nt, d2s);
+      copy_in(prhs[8], nt, d3s);
+      copy_in(prhs[9], nt, xs);
+      velm::collocation_weights(n, wz, wo, count(prhs[4]), count(prhs[5]), d1s, d2s, d3s, xs, ws);
+      plhs[0] = copy_out(ws, nt);
+      return;
+    }
+    case 4: {
+      const int n = count(prhs[1]), wz = count(prhs[2]), wo = count(prhs[3]);
+      const int nt = n + wz + wo;
+      velm::jacobi_nodes(n, wz, wo, mxGetScalar(prhs[4]), mxGetScalar(prhs[5]), d1s, d2s, d3s,
+                         xs);
+      double* out[4] = {};
+      const int cols[4] = {1, nt, nt, 1};
+      for (int k = 0; k < (nlhs < 1 ? 1 : nlhs); ++k) {
+        plhs[k] = mxCreateDoubleMatrix(nt, cols[k], mxREAL);
+        out[k] = mxGetPr(plhs[k]);
+      }
+      for (int j = 0; j < nt; ++j) out[0][j] = xs[j];
+      velm::collocation_matrices(n, wz, wo, d1s, d2s, d3s, xs, out[1], out[2], out[3], row);
+      return;
+    }
+    case 5: {
+      const int n = static_cast<int>(mxGetNumberOfElements(prhs[1]));
+      const std::size_t m = mxGetNumberOfElements(prhs[2]);
+      velm::node_derivatives(n, mxGetPr(prhs[1]), d1s, d2s, d3s);
+      plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
+      velm::interpolation_matrix(n, mxGetPr(prhs[1]), d1s, m, mxGetPr(prhs[2]), mxGetPr(plhs[0]),
+                                 row);
+      return;
+    }
+    case 6: {
+      const int n = static_cast<int>(mxGetNumberOfElements(prhs[1]));
+      const int m = velm::gauss_points(n);
+      const velm::NewtonReport r =
+          velm::gauss_rule(m, mxGetScalar(prhs[2]), mxGetScalar(prhs[3]), ts, gs, d2s, d3s);
+      velm::node_derivatives(n, mxGetPr(prhs[1]), d1s, d2s, d3s);
+      velm::interpolatory_weights(n, mxGetPr(prhs[1]), d1s, m, ts, gs, ws, row);
+      plhs[0] = mxCreateDoubleMatrix(mxGetM(prhs[1]), mxGetN(prhs[1]), mxREAL);
+      for (int j = 0; j < n; ++j) mxGetPr(plhs[0])[j] = ws[j];
+      if (nlhs > 1) plhs[1] = column(std::vector<double>(ts, ts + m), m);
+      if (nlhs > 2) plhs[2] = mxCreateDoubleScalar(r.unsettled);
       return;
     }
     default:
-      mexErrMsgIdAndTxt("velm_probe:usage", "routine number must be 1, 2 or 3");
+      mexErrMsgIdAndTxt("velm_probe:usage", "routine number must be 1 to 6");
   }
 }

@@ -1,11 +1,11 @@
 function soak (seed, count, replay)
-  % SOAK  Random calls of velm1, velm2 and velm3, valid and invalid mixed.
+  % SOAK  Random calls of every host function, valid and invalid mixed.
   %
   %   soak (seed, count)    count calls of each function, call i seeded by seed + i
   %   soak (seed, 1, true)  replay the single call seeded by seed
   %
-  % Every call must either return the requested outputs, n_total x 1 real
-  % double columns whose values equal the core routines' (through the
+  % Every call must either return the requested outputs, real double arrays
+  % whose shapes and values equal the core routines' (through the
   % velm_probe module), or raise an error whose identifier starts with the
   % function's name. Valid calls must succeed and invalid ones must be
   % refused. A fixed set of calls must give the same bits before and after.
@@ -13,21 +13,22 @@ function soak (seed, count, replay)
     replay = false;
   end
   known = known_calls ();
-  fns = {@velm1, @velm2, @velm3};
+  fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature};
+  nf = numel (fns);
   refused = 0;
   made = 0;
-  for i = 1:(count * 3)
+  for i = 1:(count * nf)
     s = seed + i - 1;
     if (replay)
       s = seed;
     end
     rand ("twister", s);
-    f = 1 + mod (i - 1, 3);
+    f = 1 + mod (i - 1, nf);
     [args, nout] = random_call(f);
     try
       outcome = check_call(fns{f}, f, args, nout);
     catch err
-      printf ("FAILED: seed %d, velm%d with %d outputs:\n", s, f, nout);
+      printf ("FAILED: seed %d, %s with %d outputs:\n", s, func2str (fns{f}), nout);
       describe (args);
       printf ("replay: soak (%d, 1, true)\n", s);
       rethrow (err);
@@ -48,7 +49,9 @@ function r = known_calls ()
   [e1, e2, e3, y] = velm1(40, 0, 1, 0.5, -0.5);
   r = {d1, d2, d3, x, e1, y, velm3(5, 3, 1, 1, 2, 1, d1, d2, d3, x), ...
        velm3(0, 40, 0, 1, 7, 2, e1, e2, e3, y), velm3(0, 40, 0, 1, 1, 3, e1, e2, e3, y), ...
-       velm2(5, 5, 0.3, x, d1), velm2(0, 41, 0.77, y, e1)};
+       velm2(5, 5, 0.3, x, d1), velm2(0, 41, 0.77, y, e1), velm_interp(y, [0.1 0.2]), ...
+       velm_quadrature(y, 0.5, -0.5)};
+  [r{end+1:end+4}] = velm_matrices (40, 0, 1, 0.5, -0.5);
 end
 
 % --- random arguments ------------------------------------------------------
@@ -123,6 +126,19 @@ function [args, nout] = random_call(f)
     case 3
       args = {nt, n, wz, wo, randi(max(nt, 1)) + 0.5 * rand(), randi(3), d1, d2, d3, x};
       nmax = 1;
+    case 4
+      args = {n, wz, wo, ab{:}};
+      nmax = 4;
+    case 5
+      points = (rand (randi (4) - 1, randi (60) - 1) - 0.2) * 1.5;
+      if (rand () < 0.2 && numel (points) > 0)
+        points(randi (numel (points))) = pick ({NaN, Inf, -Inf});
+      end
+      args = {x', points};
+      nmax = 1;
+    case 6
+      args = {x', ab{:}};
+      nmax = 1;
   end
   mutations = pick({0, 0, 1, 1, 2, 3});
   for m = 1:mutations
@@ -162,19 +178,33 @@ function ok = vector_ok (a, n)
   ok = isa (a, "double") && isreal (a) && ! issparse (a) && numel (a) >= n;
 end
 
-function [valid, nt, expected] = oracle(f, args, nout)
-  % Whether the call is valid, and if so n_total and the expected outputs.
-  nin = [5 5 10](f);
-  nmax = [4 1 1](f);
+function ok = node_set_ok (x, n, wz)
+  z = x(wz + 1:wz + n);
+  ok = all (isfinite (z) & z > 0 & z < 1) && all (diff (z) > 0);
+end
+
+function ok = node_list_ok (a)
+  % At most 100 finite, distinct values in a vector (or an empty array).
+  ok = numel (a) <= 100 && (isempty (a) || (ndims (a) == 2 && any (size (a) == 1))) ...
+       && all (isfinite (a(:))) && numel (unique (a(:))) == numel (a);
+end
+
+function ok = exponent_ok (a)
+  ok = isfinite (double (a)) && double (a) > -1;
+end
+
+function [valid, expected] = oracle(f, args, nout)
+  % Whether the call is valid, and if so the expected outputs.
+  nin = [5 5 10 5 2 3](f);
+  nmax = [4 1 1 4 1 1](f);
   valid = false;
-  nt = 0;
   expected = {};
   if (numel (args) != nin || nout > nmax)
     return;
   end
-  scalars = {1:5, 1:3, 1:6}{f};
+  scalars = {1:5, 1:3, 1:6, 1:5, [], 2:3}{f};
   for k = scalars
-    if (! scalar_ok(args{k}))
+    if (! scalar_ok(args{k}) || (f >= 4 && numel (args{k}) != 1))
       return;
     end
   end
@@ -195,8 +225,7 @@ function [valid, nt, expected] = oracle(f, args, nout)
       nt = n + wz + wo;
       out = cell (1, 5);
       [out{:}] = velm_probe(1, n, wz, wo, v(4), v(5));
-      z = out{4}(wz + 1:wz + n);
-      if (out{5} > 0 || ! all (isfinite (z) & z > 0 & z < 1) || any (diff (z) <= 0))
+      if (out{5} > 0 || ! node_set_ok (out{4}, n, wz))
         return;   % the search did not settle or did not give a node set: refused
       end
       expected = out(1:max (nout, 1));
@@ -229,12 +258,41 @@ function [valid, nt, expected] = oracle(f, args, nout)
       end
       vs = cellfun (@(a) a(1:nt)(:), args(7:10), "uniformoutput", false);
       expected = {velm_probe(3, n, wz, wo, idx, kind, vs{:})};
+    case 4
+      [ok1, n] = count_ok(args{1}, 0, Inf);
+      [ok2, wz] = count_ok(args{2}, 0, 1);
+      [ok3, wo] = count_ok(args{3}, 0, 1);
+      if (! (ok1 && ok2 && ok3) || n + wz + wo > 100 || ! exponent_ok (v(4)) ...
+          || ! exponent_ok (v(5)))
+        return;
+      end
+      out = cell (1, 5);
+      [out{:}] = velm_probe(1, n, wz, wo, v(4), v(5));
+      if (out{5} > 0 || ! node_set_ok (out{4}, n, wz))
+        return;
+      end
+      expected = cell (1, max (nout, 1));
+      [expected{:}] = velm_probe(4, n, wz, wo, v(4), v(5));
+    case 5
+      if (! node_list_ok (args{1}))
+        return;
+      end
+      expected = {velm_probe(5, args{1}, args{2})};
+    case 6
+      if (! node_list_ok (args{1}) || ! exponent_ok (v(1)) || ! exponent_ok (v(2)))
+        return;
+      end
+      [W, t, unsettled] = velm_probe(6, args{1}, v(1), v(2));
+      if (unsettled > 0 || ! node_set_ok (t, numel (t), 0))
+        return;
+      end
+      expected = {W};
   end
   valid = true;
 end
 
 function refused = check_call (fn, f, args, nout)
-  [valid, nt, expected] = oracle(f, args, nout);
+  [valid, expected] = oracle(f, args, nout);
   out = cell (1, max (nout, 1));
   try
     if (nout == 0)
@@ -244,7 +302,7 @@ function refused = check_call (fn, f, args, nout)
       [out{:}] = fn(args{:});
     end
   catch err
-    prefix = sprintf ("velm%d:", f);
+    prefix = [func2str(fn) ":"];
     if (! strncmp (err.identifier, prefix, numel (prefix)))
       error ("soak:badError", "error identifier '%s' (%s)", err.identifier, err.message);
     end
@@ -260,9 +318,10 @@ function refused = check_call (fn, f, args, nout)
   end
   for k = 1:numel (out)
     o = out{k};
-    if (! (isa(o, "double") && isreal(o) && ! issparse(o) && isequal(size(o), [nt 1])))
-      error ("soak:badShape", "output %d is a %s of size %s, expected %d x 1", k, class (o),
-             mat2str (size (o)), nt);
+    want = size (expected{k});
+    if (! (isa(o, "double") && isreal(o) && ! issparse(o) && isequal(size(o), want)))
+      error ("soak:badShape", "output %d is a %s of size %s, expected %s", k, class (o),
+             mat2str (size (o)), mat2str (want));
     end
     if (! isequaln(o, expected{k}))
       error ("soak:badValue", "output %d differs from the routine's result", k);
