@@ -6,7 +6,8 @@ addpath (root);
 outdir = tempname ();
 unwind_protect
   assert (strcmp (velm_build (outdir), outdir));
-  for name = {"velm1", "velm2", "velm3"}
+  names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature"};
+  for name = names
     assert (isfile (fullfile (outdir, [name{1} ".mex"])), "%s.mex missing", name{1});
     assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
   end
@@ -16,7 +17,7 @@ unwind_protect
   dirs = {outdir, cmake_modules};
   for b = 1:2
     addpath (dirs{b});
-    clear velm1 velm2 velm3
+    clear (names{:});
     assert (strcmp (fileparts (which ("velm1")), dirs{b}));
     r = {};
     for n = [0 1 3 10 40 98]
@@ -28,6 +29,11 @@ unwind_protect
           r{end+1} = velm3 (0, n, f(1), f(2), nt, 2, d1, d2, d3, x);
           r{end+1} = velm3 (0, n, f(1), f(2), 1, 3, d1, d2, d3, x);
           r{end+1} = velm2 (0, nt, 0.3, x, d1);
+        end
+        [y, A, B, w] = velm_matrices (n, f(1), f(2), 0.5, 1.5);
+        r(end+1:end+5) = {y, A, B, w, velm_interp(x, [0.3; 0.7])};
+        if (nt > 0)
+          r{end+1} = velm_quadrature (x, 0.5, 1.5);
         end
       end
     end

@@ -1,31 +1,64 @@
 % Installs the package tarball into a temporary prefix, loads it, and checks
-% the three functions and their help. Run with the tarball as argument.
-tarball = argv (){end};
+% that every function gives the same bits as the CMake modules over a grid
+% of calls, passes the tests in its own help file and has its help beside
+% it. Run with the tarball and the CMake module folder as arguments. The
+% package compiles with whatever CXXFLAGS the environment holds, so running
+% this with FMA-enabling flags checks that the package build keeps
+% contraction off.
+args = argv ();
+[tarball, cmake_modules] = args{end-1:end};
+names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature"};
+
+function r = grid_of_calls ()
+  r = {};
+  for n = [0 1 2 3 7 10 25 40 98]
+    for f = [0 0; 1 0; 0 1; 1 1]'
+      for ab = [0 0; 1 1; 0.5 1.5; -0.5 3.25]'
+        [d1, d2, d3, x] = velm1 (n, f(1), f(2), ab(1), ab(2));
+        r(end+1:end+4) = {d1, d2, d3, x};
+        [y, A, B, w] = velm_matrices (n, f(1), f(2), ab(1), ab(2));
+        r(end+1:end+5) = {y, A, B, w, velm_interp(x, [0.3; 0.7; 1.3])};
+        if (numel (x) > 0)
+          r{end+1} = velm3 (0, n, f(1), f(2), numel (x), 2, d1, d2, d3, x);
+          r{end+1} = velm2 (0, numel (x), 0.3, x, d1);
+          r{end+1} = velm_quadrature (x, ab(1), ab(2));
+        end
+      end
+    end
+  end
+end
+
+addpath (cmake_modules);
+expected = grid_of_calls ();
+rmpath (cmake_modules);
+clear (names{:});
+
 prefix = tempname ();
 mkdir (prefix);
 list = fullfile (prefix, "octave_packages");
 pkg ("prefix", prefix, prefix);
 pkg ("local_list", list);
 unwind_protect
+  printf ("CXXFLAGS=%s\n", getenv ("CXXFLAGS"));
   pkg ("install", "-local", tarball);
   pkg ("load", "velm");
-  [d1, d2, d3, x] = velm1 (3, 1, 1, 1, 1);
-  assert (isequal (x, [0; 0.17267316464601143; 0.5; 0.8273268353539885; 1]));
-  assert (isequal (velm3 (5, 3, 1, 1, 1, 3, d1, d2, d3, x),
-                   [0; 0.23333333333333334; 0.5333333333333334; 0.2333333333333333; 0]));
-  assert (isequal (velm2 (2, 2, 0.25, [0; 1], [-1; 1]), [0.75; 0.25]));
-  try
-    velm1 (2, 0, 2, 0, 0);
-    error ("test:package", "bad flag accepted");
-  catch err
-    assert (strcmp (err.identifier, "velm1:badFlag"), err.identifier);
-  end
-  for name = {"velm1", "velm2", "velm3"}
+  for name = names
     where = which (name{1});
     assert (strcmp (where(end-3:end), ".mex"), "%s resolves to %s", name{1}, where);
     text = evalc (["help " name{1}]);
     assert (! isempty (strfind (text, "See also")), "no help for %s: %s", name{1}, text);
+    [passed, total] = test (name{1});
+    assert (total > 0 && passed == total, "test %s: %d of %d passed", name{1}, passed, total);
   end
+  got = grid_of_calls ();
+  differ = find (! cellfun (@isequaln, got, expected));
+  if (! isempty (differ))
+    error ("test:package", "%d of %d results differ from the CMake modules, the first is %d",
+           numel (differ), numel (got), differ(1));
+  end
+  printf ("%d results equal the CMake modules'\n", numel (got));
+  % Octave's own runner finds the tests too (it reports, it does not fail).
+  pkg ("test", "velm");
   printf ("installed and loaded from %s\n", fileparts (which ("velm1")));
   pkg ("unload", "velm");
   pkg ("uninstall", "-local", "velm");
