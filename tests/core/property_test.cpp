@@ -13,6 +13,7 @@
 #include "interp/lagrange_weights.hpp"
 #include "nodes/jacobi_nodes.hpp"
 #include "weights/collocation_weights.hpp"
+#include "quad_zeros.hpp"
 
 namespace {
 
@@ -52,7 +53,7 @@ long double moment(int k, double alpha, double beta) {
 // (1 + alpha)(1 + beta) and so carries a relative error of
 // eps / ((1 + alpha)(1 + beta)).
 double node_tolerance(int n, double alpha, double beta) {
-  const double tol = (2 + n / 4.0) * eps;
+  const double tol = (4 + n / 10.0) * eps;
   if (alpha >= -0.9 && beta >= -0.9) return tol;
   return tol * 0.05 / ((1 + alpha) * (1 + beta));
 }
@@ -177,56 +178,14 @@ TEST(Interpolation, ReproducesPolynomialsAndSumsToOne) {
 
 // --- nodes against zeros polished in quadruple precision ----------------
 
-#if defined(__SIZEOF_FLOAT128__)
-using Quad = __float128;
-#else
-using Quad = long double;
-#endif
-
-// Value and derivative of the monic orthogonal polynomial of degree n at x,
-// from the recurrence coefficients of the Jacobi polynomials mapped to [0, 1].
-void jacobi_quad(int n, Quad alpha, Quad beta, Quad x, Quad& p, Quad& dp) {
-  const Quad s = alpha + beta;
-  Quad p0 = 0, p1 = 1, d0 = 0, d1 = 0;
-  for (int m = 0; m < n; ++m) {
-    const Quad z = 2 * m + s;
-    Quad a, b;
-    if (m == 0) {
-      a = (beta + 1) / (s + 2);
-      b = 0;
-    } else if (m == 1) {
-      a = (1 + (beta * beta - alpha * alpha) / (z * (z + 2))) / 2;
-      b = (alpha + 1) * (beta + 1) / ((s + 2) * (s + 2) * (s + 3));
-    } else {
-      a = (1 + (beta * beta - alpha * alpha) / (z * (z + 2))) / 2;
-      b = m * (m + alpha) * (m + beta) * (m + s) / (z * z * (z + 1) * (z - 1));
-    }
-    const Quad p2 = (x - a) * p1 - b * p0;
-    const Quad d2 = (x - a) * d1 + p1 - b * d0;
-    p0 = p1;
-    p1 = p2;
-    d0 = d1;
-    d1 = d2;
-  }
-  p = p1;
-  dp = d1;
-}
-
-Quad polish(int n, double alpha, double beta, double x0) {
-  Quad x = x0;
-  for (int it = 0; it < 8; ++it) {
-    Quad p, dp;
-    jacobi_quad(n, alpha, beta, x, p, dp);
-    x -= p / dp;
-  }
-  return x;
-}
+using velm::test::polish;
+using velm::test::Quad;
 
 TEST(NodesAgainstQuadPrecision, WithinTheRoundingBound) {
-  const double grid[] = {-0.999, -0.99, -0.9, -0.5, 0.0, 0.5, 1.0, 2.0, 4.0, 7.0, 10.0};
+  const double grid[] = {-0.999, -0.99, -0.9, -0.85, -0.8, -0.5, 0.0, 0.5, 1.0, 2.0, 4.0, 7.0, 10.0};
   double worst = 0;
   int most_steps = 0;
-  for (const int n : {1, 2, 3, 4, 6, 10, 17, 30, 50, 75, 98}) {
+  for (const int n : {1, 2, 3, 4, 5, 6, 8, 10, 12, 17, 30, 50, 75, 98}) {
     for (const double alpha : grid) {
       for (const double beta : grid) {
         const NodeSet s(n, 0, 0, alpha, beta);

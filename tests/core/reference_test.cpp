@@ -153,6 +153,15 @@ TEST(NewtonBound, CyclingSearchStopsAndIsReported) {
   EXPECT_EQ(s.x[4], 1.0);
 }
 
+TEST(NewtonBound, SearchThatSettlesAtTheLastStepCounts) {
+  // For these exponents one search settles at exactly the step limit: it is
+  // settled, and its zero is a number.
+  const NodeSet s(3, 0, 0, -9.25, -3);
+  EXPECT_EQ(s.report.most_steps, velm::newton_step_limit);
+  EXPECT_EQ(s.report.unsettled, 0);
+  for (int j = 0; j < 3; ++j) EXPECT_FALSE(std::isnan(s.x[j])) << "node " << j;
+}
+
 TEST(NewtonBound, NotANumberStepEndsTheSearchAtOnce) {
   // alpha + beta = -2 makes the recurrence NaN: every zero is NaN after a
   // single step each, and that is not a failure to settle.

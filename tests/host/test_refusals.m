@@ -170,6 +170,31 @@ for m = 1:rows (messages)
   end
 end
 
+% Every integer class is read with its sign: a negative count is refused as
+% negative, and a positive one counts as the same double.
+[~, ~, ~, x3] = velm1 (3, 0, 0, 0, 0);
+for cls = {"int8", "int16", "int32", "int64"}
+  try
+    velm1 (cast (-2, cls{1}), 0, 0, 0, 0);
+    error ("test:refusal", "velm1 accepted %s(-2)", cls{1});
+  catch err
+    assert (strcmp (err.identifier, "velm1:badCount"), "%s: %s", cls{1}, err.identifier);
+    assert (strcmp (err.message, "velm1: n_interior must be a count from 0 to 2147483647, got -2"),
+            "%s: %s", cls{1}, err.message);
+  end
+  try
+    velm_matrices (3, 0, 0, cast (-3, cls{1}), 0);
+    error ("test:refusal", "velm_matrices accepted alpha = %s(-3)", cls{1});
+  catch err
+    assert (strcmp (err.message, "velm_matrices: alpha must be finite and greater than -1, got -3"),
+            "%s: %s", cls{1}, err.message);
+  end
+end
+for cls = {"int8", "uint8", "int16", "uint16", "int32", "uint32", "int64", "uint64", "single"}
+  [~, ~, ~, y] = velm1 (cast (3, cls{1}), cast (0, cls{1}), 0, cast (0, cls{1}), 0);
+  expect_exact (y, x3, ["velm1 with " cls{1} " inputs"]);
+end
+
 % Still exact after all that.
 [e1, e2, e3, ex] = velm1(3, 1, 1, 1, 1);
 expect_exact (ex, x, "nodes after refusals");
