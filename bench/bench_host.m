@@ -6,10 +6,10 @@
 1;
 
 function t = per_call (fs, reps)
-  % Best of seven runs of reps calls of each function, taken in turn so that
+  % Best of fifteen runs of reps calls of each function, taken in turn so that
   % machine noise hits all alike; microseconds per call.
   best = Inf (1, numel (fs));
-  for r = 1:7
+  for r = 1:15
     for i = 1:numel (fs)
       f = fs{i};
       tic;

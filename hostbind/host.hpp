@@ -14,6 +14,10 @@ using host_array = mxArray;
 // Address of the real data of a full double array, in column order.
 inline const double* get_pr(const host_array* a) { return mxGetPr(a); }
 
+// The first element of a non-empty real full double array. The host answers
+// this without handing out the data pointer, which it may track.
+inline double get_scalar(const host_array* a) { return mxGetScalar(a); }
+
 // Copies exactly n doubles from host data into module storage.
 inline void copy_ptr_to_real8(const double* data, double* dest, int n) {
   std::copy_n(data, n, dest);

@@ -35,11 +35,7 @@ bool is_numeric_class(mxClassID c) {
 
 // The first element of a non-empty real full numeric or logical array of class c.
 double first_element(const mxArray* a, mxClassID c) {
-  if (c == mxDOUBLE_CLASS) {
-    double v;
-    copy_ptr_to_real8(get_pr(a), &v, 1);
-    return v;
-  }
+  if (c == mxDOUBLE_CLASS) return get_scalar(a);
   const void* p = mxGetData(a);
   switch (c) {
     case mxSINGLE_CLASS:

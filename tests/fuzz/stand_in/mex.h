@@ -30,6 +30,7 @@ typedef unsigned char mxLogical;  // as in Octave
 struct mxArray;
 
 double* mxGetPr(const mxArray* a);
+double mxGetScalar(const mxArray* a);
 void* mxGetData(const mxArray* a);
 mxClassID mxGetClassID(const mxArray* a);
 const char* mxGetClassName(const mxArray* a);

@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace stand_in {
 
@@ -54,6 +55,14 @@ double* mxGetPr(const mxArray* a) {
     misuse("mxGetPr on an array that is not full double");
   return a->data.empty() ? nullptr
                          : reinterpret_cast<double*>(const_cast<unsigned char*>(a->data.data()));
+}
+
+double mxGetScalar(const mxArray* a) {
+  if (a->class_id != mxDOUBLE_CLASS || a->sparse || a->rows * a->cols == 0)
+    misuse("mxGetScalar on an array that is not a non-empty full double");
+  double v;
+  std::memcpy(&v, a->data.data(), sizeof v);
+  return v;
 }
 
 void* mxGetData(const mxArray* a) {
