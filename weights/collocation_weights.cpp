@@ -6,6 +6,28 @@
 
 namespace velm {
 
+namespace {
+
+// Entries j = from .. to - 1 of a first-derivative row: a / P'(x_j) / (x_i - x_j).
+void off_diagonal_first(int from, int to, double a, double xi, const double* __restrict deriv1,
+                        const double* __restrict nodes, double* __restrict weights) {
+  for (int j = from; j < to; ++j) weights[j] = a / deriv1[j] / (xi - nodes[j]);
+}
+
+// Entries j = from .. to - 1 of a second-derivative row, with b = P''(x_i) / P'(x_i):
+// (b - 2 / (x_i - x_j)) * (a / P'(x_j) / (x_i - x_j)).
+void off_diagonal_second(int from, int to, double a, double b, double xi,
+                         const double* __restrict deriv1, const double* __restrict nodes,
+                         double* __restrict weights) {
+  for (int j = from; j < to; ++j) {
+    const double y = xi - nodes[j];
+    const double w = a / deriv1[j] / y;
+    weights[j] = (b - 2 / y) * w;
+  }
+}
+
+}  // namespace
+
 void collocation_weights(int n_interior, int with_zero, int with_one, int node_index,
                          int weight_kind, const double* deriv1, const double* deriv2,
                          const double* deriv3, const double* nodes, double* weights) {
@@ -28,16 +50,19 @@ void collocation_weights(int n_interior, int with_zero, int with_one, int node_i
   if (n_total <= 0) return;
   const int i = node_index - 1;
   const double a = deriv1[i];
-  for (int j = 0; j < n_total; ++j) {
-    if (j == i) {
-      weights[i] = (weight_kind == 1) ? deriv2[i] / a * 0.5 : deriv3[i] / a / 3;
-      continue;
-    }
-    const double y = nodes[i] - nodes[j];
-    const double w = a / deriv1[j] / y;
-    weights[j] = w;
-    if (weight_kind == 2) weights[j] = (deriv2[i] / a - 2 / y) * w;
+  const double xi = nodes[i];
+  // The entries off the diagonal, then the diagonal. Each entry is formed by
+  // the same operations in the same order as in a single loop over j; the
+  // two ranges around j == i only let the compiler form several at once.
+  if (weight_kind == 2) {
+    const double b = deriv2[i] / a;
+    off_diagonal_second(0, i, a, b, xi, deriv1, nodes, weights);
+    off_diagonal_second(i + 1, n_total, a, b, xi, deriv1, nodes, weights);
+  } else {
+    off_diagonal_first(0, i, a, xi, deriv1, nodes, weights);
+    off_diagonal_first(i + 1, n_total, a, xi, deriv1, nodes, weights);
   }
+  weights[i] = (weight_kind == 1) ? deriv2[i] / a * 0.5 : deriv3[i] / a / 3;
 }
 
 }  // namespace velm
