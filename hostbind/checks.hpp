@@ -21,7 +21,9 @@ inline constexpr int max_nodes = 100;
 
 struct Refusal {
   const char* mnemonic = nullptr;
-  char text[320] = "";
+  char text[320];  // set with the mnemonic; left as it is until then, which is cheap
+
+  Refusal() { text[0] = '\0'; }
 
   explicit operator bool() const { return mnemonic != nullptr; }
   void set(const char* mnemonic_, const char* format, ...) VELM_PRINTF_LIKE(3, 4);
