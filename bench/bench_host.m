@@ -92,7 +92,7 @@ function velm_probe_4 ()
   [x, A, B, w] = velm_probe (4, 20, 1, 1, 1, 1);
 end
 for c = 1:size (one, 1)
-  t = per_call (one(c, 2:3), 5000);
+  t = per_call (one(c, 2:3), 20000);
   printf ("%-36s %9.2f %9.2f %8.3f\n", one{c, 1}, t, t(1) / t(2));
 end
 t = per_call ({@() velm_matrices_4(), @() loop_matrices()}, 500);
