@@ -1,8 +1,9 @@
-# Reads sources.txt into VELM_CORE_SOURCES, VELM_MEX_SOURCES and
+# Reads sources.txt into VELM_CORE_SOURCES, VELM_CXX_SOURCES, VELM_MEX_SOURCES and
 # VELM_MODULES (a list of name;dir pairs flattened: name1 dir1 name2 dir2 ...).
-file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(core|mex|module) ")
+file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(core|cxx|mex|module) ")
 set(VELM_CORE_SOURCES "")
 set(VELM_MEX_SOURCES "")
+set(VELM_CXX_SOURCES "")
 set(VELM_MODULES "")
 foreach(line IN LISTS _velm_lines)
   string(REGEX REPLACE " +" ";" fields "${line}")
@@ -10,6 +11,9 @@ foreach(line IN LISTS _velm_lines)
   if(what STREQUAL "core")
     list(GET fields 1 file)
     list(APPEND VELM_CORE_SOURCES "${file}")
+  elseif(what STREQUAL "cxx")
+    list(GET fields 1 file)
+    list(APPEND VELM_CXX_SOURCES "${file}")
   elseif(what STREQUAL "mex")
     list(GET fields 1 file)
     list(APPEND VELM_MEX_SOURCES "${file}")
