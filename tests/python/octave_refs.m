@@ -1,0 +1,27 @@
+% Writes the results of the Octave functions over a grid of calls to the
+% file named by `out` (or the last command-line argument), for the Python
+% tests to compare bit for bit. Each result is its element count followed by
+% its values in column order.
+if (~ exist ('out', 'var'))
+  args = argv ();
+  out = args{end};
+end
+fid = fopen (out, 'wb');
+cleanup = onCleanup (@() fclose (fid));
+put = @(v) fwrite (fid, [numel(v); v(:)], 'double');
+for n = [0 1 2 3 7 10 25 40 98]
+  for f = [0 0; 1 0; 0 1; 1 1]'
+    for ab = [0 0; 1 1; 0.5 1.5; -0.5 3.25]'
+      [d1, d2, d3, x] = velm1 (n, f(1), f(2), ab(1), ab(2));
+      [y, A, B, w] = velm_matrices (n, f(1), f(2), ab(1), ab(2));
+      pts = [0.3; 0.7; 1.3; NaN; x(1:min(end, 1))];
+      results = {x, d1, d2, d3, y, A, B, w, velm_interp(x, pts)};
+      if (numel (x) > 0)
+        results{end+1} = velm_quadrature (x, ab(1), ab(2));
+      end
+      for k = 1:numel (results)
+        put (results{k});
+      end
+    end
+  end
+end

@@ -1,0 +1,152 @@
+"""The Python module: the Octave functions' bits, the refusals, threads and
+the worked example."""
+import os
+import runpy
+from concurrent.futures import ThreadPoolExecutor
+
+import numpy as np
+import pytest
+
+import velm
+
+GRID = [(n, wz, wo, a, b)
+        for n in [0, 1, 2, 3, 7, 10, 25, 40, 98]
+        for wz, wo in [(0, 0), (1, 0), (0, 1), (1, 1)]
+        for a, b in [(0, 0), (1, 1), (0.5, 1.5), (-0.5, 3.25)]]
+
+
+def results(n, wz, wo, a, b):
+    """The grid's results in the order tests/python/octave_refs.m writes them,
+    each flattened in column order as Octave stores it."""
+    s = velm.node_set(n, wz, wo, a, b)
+    m = velm.matrices(n, wz, wo, a, b)
+    points = np.array([0.3, 0.7, 1.3, np.nan] + list(s.nodes[:1]))
+    out = [s.nodes, s.deriv1, s.deriv2, s.deriv3, m.nodes, m.A, m.B, m.w,
+           velm.interp(s.nodes, points)]
+    if len(s.nodes) > 0:
+        out.append(velm.quadrature(s.nodes, a, b))
+    return [np.asarray(r).ravel(order="F") for r in out]
+
+
+def test_bits_equal_the_octave_functions():
+    path = os.environ.get("VELM_OCTAVE_REFS")
+    if not path:
+        pytest.skip("VELM_OCTAVE_REFS not set: run through ctest")
+    refs = np.fromfile(path, dtype=np.float64)
+    at = 0
+    compared = 0
+    for case in GRID:
+        for got in results(*case):
+            count = int(refs[at])
+            want = refs[at + 1:at + 1 + count]
+            at += 1 + count
+            assert got.size == count, case
+            # Bit for bit, NaN included.
+            assert np.array_equal(got.view(np.uint64), want.view(np.uint64)), case
+            compared += count
+    assert at == refs.size
+    assert compared > 100000
+
+
+def test_shapes_and_types():
+    s = velm.node_set(4, 1, 0, 0.5, 2.0)
+    assert isinstance(s, velm.NodeSet) and s._fields == ("nodes", "deriv1", "deriv2", "deriv3")
+    assert all(v.dtype == np.float64 and v.shape == (5,) for v in s)
+    m = velm.matrices(4, True, False, 0.5, 2.0)
+    assert m.A.shape == (5, 5) and m.B.shape == (5, 5) and m.w.shape == (5,)
+    assert np.array_equal(m.nodes, s.nodes)
+    assert velm.interp(s.nodes, np.zeros((2, 3))).shape == (6, 5)
+    assert velm.interp(s.nodes, []).shape == (0, 5)
+    assert velm.interp([], [0.5]).shape == (1, 0)
+    assert velm.interp([0, 1], 0.25).tolist() == [[0.75, 0.25]]
+    e = velm.matrices(0, 0, 0, 0, 0)
+    assert e.nodes.shape == (0,) and e.A.shape == (0, 0)
+    assert velm.quadrature(np.array([0, 1], dtype=np.int32), 0, 0).tolist() == [0.5, 0.5]
+
+
+def test_derivatives_and_quadrature_properties():
+    x, A, B, _ = velm.matrices(6, 1, 1, 1, 1)
+    assert np.max(np.abs(A @ x**5 - 5 * x**4)) < 1e-12
+    assert np.max(np.abs(B @ x**5 - 20 * x**3)) < 1e-10
+    W = velm.quadrature(x, 0, 0)
+    assert abs(W @ x**12 - 1 / 13) < 1e-15   # Lobatto-type set, exact to degree 13
+
+
+VALUE_ERRORS = [
+    (lambda: velm.node_set(-1, 0, 0, 0, 0), "n_interior must be a count from 0 to 2147483647, got -1"),
+    (lambda: velm.node_set(2**40, 0, 0, 0, 0), "n_interior must be a count from 0 to 2147483647, got 1099511627776"),
+    (lambda: velm.matrices(3, 2, 1, 1, 1), "with_zero must be 0 or 1, got 2"),
+    (lambda: velm.matrices(99, 1, 1, 0, 0), "n_interior + with_zero + with_one must be at most 100, got 99 + 1 + 1 = 101"),
+    (lambda: velm.matrices(3, 1, 1, -1, 0), "alpha must be finite and greater than -1, got -1"),
+    (lambda: velm.node_set(3, 1, 1, 0, float("nan")), "beta must be finite and greater than -1, got NaN"),
+    (lambda: velm.interp([0, 0.5, 0], [0.3]), "nodes must be distinct, got 0 at positions 1 and 3"),
+    (lambda: velm.interp([0, float("inf")], [0.3]), "nodes must be finite, got Inf at position 2"),
+    (lambda: velm.interp(np.linspace(0, 1, 101), [0.3]), "nodes must have at most 100 elements, got 101"),
+    (lambda: velm.interp([[0, 1], [2, 3]], [0.3]), "nodes must be a vector, got an array of 2 dimensions"),
+    (lambda: velm.quadrature([0, 1], 0, -2), "beta must be finite and greater than -1, got -2"),
+]
+
+TYPE_ERRORS = [
+    lambda: velm.node_set(2.5, 0, 0, 0, 0),
+    lambda: velm.node_set("3", 0, 0, 0, 0),
+    lambda: velm.matrices(3, 1, None, 1, 1),
+    lambda: velm.matrices(3, 1, 1, "1", 1),
+    lambda: velm.interp("abc", [0.3]),
+    lambda: velm.interp([0, 1], ["a"]),
+    lambda: velm.interp(np.array([0, 1j]), [0.3]),
+    lambda: velm.quadrature([0, 1], [1], 0),
+    lambda: velm.quadrature({"a": 1}, 0, 0),
+]
+
+
+@pytest.mark.parametrize("call,message", VALUE_ERRORS)
+def test_bad_values_raise_value_error(call, message):
+    with pytest.raises(ValueError) as caught:
+        call()
+    assert str(caught.value) == message
+
+
+@pytest.mark.parametrize("call", TYPE_ERRORS)
+def test_bad_types_raise_type_error(call):
+    with pytest.raises(TypeError):
+        call()
+
+
+def test_failed_search_raises_no_convergence():
+    for call in (lambda: velm.node_set(50, 0, 0, -0.99999, -0.99999),
+                 lambda: velm.matrices(50, 1, 1, -0.99999, -0.99999),
+                 lambda: velm.quadrature(np.linspace(0, 1, 100), -0.99999, -0.99999)):
+        with pytest.raises(velm.NoConvergence, match="increasing values inside"):
+            call()
+    assert issubclass(velm.NoConvergence, RuntimeError)
+
+
+def test_threads_give_the_sequential_results():
+    cases = [(n, n % 2, (n // 2) % 2, 0.25 * (n % 5), 0.5 * (n % 3)) for n in range(0, 98, 3)]
+    points = np.linspace(-0.1, 1.1, 257)
+
+    def work(case):
+        m = velm.matrices(*case)
+        return m, velm.interp(m.nodes, points), velm.quadrature(m.nodes, case[3], case[4])
+
+    sequential = [work(c) for c in cases]
+    with ThreadPoolExecutor(max_workers=8) as pool:
+        for _ in range(4):
+            parallel = list(pool.map(work, cases))
+            for (m1, l1, q1), (m2, l2, q2) in zip(sequential, parallel):
+                for a, b in zip(list(m1) + [l1, q1], list(m2) + [l2, q2]):
+                    assert np.array_equal(a, b, equal_nan=True)
+
+
+def test_help_shows_signature_and_arguments():
+    assert "n_interior" in velm.matrices.__doc__ and "alpha" in velm.matrices.__doc__
+    assert "points" in velm.interp.__doc__
+    stubs = os.path.join(os.path.dirname(velm.__file__), "__init__.pyi")
+    assert os.path.exists(stubs) and "def quadrature" in open(stubs, encoding="utf-8").read()
+
+
+def test_catalyst_slab_example(capsys):
+    here = os.path.dirname(os.path.abspath(__file__))
+    example = os.path.join(here, "..", "..", "examples", "python", "catalyst_slab.py")
+    runpy.run_path(example, run_name="__main__")
+    assert "effectiveness factor" in capsys.readouterr().out
