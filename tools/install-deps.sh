@@ -7,6 +7,8 @@ packages=(
   cmake make g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   octave octave-dev gnuplot-nox
+  python3 python3-venv python3-pip python3-setuptools python3-pybind11 python3-numpy
+  python3-pytest python3-scipy
 )
 
 missing=()
