@@ -68,8 +68,8 @@ void BM_collocation_matrices(benchmark::State& state) {
   NodeSet s = node_set(n_total);
   std::vector<double> A(n_total * n_total), B(n_total * n_total), row(n_total);
   for (auto _ : state) {
-    velm::collocation_matrices(n_total - 2, 1, 1, s.d1.data(), s.d2.data(), s.d3.data(),
-                               s.x.data(), A.data(), B.data(), s.w.data(), row.data());
+    velm::collocation_matrices(n_total - 2, 1, 1, s.d1.data(), s.d2.data(), s.d3.data(), s.x.data(),
+                               A.data(), B.data(), s.w.data(), row.data());
     benchmark::DoNotOptimize(A.data());
     benchmark::ClobberMemory();
   }
@@ -99,8 +99,8 @@ void BM_quadrature_weights(benchmark::State& state) {
   for (auto _ : state) {
     const int m = velm::gauss_points(n_total);
     velm::gauss_rule(m, 1.0, 1.0, t.data(), g.data(), s1.data(), s2.data());
-    velm::interpolatory_weights(n_total, s.x.data(), s.d1.data(), m, t.data(), g.data(),
-                                W.data(), s1.data());
+    velm::interpolatory_weights(n_total, s.x.data(), s.d1.data(), m, t.data(), g.data(), W.data(),
+                                s1.data());
     benchmark::DoNotOptimize(W.data());
     benchmark::ClobberMemory();
   }

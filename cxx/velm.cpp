@@ -13,8 +13,7 @@ namespace {
   throw InvalidArgument(r.mnemonic, r.text);
 }
 
-check::NodeCounts counts(int n_interior, bool with_zero, bool with_one, double alpha,
-                         double beta) {
+check::NodeCounts counts(int n_interior, bool with_zero, bool with_one, double alpha, double beta) {
   check::Refusal r;
   check::NodeCounts c{};
   if (!check::node_counts(n_interior, with_zero ? 1 : 0, with_one ? 1 : 0, c, r) ||
@@ -54,7 +53,9 @@ Matrices matrices(int n_interior, bool with_zero, bool with_one, double alpha, d
   const check::NodeCounts c = counts(n_interior, with_zero, with_one, alpha, beta);
   NodeSet s = checked_node_set(c, alpha, beta);
   const std::size_t n = c.n_total;
-  Matrices m{s.nodes, {n, n, std::vector<double>(n * n)}, {n, n, std::vector<double>(n * n)},
+  Matrices m{s.nodes,
+             {n, n, std::vector<double>(n * n)},
+             {n, n, std::vector<double>(n * n)},
              std::vector<double>(n)};
   std::vector<double> row(n > 0 ? n : 1);
   collocation_matrices(c.n_interior, c.with_zero, c.with_one, s.deriv1.data(), s.deriv2.data(),
@@ -69,8 +70,8 @@ Matrix interp(std::span<const double> nodes, std::span<const double> points) {
   std::vector<double> d1(n + 1), d2(n + 1), d3(n + 1), row(n + 1);
   node_derivatives(n, nodes.data(), d1.data(), d2.data(), d3.data());
   Matrix L{points.size(), nodes.size(), std::vector<double>(points.size() * nodes.size())};
-  interpolation_matrix(n, nodes.data(), d1.data(), points.size(), points.data(),
-                       L.values.data(), row.data(), true);
+  interpolation_matrix(n, nodes.data(), d1.data(), points.size(), points.data(), L.values.data(),
+                       row.data(), true);
   return L;
 }
 

@@ -41,8 +41,7 @@ const char* show(double v, char (&buf)[32]) {
 bool count(const char* name, double v, int lowest, int& out, Refusal& r) {
   char buf[32];
   if (truncate_to_int32(v, out) && out >= lowest) return true;
-  r.set("badCount", "%s must be a count from %d to 2147483647, got %s", name, lowest,
-        show(v, buf));
+  r.set("badCount", "%s must be a count from %d to 2147483647, got %s", name, lowest, show(v, buf));
   return false;
 }
 
@@ -109,8 +108,7 @@ bool distinct_nodes(const char* name, const double* x, std::size_t n, Refusal& r
   }
   for (std::size_t j = 0; j < n; ++j) {
     if (!std::isfinite(x[j])) {
-      r.set("badNodes", "%s must be finite, got %s at position %zu", name, show(x[j], buf),
-            j + 1);
+      r.set("badNodes", "%s must be finite, got %s at position %zu", name, show(x[j], buf), j + 1);
       return false;
     }
     for (std::size_t k = 0; k < j; ++k)

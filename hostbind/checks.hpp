@@ -42,8 +42,7 @@ bool count(const char* name, double v, int lowest, int& out, Refusal& r);
 // A flag: a count that is 0 or 1.
 bool flag(const char* name, double v, int& out, Refusal& r);
 // n_interior, with_zero and with_one, and their sum, which must be at most max_nodes.
-bool node_counts(double n_interior, double with_zero, double with_one, NodeCounts& out,
-                 Refusal& r);
+bool node_counts(double n_interior, double with_zero, double with_one, NodeCounts& out, Refusal& r);
 // A total node count, 0 to max_nodes.
 bool total(const char* name, double v, int& out, Refusal& r);
 // weight_kind: 1, 2 or 3.

@@ -111,8 +111,8 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
       const std::size_t n = mxGetNumberOfElements(a);
       if (n == 0) refuse("emptyInput", "%s must be a value, got an empty array", name(k));
       if (kind == Kind::value && n != 1)
-        refuse("notScalar", "%s must be a single value, got a %zux%zu array", name(k),
-               mxGetM(a), mxGetN(a));
+        refuse("notScalar", "%s must be a single value, got a %zux%zu array", name(k), mxGetM(a),
+               mxGetN(a));
     }
   }
 }
@@ -179,8 +179,7 @@ int Call::read_nodes(int k, WorkArea& area) {
   const mxArray* a = input(k);
   const std::size_t n = mxGetNumberOfElements(a);
   if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
-    refuse("notVector", "%s must be a vector, got a %zux%zu array", name(k), mxGetM(a),
-           mxGetN(a));
+    refuse("notVector", "%s must be a vector, got a %zux%zu array", name(k), mxGetM(a), mxGetN(a));
   const double* x = n > 0 ? get_pr(a) : nullptr;
   if (!check::distinct_nodes(name(k), x, n, refusal_)) refuse(refusal_);
   if (n > 0) copy_ptr_to_real8(x, area.data(), static_cast<int>(n));

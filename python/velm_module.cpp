@@ -62,8 +62,7 @@ velm::check::NodeCounts counts_in(long long n_interior, long long with_zero, lon
 
 PYBIND11_MODULE(_velm, m) {
   m.doc() = "Compiled core of velm; use the functions of the velm package.";
-  static py::exception<velm::NoConvergence> no_convergence(m, "NoConvergence",
-                                                           PyExc_RuntimeError);
+  static py::exception<velm::NoConvergence> no_convergence(m, "NoConvergence", PyExc_RuntimeError);
   py::register_exception_translator([](std::exception_ptr p) {
     try {
       if (p) std::rethrow_exception(p);
@@ -76,8 +75,7 @@ PYBIND11_MODULE(_velm, m) {
 
   m.def(
       "node_set",
-      [](long long n_interior, long long with_zero, long long with_one, double alpha,
-         double beta) {
+      [](long long n_interior, long long with_zero, long long with_one, double alpha, double beta) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
         velm::NodeSet s;
         {
@@ -92,8 +90,7 @@ PYBIND11_MODULE(_velm, m) {
 
   m.def(
       "matrices",
-      [](long long n_interior, long long with_zero, long long with_one, double alpha,
-         double beta) {
+      [](long long n_interior, long long with_zero, long long with_one, double alpha, double beta) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
         velm::Matrices r;
         {

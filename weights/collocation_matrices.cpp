@@ -18,8 +18,8 @@ void fill_matrix(int n_interior, int with_zero, int with_one, int kind, const do
                           nodes, M + static_cast<std::size_t>(i) * n);
       continue;
     }
-    collocation_weights(n_interior, with_zero, with_one, i + 1, kind, deriv1, deriv2, deriv3,
-                        nodes, row);
+    collocation_weights(n_interior, with_zero, with_one, i + 1, kind, deriv1, deriv2, deriv3, nodes,
+                        row);
     for (int j = 0; j < n; ++j) M[i + static_cast<std::size_t>(j) * n] = row[j];
   }
 }
@@ -35,7 +35,8 @@ void collocation_matrices(int n_interior, int with_zero, int with_one, const dou
   if (B)
     fill_matrix(n_interior, with_zero, with_one, 2, deriv1, deriv2, deriv3, nodes, B, row,
                 row_major);
-  if (w) collocation_weights(n_interior, with_zero, with_one, 1, 3, deriv1, deriv2, deriv3, nodes, w);
+  if (w)
+    collocation_weights(n_interior, with_zero, with_one, 1, 3, deriv1, deriv2, deriv3, nodes, w);
 }
 
 }  // namespace velm

@@ -33,8 +33,8 @@ NewtonReport gauss_rule(int m, double alpha, double beta, double* t, double* g, 
   return report;
 }
 
-void interpolatory_weights(int n, const double* nodes, const double* deriv1, int m,
-                           const double* t, const double* g, double* W, double* row) {
+void interpolatory_weights(int n, const double* nodes, const double* deriv1, int m, const double* t,
+                           const double* g, double* W, double* row) {
   for (int j = 0; j < n; ++j) W[j] = 0.0;
   for (int k = 0; k < m; ++k) {
     lagrange_weights(n, t[k], nodes, deriv1, row);

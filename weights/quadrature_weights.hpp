@@ -28,7 +28,7 @@ NewtonReport gauss_rule(int m, double alpha, double beta, double* t, double* g, 
 
 // W from the rule (t, g) of m points, the n nodes and their P' in deriv1.
 // `row` is scratch of max(n, 1) values.
-void interpolatory_weights(int n, const double* nodes, const double* deriv1, int m,
-                           const double* t, const double* g, double* W, double* row);
+void interpolatory_weights(int n, const double* nodes, const double* deriv1, int m, const double* t,
+                           const double* g, double* W, double* row);
 
 }  // namespace velm

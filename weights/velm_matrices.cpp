@@ -35,6 +35,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   double* B = call.output(3, nt, nt);
   double* w = call.output(4, nt, 1);
   if (n.n_total > 0) copy_real8_to_ptr(x.data(), nodes, n.n_total);
-  velm::collocation_matrices(n.n_interior, n.with_zero, n.with_one, d1.data(), d2.data(),
-                             d3.data(), x.data(), A, B, w, row.data());
+  velm::collocation_matrices(n.n_interior, n.with_zero, n.with_one, d1.data(), d2.data(), d3.data(),
+                             x.data(), A, B, w, row.data());
 }

@@ -8,8 +8,7 @@ namespace {
 
 using namespace velm::host;
 
-constexpr Input inputs[] = {
-    {"nodes", Kind::vector}, {"alpha", Kind::value}, {"beta", Kind::value}};
+constexpr Input inputs[] = {{"nodes", Kind::vector}, {"alpha", Kind::value}, {"beta", Kind::value}};
 constexpr Signature signature{"velm_quadrature", inputs, 1};
 
 // slots: alpha, beta; areas: nodes, deriv1, two scratch, Gauss points and
@@ -30,8 +29,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       velm::gauss_rule(m, alpha, beta, t.data(), g.data(), s1.data(), s2.data());
   if (!velm::check::node_set(r, m, 0, t.data(), alpha, beta, refusal)) call.refuse(refusal);
   velm::node_derivatives(n, x.data(), d1.data(), s1.data(), s2.data());
-  velm::interpolatory_weights(n, x.data(), d1.data(), m, t.data(), g.data(), W.data(),
-                              row.data());
+  velm::interpolatory_weights(n, x.data(), d1.data(), m, t.data(), g.data(), W.data(), row.data());
   double* out = call.output(1, call.rows(1), call.cols(1));
   if (n > 0) copy_real8_to_ptr(W.data(), out, n);
 }

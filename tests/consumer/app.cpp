@@ -1,8 +1,7 @@
 // Uses the installed velm: the checked layer, a raw routine and the errors.
-#include <velm/velm.hpp>
-
 #include <cstdio>
 #include <vector>
+#include <velm/velm.hpp>
 
 int main() {
   int failures = 0;

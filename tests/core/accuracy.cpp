@@ -49,7 +49,8 @@ int main() {
       {"alpha, beta in [0, 10]", range(0, 10, 1), range(0, 10, 1)},
       {"alpha, beta in [-0.5, 0]", range(-0.5, 0, 0.05), range(-0.5, 0, 0.05)},
       {"alpha, beta in [-0.9, -0.5]", range(-0.9, -0.5, 0.05), range(-0.9, -0.5, 0.05)},
-      {"one of them -0.99 .. -0.999999, other in [0, 2]", {-0.99, -0.9999, -0.999999},
+      {"one of them -0.99 .. -0.999999, other in [0, 2]",
+       {-0.99, -0.9999, -0.999999},
        range(0, 2, 0.5)},
       {"both -0.99", {-0.99}, {-0.99}},
       {"both -0.999", {-0.999}, {-0.999}},
@@ -58,8 +59,7 @@ int main() {
   const std::vector<int> ranges[] = {
       {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, {13, 17, 22, 30}, {31, 40, 50, 60}, {61, 75, 98}};
   std::printf("Largest node error in eps = 2^-52, against zeros polished in quadruple precision\n");
-  std::printf("%-50s %9s %9s %9s %9s\n", "alpha, beta", "n 1-12", "n 13-30", "n 31-60",
-              "n 61-98");
+  std::printf("%-50s %9s %9s %9s %9s\n", "alpha, beta", "n 1-12", "n 13-30", "n 31-60", "n 61-98");
   for (const Band& b : bands) {
     std::printf("%-50s", b.name);
     for (const auto& r : ranges) {

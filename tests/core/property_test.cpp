@@ -12,8 +12,8 @@
 
 #include "interp/lagrange_weights.hpp"
 #include "nodes/jacobi_nodes.hpp"
-#include "weights/collocation_weights.hpp"
 #include "quad_zeros.hpp"
+#include "weights/collocation_weights.hpp"
 
 namespace {
 
@@ -182,7 +182,8 @@ using velm::test::polish;
 using velm::test::Quad;
 
 TEST(NodesAgainstQuadPrecision, WithinTheRoundingBound) {
-  const double grid[] = {-0.999, -0.99, -0.9, -0.85, -0.8, -0.5, 0.0, 0.5, 1.0, 2.0, 4.0, 7.0, 10.0};
+  const double grid[] = {-0.999, -0.99, -0.9, -0.85, -0.8, -0.5, 0.0,
+                         0.5,    1.0,   2.0,  4.0,   7.0,  10.0};
   double worst = 0;
   int most_steps = 0;
   for (const int n : {1, 2, 3, 4, 5, 6, 8, 10, 12, 17, 30, 50, 75, 98}) {

@@ -5,7 +5,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
 #include <velm/velm.hpp>
 
 namespace {
@@ -74,14 +73,23 @@ const Refusal refusals[] = {
      "alpha must be finite and greater than -1, got -1"},
     {"beta NaN", [] { velm::node_set(3, true, true, 0, nan); }, "badExponent",
      "beta must be finite and greater than -1, got NaN"},
-    {"repeated node", [] { velm::interp(Vec{0, 0.5, 0}, Vec{0.3}); }, "badNodes",
-     "nodes must be distinct, got 0 at positions 1 and 3"},
-    {"infinite node", [] { velm::quadrature(Vec{0, inf}, 0, 0); }, "badNodes",
-     "nodes must be finite, got Inf at position 2"},
+    {"repeated node",
+     [] {
+       velm::interp(Vec{0, 0.5, 0}, Vec{0.3});
+     },
+     "badNodes", "nodes must be distinct, got 0 at positions 1 and 3"},
+    {"infinite node",
+     [] {
+       velm::quadrature(Vec{0, inf}, 0, 0);
+     },
+     "badNodes", "nodes must be finite, got Inf at position 2"},
     {"101 nodes", [] { velm::interp(Vec(101, 0.5), Vec{}); }, "tooManyNodes",
      "nodes must have at most 100 elements, got 101"},
-    {"quadrature alpha", [] { velm::quadrature(Vec{0, 1}, -2, 0); }, "badExponent",
-     "alpha must be finite and greater than -1, got -2"},
+    {"quadrature alpha",
+     [] {
+       velm::quadrature(Vec{0, 1}, -2, 0);
+     },
+     "badExponent", "alpha must be finite and greater than -1, got -2"},
 };
 
 TEST(CheckedLayer, RefusesWithTheHostsMessages) {

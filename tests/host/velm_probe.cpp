@@ -32,7 +32,6 @@ mxArray* column(const std::vector<double>& v, int n) {
   return a;
 }
 
-
 double d1s[101], d2s[101], d3s[101], xs[101], row[101], ts[101], gs[101], ws[101];
 
 void copy_in(const mxArray* a, int n, double* to) {
@@ -91,8 +90,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     case 4: {
       const int n = count(prhs[1]), wz = count(prhs[2]), wo = count(prhs[3]);
       const int nt = n + wz + wo;
-      velm::jacobi_nodes(n, wz, wo, mxGetScalar(prhs[4]), mxGetScalar(prhs[5]), d1s, d2s, d3s,
-                         xs);
+      velm::jacobi_nodes(n, wz, wo, mxGetScalar(prhs[4]), mxGetScalar(prhs[5]), d1s, d2s, d3s, xs);
       double* out[4] = {};
       const int cols[4] = {1, nt, nt, 1};
       for (int k = 0; k < (nlhs < 1 ? 1 : nlhs); ++k) {

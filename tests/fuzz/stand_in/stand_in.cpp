@@ -99,8 +99,7 @@ mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
   return stand_in::created().back().get();
 }
 
-mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c,
-                                     mxComplexity flag) {
+mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, mxComplexity flag) {
   if (c != mxDOUBLE_CLASS) misuse("an output that is not double requested");
   mxArray* a = mxCreateDoubleMatrix(m, n, flag);
   a->data.assign(m * n * sizeof(double), 0x5a);  // 0x5a5a... is a finite double
