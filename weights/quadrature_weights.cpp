@@ -1,5 +1,7 @@
 #include "weights/quadrature_weights.hpp"
 
+#include <math.h>
+
 #include <cmath>
 
 #include "interp/lagrange_weights.hpp"
@@ -13,10 +15,21 @@ namespace velm {
 
 namespace {
 
+// log Gamma(x) for x > 0. glibc's lgamma also writes the global signgam,
+// which threads calling at once would race on; lgamma_r does not.
+double log_gamma(double x) {
+#if defined(__GLIBC__)
+  int sign;
+  return lgamma_r(x, &sign);
+#else
+  return std::lgamma(x);
+#endif
+}
+
 // B(a, b) for a, b > 0: from tgamma where it cannot overflow, else from lgamma.
 double beta_function(double a, double b) {
   if (a + b < 170.0) return std::tgamma(a) * std::tgamma(b) / std::tgamma(a + b);
-  return std::exp(std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b));
+  return std::exp(log_gamma(a) + log_gamma(b) - log_gamma(a + b));
 }
 
 }  // namespace
