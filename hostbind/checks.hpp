@@ -25,7 +25,6 @@ struct Refusal {
 
   Refusal() { text[0] = '\0'; }
 
-  explicit operator bool() const { return mnemonic != nullptr; }
   void set(const char* mnemonic_, const char* format, ...) VELM_PRINTF_LIKE(3, 4);
 };
 

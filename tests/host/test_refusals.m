@@ -12,10 +12,18 @@ bad_values = {{}, "2", {2}, struct("a", 2), @sin, 2i, sparse(2), [], zeros(0, 3)
               single([]), inputParser()};
 bad_ids = [repmat({"badType"}, 1, 7), repmat({"emptyInput"}, 1, 3), {"badType"}];
 
+goodm = {3, 1, 1, 1, 1};
+goodi = {x, [0.3 0.7]};
+goodq = {x, 0.5, 1};
+
 cases = {};  % {function, args, nargout, identifier}
-% Numbers of inputs and outputs.
-for f = {{@velm1, good1, 4}, {@velm2, good2, 1}, {@velm3, good3, 1}}
-  [fn, args, nmax] = f{1}{:};
+% Numbers of inputs and outputs, and the class of every input. The one-call
+% functions also take their scalars as single values only, and their node
+% lists have no length to fall short of.
+for f = {{@velm1, good1, 4, false}, {@velm2, good2, 1, false}, {@velm3, good3, 1, false}, ...
+         {@velm_matrices, goodm, 4, true}, {@velm_interp, goodi, 1, true}, ...
+         {@velm_quadrature, goodq, 1, true}}
+  [fn, args, nmax, one_call] = f{1}{:};
   name = func2str (fn);
   for n = 0:numel (args) - 1
     cases(end+1, :) = {fn, args(1:n), 1, [name ":tooFewInputs"]};
@@ -28,12 +36,20 @@ for f = {{@velm1, good1, 4}, {@velm2, good2, 1}, {@velm3, good3, 1}}
       for b = 1:numel (bad_values)
         cases(end+1, :) = {fn, with(args, k, bad_values{b}), 1, [name ":" bad_ids{b}]};
       end
+      if (one_call)
+        for v = {[1 1], [1; 1], ones(2, 2)}
+          cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":notScalar"]};
+        end
+      end
     else
-      for v = {{1}, single(x), int8(x), x > 0, complex(x), sparse(x), num2cell(x), "abcde"}
+      for v = {{1}, single(x), int8(x), x > 0, complex(x), sparse(x), num2cell(x), "abcde", ...
+               struct("a", x), @sin}
         cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":badType"]};
       end
-      cases(end+1, :) = {fn, with(args, k, args{k}(1:4)), 1, [name ":shortVector"]};
-      cases(end+1, :) = {fn, with(args, k, []), 1, [name ":shortVector"]};
+      if (! one_call)
+        cases(end+1, :) = {fn, with(args, k, args{k}(1:4)), 1, [name ":shortVector"]};
+        cases(end+1, :) = {fn, with(args, k, []), 1, [name ":shortVector"]};
+      end
     end
   end
 end
@@ -70,39 +86,6 @@ end
 cases(end+1, :) = {@velm1, {3, 0, 0, -5, -5}, 1, "velm1:noConvergence"};
 cases(end+1, :) = {@velm1, {3, 1, 1, -5, -5}, 4, "velm1:noConvergence"};
 
-% The one-call functions: numbers of inputs and outputs, classes, single
-% values, exponents, and node lists.
-goodm = {3, 1, 1, 1, 1};
-goodi = {x, [0.3 0.7]};
-goodq = {x, 0.5, 1};
-for f = {{@velm_matrices, goodm, 4}, {@velm_interp, goodi, 1}, {@velm_quadrature, goodq, 1}}
-  [fn, args, nmax] = f{1}{:};
-  name = func2str (fn);
-  for n = 0:numel (args) - 1
-    cases(end+1, :) = {fn, args(1:n), 1, [name ":tooFewInputs"]};
-  end
-  cases(end+1, :) = {fn, [args, {1}], 1, [name ":tooManyInputs"]};
-  cases(end+1, :) = {fn, args, nmax + 1, [name ":tooManyOutputs"]};
-  for k = 1:numel (args)
-    if (isscalar (args{k}))
-      for b = 1:numel (bad_values)
-        cases(end+1, :) = {fn, with(args, k, bad_values{b}), 1, [name ":" bad_ids{b}]};
-      end
-      for v = {[1 1], [1; 1], ones(2, 2), {1}}
-        id = "notScalar";
-        if (iscell (v{1}))
-          id = "badType";
-        end
-        cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":" id]};
-      end
-    else
-      for v = {{1}, single(x), int8(x), x > 0, complex(x), sparse(x), num2cell(x), "abcde", ...
-               struct("a", x), @sin}
-        cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":badType"]};
-      end
-    end
-  end
-end
 for v = {-1, -0.5 - 1, NaN, Inf, -Inf, 2^31}
   cases(end+1, :) = {@velm_matrices, with(goodm, 1, v{1}), 1, "velm_matrices:badCount"};
 end
