@@ -1,14 +1,21 @@
-// Prints the bits of the routines' results over a fixed grid of inputs, one
-// hash per case and one for all, so that builds made with different
-// compilers and flags can be compared for bit-for-bit agreement.
+// Prints the bits of every routine's results over a fixed grid of inputs,
+// one hash per case and one for all, so that builds made with different
+// compilers and flags can be compared for bit-for-bit agreement. Each case
+// line holds two hashes: the row routines (node set, derivative rows,
+// quadrature weights, Lagrange weights) and the whole-set pipelines
+// (matrices, interpolation matrix, Gauss rule, quadrature on the set).
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
+#include "interp/interpolation_matrix.hpp"
 #include "interp/lagrange_weights.hpp"
 #include "nodes/jacobi_nodes.hpp"
+#include "weights/collocation_matrices.hpp"
 #include "weights/collocation_weights.hpp"
+#include "weights/quadrature_weights.hpp"
 
 namespace {
 
@@ -27,12 +34,31 @@ struct Hash {
   }
 };
 
+using Area = std::array<double, 100>;
+
+// The quadrature weights on n nodes for x^beta (1 - x)^alpha, as the
+// one-call function forms them; NaN marks a Gauss rule that is no node set.
+void quadrature(int n, const double* x, double alpha, double beta, Hash& h) {
+  Area t{}, g{}, s1{}, s2{}, d1{}, W{}, row{};
+  const int m = velm::gauss_points(n);
+  const velm::NewtonReport r = velm::gauss_rule(m, alpha, beta, t.data(), g.data(), s1.data(),
+                                                s2.data());
+  h.add(static_cast<double>(r.unsettled));
+  h.add(t.data(), m);
+  h.add(g.data(), m);
+  velm::node_derivatives(n, x, d1.data(), s1.data(), s2.data());
+  velm::interpolatory_weights(n, x, d1.data(), m, t.data(), g.data(), W.data(), row.data());
+  h.add(W.data(), n);
+}
+
 }  // namespace
 
 int main() {
   const int sizes[] = {0, 1, 2, 3, 4, 5, 7, 10, 16, 25, 40, 64, 98};
   const double params[] = {-0.99, -0.5, 0.0, 0.25, 1.0, 1.5, 3.0, 7.5, 10.0};
   const double points[] = {0.0, 0.3, 0.5, 0.987654321, 1.0, -0.2, 1.7};
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double matrix_points[] = {0.0, 0.3, nan, 0.987654321, 1.0, -0.2, 1.7};
   Hash all;
   long cases = 0;
   for (const int n : sizes)
@@ -41,7 +67,7 @@ int main() {
         for (const double alpha : params)
           for (const double beta : params) {
             const int n_total = n + wz + wo;
-            std::array<double, 100> d1{}, d2{}, d3{}, x{}, w{};
+            Area d1{}, d2{}, d3{}, x{}, w{};
             const velm::NewtonReport r = velm::jacobi_nodes(n, wz, wo, alpha, beta, d1.data(),
                                                             d2.data(), d3.data(), x.data());
             Hash c;
@@ -61,11 +87,45 @@ int main() {
               velm::lagrange_weights(n_total, t, x.data(), d1.data(), w.data());
               c.add(w.data(), n_total);
             }
-            std::printf("%d %d %d %.17g %.17g %016llx\n", n, wz, wo, alpha, beta,
-                        static_cast<unsigned long long>(c.h));
+
+            Hash p;
+            static double A[100 * 100], B[100 * 100], L[7 * 100];
+            Area row{}, e1{}, e2{}, e3{};
+            velm::collocation_matrices(n, wz, wo, d1.data(), d2.data(), d3.data(), x.data(), A, B,
+                                       w.data(), row.data());
+            p.add(A, n_total * n_total);
+            p.add(B, n_total * n_total);
+            p.add(w.data(), n_total);
+            velm::node_derivatives(n_total, x.data(), e1.data(), e2.data(), e3.data());
+            velm::interpolation_matrix(n_total, x.data(), e1.data(), 7, matrix_points, L,
+                                       row.data());
+            p.add(L, 7 * n_total);
+            if (n_total > 0 && n_total <= 64) quadrature(n_total, x.data(), alpha, beta, p);
+
+            std::printf("%d %d %d %.17g %.17g %016llx %016llx\n", n, wz, wo, alpha, beta,
+                        static_cast<unsigned long long>(c.h),
+                        static_cast<unsigned long long>(p.h));
             all.add(static_cast<double>(c.h));
+            all.add(static_cast<double>(p.h));
             ++cases;
           }
+
+  // Quadrature on sets that are no Jacobi set, and for exponents whose Beta
+  // function takes the logarithmic branch.
+  const double exponents[][2] = {{0, 0},        {-0.9, 0.5},  {2.5, 7.25},    {100, 60},
+                                 {150.5, 30.25}, {300, 2},     {168.9, -0.9999}, {84, 84}};
+  for (const auto& ab : exponents)
+    for (const int n : {1, 2, 5, 12, 33, 100}) {
+      Area x{};
+      for (int j = 0; j < n; ++j)
+        x[j] = n == 1 ? 0.25 : j * (j + 1.0) / (n * (n - 1.0));
+      Hash q;
+      quadrature(n, x.data(), ab[0], ab[1], q);
+      std::printf("quadrature %d %.17g %.17g %016llx\n", n, ab[0], ab[1],
+                  static_cast<unsigned long long>(q.h));
+      all.add(static_cast<double>(q.h));
+      ++cases;
+    }
   std::printf("all %ld %016llx\n", cases, static_cast<unsigned long long>(all.h));
   return 0;
 }
