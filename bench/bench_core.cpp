@@ -4,12 +4,7 @@
 #include <array>
 #include <vector>
 
-#include "interp/interpolation_matrix.hpp"
-#include "interp/lagrange_weights.hpp"
-#include "nodes/jacobi_nodes.hpp"
-#include "weights/collocation_matrices.hpp"
-#include "weights/collocation_weights.hpp"
-#include "weights/quadrature_weights.hpp"
+#include <velm/core.hpp>
 
 namespace {
 
@@ -62,50 +57,47 @@ void BM_lagrange_weights(benchmark::State& state) {
 }
 BENCHMARK(BM_lagrange_weights)->Arg(20)->Arg(98)->ArgName("n_total");
 
-// A and B and w of a node set, as velm_matrices computes them.
-void BM_collocation_matrices(benchmark::State& state) {
-  const int n_total = static_cast<int>(state.range(0));
-  NodeSet s = node_set(n_total);
-  std::vector<double> A(n_total * n_total), B(n_total * n_total), row(n_total);
+// The whole set-up: node set, A, B and w, as velm_matrices computes it.
+void BM_matrices(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  std::vector<double> x(n), A(n * n), B(n * n), w(n), scratch(velm::matrices_scratch(n));
   for (auto _ : state) {
-    velm::collocation_matrices(n_total - 2, 1, 1, s.d1.data(), s.d2.data(), s.d3.data(), s.x.data(),
-                               A.data(), B.data(), s.w.data(), row.data());
+    velm::matrices(static_cast<int>(n) - 2, velm::Ends::both, {1.0, 1.0},
+                   {x, velm::MatrixView::column_major(A.data(), n, n),
+                    velm::MatrixView::column_major(B.data(), n, n), w},
+                   scratch);
     benchmark::DoNotOptimize(A.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_collocation_matrices)->Arg(22)->Arg(100)->ArgName("n_total");
+BENCHMARK(BM_matrices)->Arg(22)->Arg(100)->ArgName("n_total");
 
 // 200 points on 22 nodes, as velm_interp computes them.
-void BM_interpolation_matrix(benchmark::State& state) {
-  const int n_total = static_cast<int>(state.range(0));
-  NodeSet s = node_set(n_total);
-  std::vector<double> t(200), L(200 * n_total);
+void BM_interp(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  NodeSet s = node_set(static_cast<int>(n));
+  std::vector<double> t(200), L(200 * n), scratch(velm::interp_scratch(n));
   for (int k = 0; k < 200; ++k) t[k] = k / 199.0;
   for (auto _ : state) {
-    velm::interpolation_matrix(n_total, s.x.data(), s.d1.data(), t.size(), t.data(), L.data(),
-                               s.w.data());
+    velm::interp({s.x.data(), n}, t, velm::MatrixView::column_major(L.data(), 200, n), scratch);
     benchmark::DoNotOptimize(L.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_interpolation_matrix)->Arg(22)->ArgName("n_total");
+BENCHMARK(BM_interp)->Arg(22)->ArgName("n_total");
 
 // The Gauss rule and interpolatory weights, as velm_quadrature computes them.
-void BM_quadrature_weights(benchmark::State& state) {
-  const int n_total = static_cast<int>(state.range(0));
-  NodeSet s = node_set(n_total);
-  std::array<double, 100> t{}, g{}, s1{}, s2{}, W{};
+void BM_quadrature(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  NodeSet s = node_set(static_cast<int>(n));
+  std::vector<double> W(n), scratch(velm::quadrature_scratch(n));
   for (auto _ : state) {
-    const int m = velm::gauss_points(n_total);
-    velm::gauss_rule(m, 1.0, 1.0, t.data(), g.data(), s1.data(), s2.data());
-    velm::interpolatory_weights(n_total, s.x.data(), s.d1.data(), m, t.data(), g.data(), W.data(),
-                                s1.data());
+    velm::quadrature({s.x.data(), n}, {1.0, 1.0}, W, scratch);
     benchmark::DoNotOptimize(W.data());
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_quadrature_weights)->Arg(22)->Arg(100)->ArgName("n_total");
+BENCHMARK(BM_quadrature)->Arg(22)->Arg(100)->ArgName("n_total");
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 # Stages and packs the Octave package velm-<version>.tar.gz:
 #   cmake -DSOURCE=<repo> -DSTAGE=<dir> -DVERSION=<v> -DOUT=<tarball> -P MakePackage.cmake
 # The Date in DESCRIPTION is the release date of <version> in CHANGELOG.md.
+# Every file the package builds from comes from sources.txt.
 set(top "${STAGE}/velm-${VERSION}")
 set(VELM_VERSION "${VERSION}")
 file(STRINGS "${SOURCE}/CHANGELOG.md" release ENCODING UTF-8 REGEX "^## ${VERSION} ")
@@ -10,20 +11,27 @@ endif()
 set(VELM_DATE "${CMAKE_MATCH_1}")
 file(REMOVE_RECURSE "${STAGE}")
 file(MAKE_DIRECTORY "${top}/src")
-configure_file("${SOURCE}/package/DESCRIPTION.in" "${top}/DESCRIPTION" @ONLY)
-file(COPY "${SOURCE}/package/INDEX" "${SOURCE}/package/post_install.m" DESTINATION "${top}")
+set(pkg "${SOURCE}/matlab/package")
+configure_file("${pkg}/DESCRIPTION.in" "${top}/DESCRIPTION" @ONLY)
+file(COPY "${pkg}/INDEX" "${pkg}/post_install.m" DESTINATION "${top}")
 file(COPY_FILE "${SOURCE}/LICENSE" "${top}/COPYING")
-file(COPY "${SOURCE}/package/Makefile" "${SOURCE}/cmake/mex-exports.map" "${SOURCE}/sources.txt"
+file(COPY "${pkg}/Makefile" "${SOURCE}/matlab/mex-exports.map" "${SOURCE}/sources.txt"
      DESTINATION "${top}/src")
-foreach(dir nodes interp weights hostbind)
-  file(GLOB files "${SOURCE}/${dir}/*.cpp" "${SOURCE}/${dir}/*.hpp")
-  file(COPY ${files} DESTINATION "${top}/src/${dir}")
+
+# The sources, the headers beside them and the public headers, in their
+# places; each module's gateway, and its help file at the top of src/.
+set(PROJECT_SOURCE_DIR "${SOURCE}")
+include("${SOURCE}/cmake/VelmSources.cmake")
+set(files ${VELM_CORE_SOURCES} ${VELM_MEX_SOURCES})
+foreach(name IN LISTS VELM_MODULES)
+  list(APPEND files matlab/${name}.cpp)
+  file(COPY "${SOURCE}/matlab/${name}.m" DESTINATION "${top}/src")
 endforeach()
-# The help files of the modules in sources.txt.
-file(STRINGS "${SOURCE}/sources.txt" modules REGEX "^module ")
-foreach(line IN LISTS modules)
-  string(REGEX REPLACE "^module +([a-z0-9_]+) +([a-z]+).*" "\\2/\\1.m" help "${line}")
-  file(COPY "${SOURCE}/${help}" DESTINATION "${top}/src")
+file(GLOB_RECURSE headers RELATIVE "${SOURCE}" "${SOURCE}/include/velm/*.hpp" "${SOURCE}/src/*.hpp"
+     "${SOURCE}/matlab/*.hpp")
+foreach(file IN LISTS files headers)
+  get_filename_component(dir "${file}" DIRECTORY)
+  file(COPY "${SOURCE}/${file}" DESTINATION "${top}/src/${dir}")
 endforeach()
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf "${OUT}" "velm-${VERSION}"
                 WORKING_DIRECTORY "${STAGE}" COMMAND_ERROR_IS_FATAL ANY)

@@ -1,19 +1,21 @@
-# Host modules velm1, velm2 and velm3 with their help files, all placed in one
+# The MEX functions of sources.txt with their help files, all placed in one
 # folder (VELM_MODULE_DIR) so that `help velm1` finds velm1.m beside velm1.mex.
 
 set(VELM_MODULE_DIR "${PROJECT_BINARY_DIR}/velm")
+set(VELM_MATLAB_DIR "${PROJECT_SOURCE_DIR}/matlab")
 
-# The shared host binding, compiled against the host's mex.h.
+# The shared marshalling, compiled against the host's mex.h.
 function(_velm_hostbind include_dirs)
   add_library(velm_hostbind STATIC ${VELM_MEX_SOURCES})
-  target_include_directories(velm_hostbind PUBLIC "${PROJECT_SOURCE_DIR}" ${include_dirs})
+  target_include_directories(velm_hostbind PUBLIC "${VELM_MATLAB_DIR}")
+  target_include_directories(velm_hostbind SYSTEM PUBLIC ${include_dirs})
   target_link_libraries(velm_hostbind PUBLIC velm_core)
   set_target_properties(velm_hostbind PROPERTIES POSITION_INDEPENDENT_CODE ON)
   velm_exact_numerics(velm_hostbind)
 endfunction()
 
-function(_velm_help name help_file)
-  configure_file("${PROJECT_SOURCE_DIR}/${help_file}" "${VELM_MODULE_DIR}/${name}.m" COPYONLY)
+function(_velm_help name)
+  configure_file("${VELM_MATLAB_DIR}/${name}.m" "${VELM_MODULE_DIR}/${name}.m" COPYONLY)
 endfunction()
 
 if(VELM_HOST STREQUAL "octave")
@@ -32,35 +34,37 @@ if(VELM_HOST STREQUAL "octave")
 
   # A plain MODULE target that Octave loads: no "lib" prefix, the ".mex"
   # suffix, mexFunction its only export. Host symbols resolve when Octave
-  # loads the module, as with mkoctfile --mex.
+  # loads the module, as with mkoctfile --mex. The host's headers are system
+  # headers: velm's warnings are for velm's code.
   function(velm_octave_module name source output_dir)
     add_library(${name} MODULE ${source})
-    target_include_directories(${name} PRIVATE ${VELM_OCTAVE_INCLUDE_DIRS})
+    target_include_directories(${name} SYSTEM PRIVATE ${VELM_OCTAVE_INCLUDE_DIRS})
     target_link_libraries(${name} PRIVATE velm_core)
     target_link_options(${name} PRIVATE -Wl,-Bsymbolic
-                        "-Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/mex-exports.map")
+                        "-Wl,--version-script=${VELM_MATLAB_DIR}/mex-exports.map")
     set_target_properties(${name} PROPERTIES
-      LINK_DEPENDS "${PROJECT_SOURCE_DIR}/cmake/mex-exports.map"
+      LINK_DEPENDS "${VELM_MATLAB_DIR}/mex-exports.map"
       PREFIX "" SUFFIX ".mex"
       LIBRARY_OUTPUT_DIRECTORY "${output_dir}"
       CXX_VISIBILITY_PRESET default)
     velm_exact_numerics(${name})
   endfunction()
 
-  function(velm_add_module name source help_file)
-    velm_octave_module(${name} ${source} "${VELM_MODULE_DIR}")
+  function(velm_add_module name)
+    velm_octave_module(${name} "${VELM_MATLAB_DIR}/${name}.cpp" "${VELM_MODULE_DIR}")
     target_link_libraries(${name} PRIVATE velm_hostbind)
-    _velm_help(${name} ${help_file})
+    _velm_help(${name})
   endfunction()
 
 elseif(VELM_HOST STREQUAL "matlab")
   # Untested here: no MATLAB on the build machines.
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
   _velm_hostbind("${Matlab_INCLUDE_DIRS}")
-  function(velm_add_module name source help_file)
-    matlab_add_mex(NAME ${name} MODULE SRC ${source} LINK_TO velm_hostbind velm_core R2017b)
+  function(velm_add_module name)
+    matlab_add_mex(NAME ${name} MODULE SRC "${VELM_MATLAB_DIR}/${name}.cpp"
+                   LINK_TO velm_hostbind velm_core R2017b)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${VELM_MODULE_DIR}")
     velm_exact_numerics(${name})
-    _velm_help(${name} ${help_file})
+    _velm_help(${name})
   endfunction()
 endif()

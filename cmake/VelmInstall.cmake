@@ -1,17 +1,11 @@
 # cmake --install <build> [--prefix <dir>] installs the C++ library:
-#   lib/libvelm.a, include/velm/velm.hpp with the routine headers beside it,
-#   and lib/cmake/velm/, so that find_package(velm CONFIG) gives velm::velm.
+#   lib/libvelm.a, include/velm/{routines,core,velm}.hpp, lib/cmake/velm/ for
+#   find_package(velm CONFIG) and velm::velm, and lib/pkgconfig/velm.pc.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS velm_core EXPORT velmTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES cxx/velm/velm.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velm)
-foreach(header nodes/jacobi_nodes.hpp interp/lagrange_weights.hpp
-        interp/interpolation_matrix.hpp weights/collocation_weights.hpp
-        weights/collocation_matrices.hpp weights/quadrature_weights.hpp)
-  get_filename_component(dir ${header} DIRECTORY)
-  install(FILES ${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/velm/${dir})
-endforeach()
+install(TARGETS velm_core EXPORT velmTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+        FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/velm)
 install(EXPORT velmTargets NAMESPACE velm:: FILE velmTargets.cmake DESTINATION ${_config_dir})
@@ -26,3 +20,10 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/velmConfigVersion.cmake
   COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/velmConfig.cmake ${PROJECT_BINARY_DIR}/velmConfigVersion.cmake
         DESTINATION ${_config_dir})
+
+# pkg-config: the prefix is found from the file's own place, so that the
+# installed tree can move.
+file(RELATIVE_PATH VELM_PC_UP "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+string(REGEX REPLACE "/$" "" VELM_PC_UP "${VELM_PC_UP}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/velm.pc.in ${PROJECT_BINARY_DIR}/velm.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/velm.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

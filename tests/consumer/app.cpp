@@ -1,5 +1,7 @@
-// Uses the installed velm: the checked layer, a raw routine and the errors.
+// Uses the installed velm: the allocating layer, a row routine, a core entry
+// over its own storage, and the errors.
 #include <cstdio>
+#include <string>
 #include <vector>
 #include <velm/velm.hpp>
 
@@ -12,26 +14,32 @@ int main() {
     }
   };
 
-  const velm::NodeSet s = velm::node_set(3, true, true, 1.0, 1.0);
+  const velm::NodeSet s = velm::node_set(3, velm::Ends::both, {1.0, 1.0});
   expect(s.nodes == std::vector<double>{0, 0.17267316464601143, 0.5, 0.8273268353539885, 1},
-         "node_set(3, true, true, 1, 1) nodes");
-  const velm::Matrices m = velm::matrices(1, true, true, 1.0, 1.0);
-  expect(m.A.rows == 3 && m.A(0, 0) == -3 && m.A(0, 1) == 4 && m.A(0, 2) == -1, "A row 1");
-  expect(m.B(1, 1) == -8 && m.w[1] == 1, "B and w");
+         "node_set(3, both, {1, 1}) nodes");
+  const velm::Matrices m = velm::matrices(1, velm::Ends::both, {1.0, 1.0});
+  expect(m.A.rows() == 3 && m.A(0, 0) == -3 && m.A(0, 1) == 4 && m.A(0, 2) == -1, "A row 1");
+  expect(m.B.at(1, 1) == -8 && m.w[1] == 1, "B and w");
 
-  // The raw routine over the caller's storage gives the same bits.
+  // The row routine over the caller's storage gives the same bits.
   std::vector<double> d1(5), d2(5), d3(5), x(5);
   velm::jacobi_nodes(3, 1, 1, 1.0, 1.0, d1.data(), d2.data(), d3.data(), x.data());
-  expect(x == s.nodes && d1 == s.deriv1, "raw routine");
+  expect(x == s.nodes && d1 == s.deriv1, "row routine");
+
+  // A core entry: no allocation, a status instead of an exception.
+  double W[5], scratch[velm::quadrature_scratch(5)];
+  const velm::Status st = velm::quadrature(x, {0.0, 0.0}, W, scratch);
+  expect(st.ok() && W[2] > 0, "quadrature entry");
 
   try {
-    velm::matrices(3, true, true, -1.0, 0.0);
+    velm::matrices(3, velm::Ends::both, {-1.0, 0.0});
     expect(false, "alpha = -1 accepted");
-  } catch (const std::invalid_argument& e) {
+  } catch (const velm::InvalidArgument& e) {
     expect(std::string(e.what()) == "alpha must be finite and greater than -1, got -1", e.what());
+    expect(e.code() == velm::Errc::bad_exponent, "error code");
   }
   try {
-    velm::node_set(50, false, false, -0.99999, -0.99999);
+    velm::node_set(50, velm::Ends::none, {-0.99999, -0.99999});
     expect(false, "invalid node set accepted");
   } catch (const velm::NoConvergence&) {
   }

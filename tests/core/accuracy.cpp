@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "nodes/jacobi_nodes.hpp"
+#include <velm/routines.hpp>
 #include "quad_zeros.hpp"
 
 namespace {

@@ -4,18 +4,15 @@
 // line holds two hashes: the row routines (node set, derivative rows,
 // quadrature weights, Lagrange weights) and the whole-set pipelines
 // (matrices, interpolation matrix, Gauss rule, quadrature on the set).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
-#include "interp/interpolation_matrix.hpp"
-#include "interp/lagrange_weights.hpp"
-#include "nodes/jacobi_nodes.hpp"
-#include "weights/collocation_matrices.hpp"
-#include "weights/collocation_weights.hpp"
-#include "weights/quadrature_weights.hpp"
+#include <velm/core.hpp>
+#include "assembly.hpp"
 
 namespace {
 
@@ -36,18 +33,20 @@ struct Hash {
 
 using Area = std::array<double, 100>;
 
-// The quadrature weights on n nodes for x^beta (1 - x)^alpha, as the
-// one-call function forms them; NaN marks a Gauss rule that is no node set.
+// The Gauss rule that quadrature on n nodes uses, and the weights of the
+// entry; a refusal is hashed as its code.
 void quadrature(int n, const double* x, double alpha, double beta, Hash& h) {
-  Area t{}, g{}, s1{}, s2{}, d1{}, W{}, row{};
-  const int m = velm::gauss_points(n);
-  const velm::NewtonReport r = velm::gauss_rule(m, alpha, beta, t.data(), g.data(), s1.data(),
-                                                s2.data());
+  Area t{}, g{}, s1{}, s2{}, W{};
+  const int m = static_cast<int>(velm::quadrature_points(n));
+  const velm::NewtonReport r =
+      velm::detail::gauss_rule(m, alpha, beta, t.data(), g.data(), s1.data(), s2.data());
   h.add(static_cast<double>(r.unsettled));
   h.add(t.data(), m);
   h.add(g.data(), m);
-  velm::node_derivatives(n, x, d1.data(), s1.data(), s2.data());
-  velm::interpolatory_weights(n, x, d1.data(), m, t.data(), g.data(), W.data(), row.data());
+  static double scratch[velm::quadrature_scratch(100)];
+  const velm::Status s = velm::quadrature({x, static_cast<std::size_t>(n)}, {alpha, beta},
+                                          {W.data(), static_cast<std::size_t>(n)}, scratch);
+  if (!s.ok()) W.fill(-static_cast<double>(s.code));
   h.add(W.data(), n);
 }
 
@@ -90,15 +89,26 @@ int main() {
 
             Hash p;
             static double A[100 * 100], B[100 * 100], L[7 * 100];
-            Area row{}, e1{}, e2{}, e3{};
-            velm::collocation_matrices(n, wz, wo, d1.data(), d2.data(), d3.data(), x.data(), A, B,
-                                       w.data(), row.data());
+            static double scratch[velm::matrices_scratch(100)];
+            const std::size_t nt = static_cast<std::size_t>(n_total);
+            Area y{};
+            const velm::Status s = velm::matrices(
+                n, velm::ends(wz != 0, wo != 0), {alpha, beta},
+                {{y.data(), nt}, velm::MatrixView::column_major(A, nt, nt),
+                 velm::MatrixView::column_major(B, nt, nt), {w.data(), nt}},
+                scratch);
+            if (!s.ok()) {
+              std::fill_n(A, nt * nt, -static_cast<double>(s.code));
+              std::fill_n(B, nt * nt, -static_cast<double>(s.code));
+              w.fill(-static_cast<double>(s.code));
+            }
             p.add(A, n_total * n_total);
             p.add(B, n_total * n_total);
             p.add(w.data(), n_total);
-            velm::node_derivatives(n_total, x.data(), e1.data(), e2.data(), e3.data());
-            velm::interpolation_matrix(n_total, x.data(), e1.data(), 7, matrix_points, L,
-                                       row.data());
+            const velm::Status si =
+                velm::interp({x.data(), nt}, matrix_points,
+                             velm::MatrixView::column_major(L, 7, nt), scratch);
+            if (!si.ok()) std::fill_n(L, 7 * nt, -static_cast<double>(si.code));
             p.add(L, 7 * n_total);
             if (n_total > 0 && n_total <= 64) quadrature(n_total, x.data(), alpha, beta, p);
 

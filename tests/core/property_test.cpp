@@ -10,10 +10,8 @@
 #include <limits>
 #include <vector>
 
-#include "interp/lagrange_weights.hpp"
-#include "nodes/jacobi_nodes.hpp"
+#include <velm/routines.hpp>
 #include "quad_zeros.hpp"
-#include "weights/collocation_weights.hpp"
 
 namespace {
 

@@ -7,9 +7,7 @@
 #include <ostream>
 #include <vector>
 
-#include "interp/lagrange_weights.hpp"
-#include "nodes/jacobi_nodes.hpp"
-#include "weights/collocation_weights.hpp"
+#include <velm/routines.hpp>
 
 namespace {
 

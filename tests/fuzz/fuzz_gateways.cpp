@@ -1,7 +1,8 @@
 // libFuzzer harness: drives the three gateways, with their input checks and
 // routines, through the stand-in host. Every call must either be refused
-// under the function's own identifier before any output exists, or return
-// exactly the requested columns holding the routines' results.
+// under the function's own identifier with every output it created
+// destroyed and no output slot written, or return exactly the requested
+// outputs holding the core's results.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -11,15 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
-#include "interp/interpolation_matrix.hpp"
-#include "interp/lagrange_weights.hpp"
-#include "nodes/jacobi_nodes.hpp"
+#include <velm/core.hpp>
 #include "stand_in.hpp"
-#include "weights/collocation_matrices.hpp"
-#include "weights/collocation_weights.hpp"
-#include "weights/quadrature_weights.hpp"
 
 void velm1_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm2_gateway(int, mxArray*[], int, const mxArray*[]);
@@ -205,7 +202,7 @@ void expect_node_set(const double* x, int n, int wz) {
 // The accepted call's outputs must equal the routines' results for the
 // first elements of its inputs.
 void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_out) {
-  std::array<double, 101> d1{}, d2{}, d3{}, x{}, w{}, row{}, t{}, g{};
+  std::array<double, 101> d1{}, d2{}, d3{}, x{}, w{};
   int n_total = 0;
   const double* got[4] = {};
   for (int k = 0; k < n_out; ++k) got[k] = reinterpret_cast<const double*>(out[k]->data.data());
@@ -224,9 +221,13 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
       return;
     }
     const std::size_t nt = n_total;
-    std::vector<double> A(nt * nt), B(nt * nt);
-    velm::collocation_matrices(n, wz, wo, d1.data(), d2.data(), d3.data(), x.data(), A.data(),
-                               B.data(), w.data(), row.data());
+    std::vector<double> A(nt * nt), B(nt * nt), scratch(velm::matrices_scratch(nt));
+    if (!velm::matrices(n, velm::ends(wz != 0, wo != 0), {first(args[3]), first(args[4])},
+                        {{x.data(), nt}, velm::MatrixView::column_major(A.data(), nt, nt),
+                         velm::MatrixView::column_major(B.data(), nt, nt), {w.data(), nt}},
+                        scratch)
+             .ok())
+      fail("velm_matrices accepted what the core refuses");
     const double* want[4] = {x.data(), A.data(), B.data(), w.data()};
     const std::size_t cols[4] = {1, nt, nt, 1};
     for (int k = 0; k < n_out; ++k) {
@@ -261,12 +262,15 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     for (int k = 0; k < j; ++k)
       if (!std::isfinite(values(nodes)[j]) || values(nodes)[k] == values(nodes)[j])
         fail("repeated or non-finite nodes were accepted");
-  velm::node_derivatives(n, values(nodes), d1.data(), d2.data(), d3.data());
+  const std::span<const double> xs{values(nodes), static_cast<std::size_t>(n)};
+  std::vector<double> scratch(velm::quadrature_scratch(xs.size()));
   if (f == 4) {
     const std::size_t m = args[1].rows * args[1].cols;
     std::vector<double> L(m * n);
-    velm::interpolation_matrix(n, values(nodes), d1.data(), m, values(args[1]), L.data(),
-                               row.data());
+    if (!velm::interp(xs, {values(args[1]), m}, velm::MatrixView::column_major(L.data(), m, xs.size()),
+                      scratch)
+             .ok())
+      fail("velm_interp accepted what the core refuses");
     expect_shape(out[0], m, n);
     if (!same(got[0], L.data(), static_cast<int>(L.size())))
       fail("velm_interp output differs from interpolation_matrix");
@@ -275,10 +279,8 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
   const double alpha = first(args[1]), beta = first(args[2]);
   if (!(alpha > -1 && beta > -1 && std::isfinite(alpha) && std::isfinite(beta)))
     fail("velm_quadrature accepted an exponent outside (-1, Inf)");
-  const int m = velm::gauss_points(n);
-  velm::gauss_rule(m, alpha, beta, t.data(), g.data(), d2.data(), d3.data());
-  velm::interpolatory_weights(n, values(nodes), d1.data(), m, t.data(), g.data(), w.data(),
-                              row.data());
+  if (!velm::quadrature(xs, {alpha, beta}, {w.data(), xs.size()}, scratch).ok())
+    fail("velm_quadrature accepted what the core refuses");
   expect_shape(out[0], nodes.rows, nodes.cols);
   if (!same(got[0], w.data(), n)) fail("velm_quadrature output differs from its routines");
 }
@@ -355,7 +357,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const stand_in::Refusal& r) {
     if (std::strncmp(r.id.c_str(), fn.prefix, std::strlen(fn.prefix)) != 0)
       fail("refusal under another function's identifier");
-    if (!stand_in::created().empty()) fail("an output was created before the refusal");
+    if (!stand_in::created().empty()) fail("an output created before the refusal was kept");
     for (auto* p : plhs)
       if (p != untouched) fail("an output slot was written before the refusal");
     return 0;

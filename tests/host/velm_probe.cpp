@@ -4,23 +4,19 @@
 //   [d1, d2, d3, x, unsettled] = velm_probe(1, n_interior, with_zero, with_one, alpha, beta)
 //   w = velm_probe(2, n_total, point, nodes, deriv1)
 //   w = velm_probe(3, n_interior, with_zero, with_one, node_index, weight_kind, d1, d2, d3, x)
-//   [x, A, B, w] = velm_probe(4, n_interior, with_zero, with_one, alpha, beta)
-//   L = velm_probe(5, nodes, points)
-//   [W, t, unsettled] = velm_probe(6, nodes, alpha, beta)   (t: the Gauss points used)
-// Counts must already be whole numbers; vectors must be doubles. Routines 2
-// to 6 use static storage, as the modules do, and routines 4 to 6 write
-// straight into the outputs: the cheapest form of the same work, for the
-// host benchmark.
+//   [x, A, B, w, code] = velm_probe(4, n_interior, with_zero, with_one, alpha, beta)
+//   [L, code] = velm_probe(5, nodes, points)
+//   [W, code] = velm_probe(6, nodes, alpha, beta)
+// 1 to 3 are the row routines; 4 to 6 the core entries, with the code of
+// their status (0 when it is ok). Counts must already be whole numbers;
+// vectors must be doubles. Routines 2 to 6 use static storage, as the
+// modules do, and 4 to 6 write straight into the outputs: the cheapest form
+// of the same work, for the host benchmark.
 #include <mex.h>
 
 #include <vector>
 
-#include "interp/interpolation_matrix.hpp"
-#include "interp/lagrange_weights.hpp"
-#include "nodes/jacobi_nodes.hpp"
-#include "weights/collocation_matrices.hpp"
-#include "weights/collocation_weights.hpp"
-#include "weights/quadrature_weights.hpp"
+#include <velm/core.hpp>
 
 namespace {
 
@@ -32,7 +28,8 @@ mxArray* column(const std::vector<double>& v, int n) {
   return a;
 }
 
-double d1s[101], d2s[101], d3s[101], xs[101], row[101], ts[101], gs[101], ws[101];
+double d1s[101], d2s[101], d3s[101], xs[101], ws[101];
+double scratch[velm::quadrature_scratch(100)];
 
 void copy_in(const mxArray* a, int n, double* to) {
   const double* from = mxGetPr(a);
@@ -89,38 +86,45 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     }
     case 4: {
       const int n = count(prhs[1]), wz = count(prhs[2]), wo = count(prhs[3]);
-      const int nt = n + wz + wo;
-      velm::jacobi_nodes(n, wz, wo, mxGetScalar(prhs[4]), mxGetScalar(prhs[5]), d1s, d2s, d3s, xs);
+      const std::size_t nt = static_cast<std::size_t>(n + wz + wo);
+      mxArray* arrays[5] = {};
       double* out[4] = {};
-      const int cols[4] = {1, nt, nt, 1};
-      for (int k = 0; k < (nlhs < 1 ? 1 : nlhs); ++k) {
-        plhs[k] = mxCreateDoubleMatrix(nt, cols[k], mxREAL);
-        out[k] = mxGetPr(plhs[k]);
+      const std::size_t cols[4] = {1, nt, nt, 1};
+      for (int k = 0; k < 4; ++k) {
+        arrays[k] = mxCreateDoubleMatrix(nt, cols[k], mxREAL);
+        out[k] = mxGetPr(arrays[k]);
       }
-      for (int j = 0; j < nt; ++j) out[0][j] = xs[j];
-      velm::collocation_matrices(n, wz, wo, d1s, d2s, d3s, xs, out[1], out[2], out[3], row);
+      const velm::Status s = velm::matrices(
+          n, velm::ends(wz != 0, wo != 0), {mxGetScalar(prhs[4]), mxGetScalar(prhs[5])},
+          {{out[0], nt}, velm::MatrixView::column_major(out[1], nt, nt),
+           velm::MatrixView::column_major(out[2], nt, nt), {out[3], nt}},
+          scratch);
+      arrays[4] = mxCreateDoubleScalar(static_cast<double>(s.code));
+      for (int k = 0; k < 5; ++k) {
+        if (k < (nlhs < 1 ? 1 : nlhs))
+          plhs[k] = arrays[k];
+        else
+          mxDestroyArray(arrays[k]);
+      }
       return;
     }
     case 5: {
-      const int n = static_cast<int>(mxGetNumberOfElements(prhs[1]));
+      const std::size_t n = mxGetNumberOfElements(prhs[1]);
       const std::size_t m = mxGetNumberOfElements(prhs[2]);
-      velm::node_derivatives(n, mxGetPr(prhs[1]), d1s, d2s, d3s);
       plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
-      velm::interpolation_matrix(n, mxGetPr(prhs[1]), d1s, m, mxGetPr(prhs[2]), mxGetPr(plhs[0]),
-                                 row);
+      const velm::Status s = velm::interp({mxGetPr(prhs[1]), n}, {mxGetPr(prhs[2]), m},
+                                          velm::MatrixView::column_major(mxGetPr(plhs[0]), m, n),
+                                          scratch);
+      if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(static_cast<double>(s.code));
       return;
     }
     case 6: {
-      const int n = static_cast<int>(mxGetNumberOfElements(prhs[1]));
-      const int m = velm::gauss_points(n);
-      const velm::NewtonReport r =
-          velm::gauss_rule(m, mxGetScalar(prhs[2]), mxGetScalar(prhs[3]), ts, gs, d2s, d3s);
-      velm::node_derivatives(n, mxGetPr(prhs[1]), d1s, d2s, d3s);
-      velm::interpolatory_weights(n, mxGetPr(prhs[1]), d1s, m, ts, gs, ws, row);
+      const std::size_t n = mxGetNumberOfElements(prhs[1]);
       plhs[0] = mxCreateDoubleMatrix(mxGetM(prhs[1]), mxGetN(prhs[1]), mxREAL);
-      for (int j = 0; j < n; ++j) mxGetPr(plhs[0])[j] = ws[j];
-      if (nlhs > 1) plhs[1] = column(std::vector<double>(ts, ts + m), m);
-      if (nlhs > 2) plhs[2] = mxCreateDoubleScalar(r.unsettled);
+      const velm::Status s =
+          velm::quadrature({mxGetPr(prhs[1]), n}, {mxGetScalar(prhs[2]), mxGetScalar(prhs[3])},
+                           {mxGetPr(plhs[0]), n}, scratch);
+      if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(static_cast<double>(s.code));
       return;
     }
     default:

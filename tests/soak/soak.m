@@ -267,12 +267,11 @@ function [valid, expected] = oracle(f, args, nout)
         return;
       end
       out = cell (1, 5);
-      [out{:}] = velm_probe(1, n, wz, wo, v(4), v(5));
-      if (out{5} > 0 || ! node_set_ok (out{4}, n, wz))
-        return;
+      [out{:}] = velm_probe(4, n, wz, wo, v(4), v(5));
+      if (out{5} != 0)
+        return;   % the core refused: no node set
       end
-      expected = cell (1, max (nout, 1));
-      [expected{:}] = velm_probe(4, n, wz, wo, v(4), v(5));
+      expected = out(1:max (nout, 1));
     case 5
       if (! node_list_ok (args{1}))
         return;
@@ -282,9 +281,9 @@ function [valid, expected] = oracle(f, args, nout)
       if (! node_list_ok (args{1}) || ! exponent_ok (v(1)) || ! exponent_ok (v(2)))
         return;
       end
-      [W, t, unsettled] = velm_probe(6, args{1}, v(1), v(2));
-      if (unsettled > 0 || ! node_set_ok (t, numel (t), 0))
-        return;
+      [W, code] = velm_probe(6, args{1}, v(1), v(2));
+      if (code != 0)
+        return;   % the core refused: the Gauss rule is no node set
       end
       expected = {W};
   end

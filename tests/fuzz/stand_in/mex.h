@@ -45,6 +45,7 @@ std::size_t mxGetNumberOfDimensions(const mxArray* a);
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag);
 // Filled with a marker value, so that an entry the gateway leaves unset shows.
 mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, mxComplexity flag);
+void mxDestroyArray(mxArray* a);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

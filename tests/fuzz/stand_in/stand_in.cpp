@@ -106,6 +106,16 @@ mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, 
   return a;
 }
 
+void mxDestroyArray(mxArray* a) {
+  auto& live = stand_in::created();
+  for (auto it = live.begin(); it != live.end(); ++it)
+    if (it->get() == a) {
+      live.erase(it);
+      return;
+    }
+  misuse("mxDestroyArray of an array that is not live");
+}
+
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...) {
   char text[512];
   va_list args;

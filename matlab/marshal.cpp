@@ -1,0 +1,206 @@
+#include "marshal.hpp"
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace velm::host {
+
+namespace {
+
+// Messages are built in fixed buffers: a gateway allocates nothing.
+char id_buffer[64];
+char text_buffer[message_capacity];
+
+bool is_numeric_class(mxClassID c) {
+  switch (c) {
+    case mxDOUBLE_CLASS:
+    case mxSINGLE_CLASS:
+    case mxINT8_CLASS:
+    case mxUINT8_CLASS:
+    case mxINT16_CLASS:
+    case mxUINT16_CLASS:
+    case mxINT32_CLASS:
+    case mxUINT32_CLASS:
+    case mxINT64_CLASS:
+    case mxUINT64_CLASS:
+    case mxLOGICAL_CLASS:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The first element of a non-empty real full numeric or logical array of class c.
+double first_element(const mxArray* a, mxClassID c) {
+  if (c == mxDOUBLE_CLASS) return get_scalar(a);
+  const void* p = mxGetData(a);
+  switch (c) {
+    case mxSINGLE_CLASS:
+      return *static_cast<const float*>(p);
+    case mxINT8_CLASS:
+      return *static_cast<const std::int8_t*>(p);
+    case mxUINT8_CLASS:
+      return *static_cast<const std::uint8_t*>(p);
+    case mxINT16_CLASS:
+      return *static_cast<const std::int16_t*>(p);
+    case mxUINT16_CLASS:
+      return *static_cast<const std::uint16_t*>(p);
+    case mxINT32_CLASS:
+      return *static_cast<const std::int32_t*>(p);
+    case mxUINT32_CLASS:
+      return *static_cast<const std::uint32_t*>(p);
+    case mxINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::int64_t*>(p));
+    case mxUINT64_CLASS:
+      return static_cast<double>(*static_cast<const std::uint64_t*>(p));
+    case mxLOGICAL_CLASS:
+      return *static_cast<const mxLogical*>(p) ? 1.0 : 0.0;
+    default:
+      return 0.0;  // not reached: the class was checked
+  }
+}
+
+}  // namespace
+
+void Call::discard() const {
+  for (mxArray*& a : pending_) {
+    if (a != nullptr) mxDestroyArray(a);
+    a = nullptr;
+  }
+}
+
+void Call::refuse(const char* mnemonic, const char* format, ...) const {
+  discard();
+  std::snprintf(id_buffer, sizeof id_buffer, "%s:%s", sig_.function, mnemonic);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text_buffer, sizeof text_buffer, format, args);
+  va_end(args);
+  mexErrMsgIdAndTxt(id_buffer, "%s", text_buffer);
+  std::abort();  // not reached: mexErrMsgIdAndTxt returns to the host prompt
+}
+
+void Call::refuse(const Status& s) const {
+  char text[message_capacity];
+  refuse(mnemonic(s.code), "%s", message(s, 1, text, sizeof text));
+}
+
+Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
+    : sig_(sig), classes_(), nlhs_(nlhs), plhs_(plhs), prhs_(prhs) {
+  if (nrhs != sig.n_inputs) {
+    char names[200] = "";
+    for (int k = 1; k <= sig.n_inputs; ++k) {
+      if (k > 1) std::strncat(names, ", ", sizeof names - std::strlen(names) - 1);
+      std::strncat(names, name(k), sizeof names - std::strlen(names) - 1);
+    }
+    refuse(nrhs < sig.n_inputs ? "tooFewInputs" : "tooManyInputs",
+           "expected %d inputs (%s), got %d", sig.n_inputs, names, nrhs);
+  }
+  if (nlhs > sig.max_outputs)
+    refuse("tooManyOutputs", "at most %d output%s can be returned, %d requested", sig.max_outputs,
+           sig.max_outputs == 1 ? "" : "s", nlhs);
+
+  for (int k = 1; k <= sig.n_inputs; ++k) {
+    const mxArray* a = input(k);
+    const Kind kind = sig.inputs[k - 1].kind;
+    const bool numeric = kind != Kind::vector;
+    // Octave answers mxIsDouble quickly but mxGetClassID by comparing names;
+    // a real full double, the usual case, needs only two more questions.
+    const bool is_double = mxIsDouble(a);
+    const mxClassID c = classes_[k - 1] = is_double ? mxDOUBLE_CLASS : mxGetClassID(a);
+    const char* wanted = numeric ? "a real numeric or logical value" : "a real double vector";
+    if (!(is_double || (numeric && is_numeric_class(c))))
+      refuse("badType", "%s must be %s, got %s", name(k), wanted, mxGetClassName(a));
+    if (mxIsComplex(a))
+      refuse("badType", "%s must be %s, got complex %s", name(k), wanted, mxGetClassName(a));
+    if (mxIsSparse(a))
+      refuse("badType", "%s must be %s, got sparse %s", name(k), wanted, mxGetClassName(a));
+    if (numeric) {
+      const std::size_t n = mxGetNumberOfElements(a);
+      if (n == 0) refuse("emptyInput", "%s must be a value, got an empty array", name(k));
+      if (kind == Kind::value && n != 1)
+        refuse("notScalar", "%s must be a single value, got a %zux%zu array", name(k), mxGetM(a),
+               mxGetN(a));
+    }
+  }
+}
+
+double Call::read_scalar(int k) const { return first_element(input(k), classes_[k - 1]); }
+
+check::NodeCounts Call::read_node_counts(int k) {
+  check::NodeCounts c{};
+  require(check::node_counts(read_scalar(k), read_scalar(k + 1), read_scalar(k + 2),
+                             work_capacity, c));
+  return c;
+}
+
+int Call::read_total(int k) {
+  int n = 0;
+  require(check::total(name(k), read_scalar(k), work_capacity, n));
+  return n;
+}
+
+int Call::read_weight_kind(int k) {
+  int kind = 0;
+  require(check::weight_kind(name(k), read_scalar(k), kind));
+  return kind;
+}
+
+int Call::node_index(int k, double value, int n_total) {
+  int i = 0;
+  require(check::node_index(name(k), value, n_total, i));
+  return i;
+}
+
+void Call::read_vector(int k, int n, WorkArea& area) {
+  const mxArray* a = input(k);
+  const std::size_t have = mxGetNumberOfElements(a);
+  if (have < static_cast<std::size_t>(n))
+    refuse("shortVector", "%s must have at least %d elements, got %zu", name(k), n, have);
+  if (n > 0) copy_ptr_to_real8(get_pr(a), area.data(), static_cast<std::size_t>(n));
+}
+
+std::span<const double> Call::read_nodes(int k, WorkArea& area) {
+  const mxArray* a = input(k);
+  const std::size_t n = mxGetNumberOfElements(a);
+  if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
+    refuse("notVector", "%s must be a vector, got a %zux%zu array", name(k), mxGetM(a), mxGetN(a));
+  require(check::capacity(name(k), n, work_capacity));
+  if (n > 0) copy_ptr_to_real8(get_pr(a), area.data(), n);
+  return {area.data(), n};
+}
+
+std::span<const double> Call::read_array(int k) const {
+  const mxArray* a = input(k);
+  const std::size_t n = mxGetNumberOfElements(a);
+  return {n > 0 ? get_pr(a) : nullptr, n};
+}
+
+double* Call::output(int k, std::size_t m, std::size_t n) {
+  if (k > outputs()) return nullptr;
+  pending_[k - 1] = create_unset(m, n);
+  return mxGetPr(pending_[k - 1]);
+}
+
+void Call::finish() {
+  for (int k = 0; k < max_outputs; ++k)
+    if (pending_[k] != nullptr) {
+      plhs_[k] = pending_[k];
+      pending_[k] = nullptr;
+    }
+}
+
+void Call::write_columns(std::initializer_list<WorkArea*> areas, int n) {
+  const std::size_t count = static_cast<std::size_t>(n);
+  int k = 1;
+  for (auto it = areas.begin(); it != areas.end() && k <= outputs(); ++it, ++k) {
+    double* data = output(k, count, 1);
+    if (n > 0) copy_real8_to_ptr((*it)->data(), data, count);
+  }
+  finish();
+}
+
+}  // namespace velm::host

@@ -1,0 +1,125 @@
+#pragma once
+// Module storage, input reading and refusals shared by the gateways. The
+// value checks and the pipelines are the core's (velm/core.hpp); this layer
+// maps host arrays onto them and turns a refusal into mexErrMsgIdAndTxt
+// under the identifier "<function>:<mnemonic>", with positions counted
+// from 1. Outputs are handed to the host only when the call succeeds.
+
+#include <cstddef>
+#include <initializer_list>
+#include <span>
+#include <velm/core.hpp>
+
+#include "host.hpp"
+
+#if defined(__GNUC__)
+#define VELM_PRINTF_LIKE(f, a) __attribute__((format(printf, f, a)))
+#else
+#define VELM_PRINTF_LIKE(f, a)
+#endif
+
+namespace velm::host {
+
+// The most nodes a module's storage holds.
+inline constexpr int work_capacity = 100;
+
+// Module-lifetime vector storage: zero at load, never cleared between calls.
+struct WorkArea {
+  double values[work_capacity];
+  double* data() { return values; }
+  std::span<double> span() { return values; }
+};
+
+enum class Kind {
+  scalar,  // any non-empty real numeric or logical array; its first element counts
+  value,   // a real numeric or logical array of exactly one element
+  vector,  // a real double array
+};
+
+struct Input {
+  const char* name;
+  Kind kind;
+};
+
+// Most inputs and outputs any host function has.
+inline constexpr int max_inputs = 10;
+inline constexpr int max_outputs = 4;
+
+// What a host function takes and gives.
+struct Signature {
+  const char* function;
+  const Input* inputs;
+  int n_inputs;
+  int max_outputs;
+
+  template <int N>
+  constexpr Signature(const char* function_, const Input (&inputs_)[N], int max_outputs_)
+      : function(function_), inputs(inputs_), n_inputs(N), max_outputs(max_outputs_) {
+    static_assert(N <= host::max_inputs, "more inputs than a call can hold");
+  }
+};
+
+// One call into a module. The constructor checks the numbers of inputs and
+// outputs and the class of every input; the readers check values.
+class Call {
+ public:
+  Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+  Call(const Call&) = delete;
+  Call& operator=(const Call&) = delete;
+
+  // Input k (1-based), its first element converted to double.
+  double read_scalar(int k) const;
+  // n_interior, with_zero and with_one from inputs k, k+1 and k+2, and their
+  // sum, which must fit the work areas.
+  check::NodeCounts read_node_counts(int k);
+  // A total node count, 0 to work_capacity.
+  int read_total(int k);
+  // weight_kind: 1, 2 or 3.
+  int read_weight_kind(int k);
+  // node_index, already read as `value`: an integer 1 .. n_total.
+  int node_index(int k, double value, int n_total);
+  // The first n values of a double vector input, copied into `area`.
+  void read_vector(int k, int n, WorkArea& area);
+  // A node list: a vector of at most work_capacity values, copied into `area`.
+  std::span<const double> read_nodes(int k, WorkArea& area);
+  // A double array of any size and shape, read in place.
+  std::span<const double> read_array(int k) const;
+  // The dimensions of input k.
+  std::size_t rows(int k) const { return mxGetM(input(k)); }
+  std::size_t cols(int k) const { return mxGetN(input(k)); }
+
+  // Number of outputs to fill: at least one.
+  int outputs() const { return nlhs_ < 1 ? 1 : nlhs_; }
+  // Creates output k (1-based), an m x n double array, when it was requested;
+  // returns its data, or nullptr when it was not requested. Its values are
+  // not set: the caller writes every one. The host receives it at finish().
+  double* output(int k, std::size_t m, std::size_t n);
+  // Hands the outputs created so far to the host.
+  void finish();
+
+  // Creates the requested outputs (at least one), each an n x 1 column, fills
+  // them from the work areas in order, and finishes the call.
+  void write_columns(std::initializer_list<WorkArea*> areas, int n);
+
+  // Refuses the call unless s is ok.
+  void require(const Status& s) const {
+    if (!s.ok()) refuse(s);
+  }
+  [[noreturn]] void refuse(const Status& s) const;
+  [[noreturn]] void refuse(const char* mnemonic, const char* format, ...) const
+      VELM_PRINTF_LIKE(3, 4);
+
+ private:
+  const mxArray* input(int k) const { return prhs_[k - 1]; }
+  const char* name(int k) const { return sig_.inputs[k - 1].name; }
+  void discard() const;
+
+  const Signature& sig_;
+  mxClassID classes_[max_inputs];  // asking the host for a class is not cheap
+  int nlhs_;
+  mxArray** plhs_;
+  const mxArray** prhs_;
+  mutable mxArray* pending_[max_outputs] = {};
+};
+
+}  // namespace velm::host

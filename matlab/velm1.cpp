@@ -1,0 +1,28 @@
+// velm1(n_interior, with_zero, with_one, alpha, beta) -> [deriv1, deriv2, deriv3, nodes]
+#include "marshal.hpp"
+
+namespace {
+
+using namespace velm::host;
+
+constexpr Input inputs[] = {{"n_interior", Kind::scalar},
+                            {"with_zero", Kind::scalar},
+                            {"with_one", Kind::scalar},
+                            {"alpha", Kind::scalar},
+                            {"beta", Kind::scalar}};
+constexpr Signature signature{"velm1", inputs, 4};
+
+WorkArea area[4];  // deriv1, deriv2, deriv3, nodes
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  Call call(signature, nlhs, plhs, nrhs, prhs);
+  const velm::check::NodeCounts n = call.read_node_counts(1);
+  const double alpha = call.read_scalar(4);
+  const double beta = call.read_scalar(5);
+  auto& [d1, d2, d3, x] = area;
+  call.require(velm::found_node_set(n.n_interior, n.ends, alpha, beta,
+                                    {x.span(), d1.span(), d2.span(), d3.span()}));
+  call.write_columns({&d1, &d2, &d3, &x}, n.n_total);
+}

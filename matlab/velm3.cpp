@@ -1,0 +1,34 @@
+// velm3(dim, n_interior, with_zero, with_one, node_index, weight_kind,
+//       deriv1, deriv2, deriv3, nodes) -> weights
+#include "marshal.hpp"
+
+namespace {
+
+using namespace velm::host;
+
+constexpr Input inputs[] = {{"dim", Kind::scalar},        {"n_interior", Kind::scalar},
+                            {"with_zero", Kind::scalar},  {"with_one", Kind::scalar},
+                            {"node_index", Kind::scalar}, {"weight_kind", Kind::scalar},
+                            {"deriv1", Kind::vector},     {"deriv2", Kind::vector},
+                            {"deriv3", Kind::vector},     {"nodes", Kind::vector}};
+constexpr Signature signature{"velm3", inputs, 1};
+
+WorkArea area[5];  // deriv1, deriv2, deriv3, nodes, weights
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  Call call(signature, nlhs, plhs, nrhs, prhs);
+  call.read_scalar(1);  // dim: read and ignored
+  const velm::check::NodeCounts n = call.read_node_counts(2);
+  const double index = call.read_scalar(5);
+  const int kind = call.read_weight_kind(6);
+  auto& [d1, d2, d3, x, w] = area;
+  for (int k = 7; k <= 10; ++k) call.read_vector(k, n.n_total, area[k - 7]);
+  // Quadrature weights and empty node sets use no node index: any value will do.
+  const bool indexed = kind != 3 && n.n_total > 0;
+  const int node_index = indexed ? call.node_index(5, index, n.n_total) : 0;
+  velm::collocation_weights(n.n_interior, velm::left_nodes(n.ends), velm::right_nodes(n.ends),
+                            node_index, kind, d1.data(), d2.data(), d3.data(), x.data(), w.data());
+  call.write_columns({&w}, n.n_total);
+}

@@ -1,0 +1,61 @@
+function outdir = velm_build (outdir)
+  % VELM_BUILD  Compile velm's functions with the host's own mex command.
+  %
+  %   velm_build ()         builds into build/mex at the top of the source tree
+  %   velm_build (outdir)   builds into outdir
+  %
+  %   Builds every function listed in sources.txt: velm_matrices,
+  %   velm_interp, velm_quadrature, velm1, velm2 and velm3. Works in GNU
+  %   Octave (mex is mkoctfile --mex) and is written for MATLAB with a
+  %   supported C++20 compiler. Each module is placed beside its help file,
+  %   so that help velm1 works after addpath (outdir). Returns outdir.
+  %
+  %   The compiler settings come from sources.txt: C++20, and no
+  %   floating-point contraction (a*b+c fused into one operation), which
+  %   changes the last bit of some results.
+  %
+  %   Example:
+  %     addpath (velm_build ());
+  %     [x, A, B, w] = velm_matrices (3, 1, 1, 1, 1);
+  %
+  %   See also: velm_matrices, velm1.
+  here = fileparts (mfilename ('fullpath'));
+  root = fileparts (here);
+  if (nargin < 1)
+    outdir = fullfile (root, 'build', 'mex');
+  end
+  if (~ exist (outdir, 'dir'))
+    mkdir (outdir);
+  end
+
+  list = fileread (fullfile (root, 'sources.txt'));
+  core = regexp (list, '^(?:core|mex) +(\S+)', 'tokens', 'lineanchors');
+  core = cellfun (@(t) fullfile (root, t{1}), core, 'UniformOutput', false);
+  modules = regexp (list, '^module +(\S+)', 'tokens', 'lineanchors');
+  gnu = regexp (list, '^flags gnu +([^\r\n]*)', 'tokens', 'lineanchors');
+  msvc = regexp (list, '^flags msvc +([^\r\n]*)', 'tokens', 'lineanchors');
+  in_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
+  include = {['-I' fullfile(root, 'include')], ['-I' here]};
+
+  if (in_octave)
+    % mkoctfile takes its flags from the environment; restore them after.
+    old = getenv ('CXXFLAGS');
+    restore = onCleanup (@() setenv ('CXXFLAGS', old));
+    setenv ('CXXFLAGS', [mkoctfile('-p', 'CXXFLAGS') ' ' gnu{1}{1}]);
+  elseif (ispc ())
+    flags = {['COMPFLAGS=$COMPFLAGS ' msvc{1}{1}]};
+  else
+    flags = {['CXXFLAGS=$CXXFLAGS ' gnu{1}{1}]};
+  end
+
+  for m = 1:numel (modules)
+    name = modules{m}{1};
+    sources = [{fullfile(here, [name '.cpp'])}, core];
+    if (in_octave)
+      mex (include{:}, '-o', fullfile (outdir, [name '.mex']), sources{:});
+    else
+      mex (include{:}, flags{:}, '-outdir', outdir, '-output', name, sources{:});
+    end
+    copyfile (fullfile (here, [name '.m']), outdir);
+  end
+end

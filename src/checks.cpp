@@ -1,0 +1,246 @@
+// The value checks every host shares, and the text of every refusal. A check
+// fills a Status with what the message needs; message() writes it with the
+// positions counted from the base the host uses.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <velm/core.hpp>
+
+namespace velm {
+
+namespace {
+
+// Truncation toward zero of a value whose truncation fits 32 bits.
+bool truncate_to_int32(double v, int& out) {
+  if (!(v > -2147483649.0 && v < 2147483648.0)) return false;  // NaN fails too
+  out = static_cast<int>(v);
+  return true;
+}
+
+Status refusal(Errc code, const char* argument, double value, int form = 0) {
+  Status s;
+  s.code = code;
+  s.argument = argument;
+  s.value = value;
+  s.form = form;
+  return s;
+}
+
+// A value as a user would type it, in buf.
+const char* show(double v, char (&buf)[32]) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
+  // The shortest form that reads back as the same double.
+  for (int digits = 15; digits < 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    if (std::strtod(buf, nullptr) == v) return buf;
+  }
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
+
+void format(char* buf, std::size_t size, const char* f, ...) {
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(buf, size, f, args);
+  va_end(args);
+}
+
+}  // namespace
+
+const char* mnemonic(Errc code) {
+  switch (code) {
+    case Errc::ok:
+      return "ok";
+    case Errc::bad_count:
+      return "badCount";
+    case Errc::bad_flag:
+      return "badFlag";
+    case Errc::too_many_nodes:
+      return "tooManyNodes";
+    case Errc::bad_weight_kind:
+      return "badWeightKind";
+    case Errc::bad_node_index:
+      return "badNodeIndex";
+    case Errc::bad_exponent:
+      return "badExponent";
+    case Errc::bad_nodes:
+      return "badNodes";
+    case Errc::no_convergence:
+      return "noConvergence";
+    case Errc::bad_storage:
+      return "badStorage";
+  }
+  return "unknown";
+}
+
+const char* message(const Status& s, int base, char* buf, std::size_t size) {
+  char v[32], a[32], b[32];
+  const char* name = s.argument;
+  const long long* c = s.count;
+  const long long at = s.position + base, other = s.other_position + base;
+  switch (s.code) {
+    case Errc::ok:
+      format(buf, size, "no error");
+      break;
+    case Errc::bad_count:
+      format(buf, size, "%s must be a count from %lld to 2147483647, got %s", name, c[0],
+             show(s.value, v));
+      break;
+    case Errc::bad_flag:
+      format(buf, size, "%s must be 0 or 1, got %s", name, show(s.value, v));
+      break;
+    case Errc::too_many_nodes:
+      if (s.form == 0)
+        format(buf, size,
+               "n_interior + with_zero + with_one must be at most %lld, got %lld + %lld + %lld = "
+               "%lld",
+               c[0], c[1], c[2], c[3], c[4]);
+      else if (s.form == 1)
+        format(buf, size, "%s must be at most %lld, got %lld", name, c[0], c[1]);
+      else
+        format(buf, size, "%s must have at most %lld elements, got %lld", name, c[0], c[1]);
+      break;
+    case Errc::bad_weight_kind:
+      format(buf, size,
+             "%s must be 1 (first derivative), 2 (second derivative) or 3 (quadrature), got %s",
+             name, show(s.value, v));
+      break;
+    case Errc::bad_node_index:
+      format(buf, size, "%s must be a node number from 1 to %lld, got %s", name, c[0],
+             show(s.value, v));
+      break;
+    case Errc::bad_exponent:
+      format(buf, size, "%s must be finite and greater than -1, got %s", name, show(s.value, v));
+      break;
+    case Errc::bad_nodes:
+      if (s.form == 0)
+        format(buf, size, "%s must be finite, got %s at position %lld", name, show(s.value, v), at);
+      else
+        format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
+               show(s.value, v), other, at);
+      break;
+    case Errc::no_convergence:
+      if (s.form == 0)
+        format(buf, size,
+               "the Newton search for %lld of %lld zeros did not settle within %lld steps; it is "
+               "reliable for alpha, beta > -1, got alpha = %s, beta = %s",
+               c[0], c[1], c[2], show(s.alpha, a), show(s.beta, b));
+      else
+        format(buf, size,
+               "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
+               "(0, 1): zero %lld is %s; zeros are found reliably only for finite alpha, "
+               "beta > -1, not both close to -1",
+               show(s.alpha, a), show(s.beta, b), c[0], at, show(s.value, v));
+      break;
+    case Errc::bad_storage:
+      format(buf, size, "%s needs room for %lld values, got %lld", name, c[0], c[1]);
+      break;
+  }
+  return buf;
+}
+
+namespace check {
+
+Status count(const char* name, double v, int lowest, int& out) {
+  if (truncate_to_int32(v, out) && out >= lowest) return {};
+  Status s = refusal(Errc::bad_count, name, v);
+  s.count[0] = lowest;
+  return s;
+}
+
+Status flag(const char* name, double v, int& out) {
+  if (truncate_to_int32(v, out) && (out == 0 || out == 1)) return {};
+  return refusal(Errc::bad_flag, name, v);
+}
+
+Status node_counts(double n_interior, double with_zero, double with_one, int limit,
+                   NodeCounts& out) {
+  int n = 0, z = 0, o = 0;
+  Status s = count("n_interior", n_interior, 0, n);
+  if (s.ok()) s = flag("with_zero", with_zero, z);
+  if (s.ok()) s = flag("with_one", with_one, o);
+  if (!s.ok()) return s;
+  const long long sum = static_cast<long long>(o) + z + n;
+  if (sum > limit) {
+    s = refusal(Errc::too_many_nodes, "n_interior", 0);
+    const long long quoted[5] = {limit, n, z, o, sum};
+    for (int k = 0; k < 5; ++k) s.count[k] = quoted[k];
+    return s;
+  }
+  out = {n, ends(z != 0, o != 0), static_cast<int>(sum)};
+  return s;
+}
+
+Status node_total(int n_interior, Ends e, int& n_total) {
+  int n = 0;
+  Status s = count("n_interior", n_interior, 0, n);
+  if (!s.ok()) return s;
+  const long long sum = static_cast<long long>(n) + left_nodes(e) + right_nodes(e);
+  if (sum > no_limit) {
+    s = refusal(Errc::too_many_nodes, "n_interior", 0);
+    const long long quoted[5] = {no_limit, n, left_nodes(e), right_nodes(e), sum};
+    for (int k = 0; k < 5; ++k) s.count[k] = quoted[k];
+    return s;
+  }
+  n_total = static_cast<int>(sum);
+  return s;
+}
+
+Status total(const char* name, double v, int limit, int& out) {
+  Status s = count(name, v, 0, out);
+  if (!s.ok() || out <= limit) return s;
+  s = refusal(Errc::too_many_nodes, name, v, 1);
+  s.count[0] = limit;
+  s.count[1] = out;
+  return s;
+}
+
+Status weight_kind(const char* name, double v, int& out) {
+  if (truncate_to_int32(v, out) && out >= 1 && out <= 3) return {};
+  return refusal(Errc::bad_weight_kind, name, v);
+}
+
+Status node_index(const char* name, double v, int n_total, int& out) {
+  if (truncate_to_int32(v, out) && out >= 1 && out <= n_total) return {};
+  Status s = refusal(Errc::bad_node_index, name, v);
+  s.count[0] = n_total;
+  return s;
+}
+
+Status capacity(const char* name, std::size_t n, int limit) {
+  if (n <= static_cast<std::size_t>(limit)) return {};
+  Status s = refusal(Errc::too_many_nodes, name, 0, 2);
+  s.count[0] = limit;
+  s.count[1] = static_cast<long long>(n);
+  return s;
+}
+
+Status exponents(const Exponents& e) {
+  if (!(std::isfinite(e.alpha) && e.alpha > -1)) return refusal(Errc::bad_exponent, "alpha", e.alpha);
+  if (!(std::isfinite(e.beta) && e.beta > -1)) return refusal(Errc::bad_exponent, "beta", e.beta);
+  return {};
+}
+
+Status distinct_nodes(const char* name, std::span<const double> x) {
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    if (!std::isfinite(x[j])) {
+      Status s = refusal(Errc::bad_nodes, name, x[j], 0);
+      s.position = static_cast<std::ptrdiff_t>(j);
+      return s;
+    }
+    for (std::size_t k = 0; k < j; ++k)
+      if (x[k] == x[j]) {
+        Status s = refusal(Errc::bad_nodes, name, x[j], 1);
+        s.other_position = static_cast<std::ptrdiff_t>(k);
+        s.position = static_cast<std::ptrdiff_t>(j);
+        return s;
+      }
+  }
+  return {};
+}
+
+}  // namespace check
+
+}  // namespace velm

@@ -1,0 +1,82 @@
+// The allocating C++ layer: storage sized for each entry of the core, and a
+// refusal turned into an exception.
+#include <string>
+#include <velm/velm.hpp>
+
+namespace velm {
+
+namespace {
+
+std::string text_of(const Status& s) {
+  char buf[message_capacity];
+  return message(s, 0, buf, sizeof buf);
+}
+
+// The node total, checked before anything is allocated for it.
+std::size_t total_of(int n_interior, Ends ends) {
+  int n_total = 0;
+  raise_if_refused(check::node_total(n_interior, ends, n_total));
+  return static_cast<std::size_t>(n_total);
+}
+
+}  // namespace
+
+InvalidArgument::InvalidArgument(const Status& s)
+    : std::invalid_argument(text_of(s)), code_(s.code) {}
+
+NoConvergence::NoConvergence(const Status& s) : std::runtime_error(text_of(s)) {}
+
+void raise_if_refused(const Status& s) {
+  if (s.ok()) return;
+  if (s.code == Errc::no_convergence) throw NoConvergence(s);
+  throw InvalidArgument(s);
+}
+
+void Matrix::check(std::size_t i, std::size_t j) const {
+  if (i >= rows_ || j >= cols_)
+    throw std::out_of_range("velm::Matrix::at(" + std::to_string(i) + ", " + std::to_string(j) +
+                            ") outside a " + std::to_string(rows_) + "x" + std::to_string(cols_) +
+                            " matrix");
+}
+
+double Matrix::at(std::size_t i, std::size_t j) const {
+  check(i, j);
+  return values_[i * cols_ + j];
+}
+
+double& Matrix::at(std::size_t i, std::size_t j) {
+  check(i, j);
+  return values_[i * cols_ + j];
+}
+
+NodeSet node_set(int n_interior, Ends ends, const Exponents& e) {
+  const std::size_t n = total_of(n_interior, ends);
+  NodeSet s{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
+            std::vector<double>(n)};
+  raise_if_refused(velm::node_set(n_interior, ends, e, {s.nodes, s.deriv1, s.deriv2, s.deriv3}));
+  return s;
+}
+
+Matrices matrices(int n_interior, Ends ends, const Exponents& e) {
+  const std::size_t n = total_of(n_interior, ends);
+  Matrices m{std::vector<double>(n), Matrix(n, n), Matrix(n, n), std::vector<double>(n)};
+  std::vector<double> scratch(matrices_scratch(n));
+  raise_if_refused(
+      velm::matrices(n_interior, ends, e, {m.nodes, m.A.view(), m.B.view(), m.w}, scratch));
+  return m;
+}
+
+Matrix interp(std::span<const double> nodes, std::span<const double> points) {
+  Matrix L(points.size(), nodes.size());
+  std::vector<double> scratch(interp_scratch(nodes.size()));
+  raise_if_refused(velm::interp(nodes, points, L.view(), scratch));
+  return L;
+}
+
+std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e) {
+  std::vector<double> W(nodes.size()), scratch(quadrature_scratch(nodes.size()));
+  raise_if_refused(velm::quadrature(nodes, e, W, scratch));
+  return W;
+}
+
+}  // namespace velm
