@@ -1,11 +1,16 @@
-"""Builds the Python module velm from the sources listed in sources.txt:
+"""The compiled part of the Python module velm; the metadata is in
+pyproject.toml. From the top of the source tree:
 
     python3 -m pip install --no-build-isolation .
 
 needs setuptools, pybind11 and numpy (Debian: python3-setuptools,
-python3-pybind11, python3-numpy).
+python3-pybind11, python3-numpy). The sources and compiler settings come
+from sources.txt, as for every other build; the build happens in a fresh
+folder outside the source tree.
 """
+import glob
 import os
+import tempfile
 
 import pybind11
 from setuptools import Extension, setup
@@ -14,34 +19,34 @@ root = os.path.dirname(os.path.abspath(__file__))
 
 
 def listed(*kinds):
+    """Second fields of the sources.txt lines of these kinds, in order."""
     with open(os.path.join(root, "sources.txt"), encoding="utf-8") as f:
         fields = [line.split() for line in f if line.strip() and not line.startswith("#")]
-    return [entry[1] for entry in fields if entry[0] in kinds]
+    return [entry[1:] for entry in fields if entry[0] in kinds]
 
 
 with open(os.path.join(root, "VERSION"), encoding="utf-8") as f:
     version = f.read().strip()
 
+gnu_flags = [flag for entry in listed("flags") if entry[0] == "gnu" for flag in entry[1:]]
+headers = sorted(glob.glob(os.path.join(root, "include", "velm", "*.hpp"))
+                 + glob.glob(os.path.join(root, "src", "*.hpp")))
+
 extension = Extension(
     "velm._velm",
-    sources=listed("core", "cxx") + ["python/velm_module.cpp"],
-    include_dirs=[".", "cxx", pybind11.get_include()],
+    sources=[entry[0] for entry in listed("core")] + ["python/velm_module.cpp"],
+    depends=headers,
+    include_dirs=["include", pybind11.get_include()],
+    define_macros=[("VELM_VERSION", '"%s"' % version)],
     language="c++",
-    # Exact IEEE arithmetic in source order: no contraction into fused
-    # operations, which changes the last bit of some results.
-    extra_compile_args=["-std=c++20", "-ffp-contract=off", "-fvisibility=hidden"],
+    # The settings of sources.txt come after Python's own flags, so they win;
+    # -g0: the installed extension carries no debug information.
+    extra_compile_args=gnu_flags + ["-fvisibility=hidden", "-g0"],
+    extra_link_args=["-g0"],
 )
 
+build_base = tempfile.mkdtemp(prefix="velm-build-")
 setup(
-    name="velm",
-    version=version,
-    description="Orthogonal collocation on [0, 1]: nodes, derivative matrices, "
-    "interpolation and quadrature",
-    license="MIT",
-    packages=["velm"],
-    package_dir={"velm": "python/velm"},
-    package_data={"velm": ["__init__.pyi", "py.typed"]},
     ext_modules=[extension],
-    install_requires=["numpy"],
-    python_requires=">=3.9",
+    options={"build": {"build_base": build_base}, "egg_info": {"egg_base": build_base}},
 )

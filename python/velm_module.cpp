@@ -1,89 +1,111 @@
-// The Python module velm._velm: the checked C++ layer over numpy arrays.
-// No module-global storage: each call allocates its own, and the GIL is
-// released while the routines run, so calls from several threads proceed at
-// once. Value checks come from hostbind/checks, through the C++ layer or
-// directly; a refusal becomes ValueError, a failed zero search
-// velm.NoConvergence.
+// The Python module velm._velm: the core entries over numpy arrays. Results
+// are written straight into the arrays returned; each call allocates its
+// own scratch, and the GIL is released while the core runs, so calls from
+// several threads proceed at once. A refusal becomes velm.InvalidArgument
+// (a ValueError) or velm.NoConvergence (a RuntimeError), each with the
+// identifier's mnemonic, and positions counted from 0.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
-#include <cstring>
+#include <string>
 #include <vector>
-
-#include "hostbind/checks.hpp"
-#include "velm/velm.hpp"
+#include <velm/core.hpp>
 
 namespace py = pybind11;
 
 namespace {
 
 using Array = py::array_t<double>;
+using Input = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
-Array vector_out(const std::vector<double>& v) {
-  Array a(static_cast<py::ssize_t>(v.size()));
-  if (!v.empty()) std::memcpy(a.mutable_data(), v.data(), v.size() * sizeof(double));
-  return a;
+PyObject* invalid_argument = nullptr;
+PyObject* no_convergence = nullptr;
+
+[[noreturn]] void raise(PyObject* type, const char* mnemonic, const std::string& text) {
+  py::object error = py::reinterpret_borrow<py::object>(type)(text);
+  error.attr("mnemonic") = mnemonic;
+  PyErr_SetObject(type, error.ptr());
+  throw py::error_already_set();
 }
 
-Array matrix_out(const velm::Matrix& m) {
-  Array a({static_cast<py::ssize_t>(m.rows), static_cast<py::ssize_t>(m.cols)});
-  if (!m.values.empty())
-    std::memcpy(a.mutable_data(), m.values.data(), m.values.size() * sizeof(double));
-  return a;
+void raise_if_refused(const velm::Status& s) {
+  if (s.ok()) return;
+  char text[velm::message_capacity];
+  velm::message(s, 0, text, sizeof text);
+  raise(s.code == velm::Errc::no_convergence ? no_convergence : invalid_argument,
+        velm::mnemonic(s.code), text);
 }
 
-// A real array of numbers as float64 values in C order; anything else is a
-// TypeError. one_d: the array must have at most one dimension.
-std::vector<double> doubles_in(const py::handle& obj, const char* name, bool one_d) {
-  py::module_ np = py::module_::import("numpy");
-  py::array a = np.attr("asarray")(obj);
+// A real array of numbers as float64 values in C order, copied only when it
+// is not one already; anything else is a TypeError. one_d: the array must
+// have at most one dimension.
+Input doubles_in(const py::handle& obj, const char* name, bool one_d) {
+  py::array a = py::array::ensure(obj);
+  if (!a) {
+    PyErr_Clear();
+    throw py::type_error(std::string(name) + " must be an array of real numbers");
+  }
   const char kind = a.dtype().kind();
   if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
     throw py::type_error(std::string(name) + " must be real numbers, got an array of dtype " +
                          py::str(a.dtype()).cast<std::string>());
   if (one_d && a.ndim() > 1)
-    throw py::value_error(std::string(name) + " must be a vector, got an array of " +
-                          std::to_string(a.ndim()) + " dimensions");
-  auto d = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(a);
-  return std::vector<double>(d.data(), d.data() + d.size());
+    raise(invalid_argument, "notVector",
+          std::string(name) + " must be a vector, got an array of " + std::to_string(a.ndim()) +
+              " dimensions");
+  return Input::ensure(a);
 }
 
-// n_interior and the flags, checked as the hosts check them.
+std::span<const double> span_of(const Input& a) {
+  return {a.data(), static_cast<std::size_t>(a.size())};
+}
+
+std::span<double> span_of(Array& a) {
+  return {a.mutable_data(), static_cast<std::size_t>(a.size())};
+}
+
+// n_interior and the flags, read as the hosts read them.
 velm::check::NodeCounts counts_in(long long n_interior, long long with_zero, long long with_one) {
-  velm::check::Refusal r;
   velm::check::NodeCounts c{};
-  if (!velm::check::node_counts(static_cast<double>(n_interior), static_cast<double>(with_zero),
-                                static_cast<double>(with_one), c, r))
-    throw velm::InvalidArgument(r.mnemonic, r.text);
+  raise_if_refused(velm::check::node_counts(static_cast<double>(n_interior),
+                                            static_cast<double>(with_zero),
+                                            static_cast<double>(with_one), velm::no_limit, c));
   return c;
+}
+
+Array vector(std::size_t n) { return Array(static_cast<py::ssize_t>(n)); }
+Array matrix(std::size_t rows, std::size_t cols) {
+  return Array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
 }
 
 }  // namespace
 
 PYBIND11_MODULE(_velm, m) {
   m.doc() = "Compiled core of velm; use the functions of the velm package.";
-  static py::exception<velm::NoConvergence> no_convergence(m, "NoConvergence", PyExc_RuntimeError);
-  py::register_exception_translator([](std::exception_ptr p) {
-    try {
-      if (p) std::rethrow_exception(p);
-    } catch (const velm::InvalidArgument& e) {
-      PyErr_SetString(PyExc_ValueError, e.what());
-    } catch (const velm::NoConvergence& e) {
-      no_convergence(e.what());
-    }
-  });
+  invalid_argument = PyErr_NewExceptionWithDoc(
+      "velm.InvalidArgument", "A refused value; .mnemonic names the check, as in Octave's identifiers.",
+      PyExc_ValueError, nullptr);
+  no_convergence = PyErr_NewExceptionWithDoc(
+      "velm.NoConvergence", "The zeros found for these exponents are no node set.",
+      PyExc_RuntimeError, nullptr);
+  m.attr("__version__") = VELM_VERSION;
+  m.add_object("InvalidArgument", py::handle(invalid_argument));
+  m.add_object("NoConvergence", py::handle(no_convergence));
 
   m.def(
       "node_set",
       [](long long n_interior, long long with_zero, long long with_one, double alpha, double beta) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
-        velm::NodeSet s;
+        const std::size_t n = static_cast<std::size_t>(c.n_total);
+        Array x = vector(n), d1 = vector(n), d2 = vector(n), d3 = vector(n);
+        const velm::NodeSetSpan out{span_of(x), span_of(d1), span_of(d2), span_of(d3)};
+        velm::Status s;
         {
           py::gil_scoped_release release;
-          s = velm::node_set(c.n_interior, c.with_zero != 0, c.with_one != 0, alpha, beta);
+          s = velm::node_set(c.n_interior, c.ends, {alpha, beta}, out);
         }
-        return py::make_tuple(vector_out(s.nodes), vector_out(s.deriv1), vector_out(s.deriv2),
-                              vector_out(s.deriv3));
+        raise_if_refused(s);
+        return py::make_tuple(x, d1, d2, d3);
       },
       py::arg("n_interior"), py::arg("with_zero"), py::arg("with_one"), py::arg("alpha"),
       py::arg("beta"));
@@ -92,13 +114,20 @@ PYBIND11_MODULE(_velm, m) {
       "matrices",
       [](long long n_interior, long long with_zero, long long with_one, double alpha, double beta) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
-        velm::Matrices r;
+        const std::size_t n = static_cast<std::size_t>(c.n_total);
+        Array x = vector(n), A = matrix(n, n), B = matrix(n, n), w = vector(n);
+        const velm::MatricesSpan out{span_of(x),
+                                     velm::MatrixView::row_major(A.mutable_data(), n, n),
+                                     velm::MatrixView::row_major(B.mutable_data(), n, n),
+                                     span_of(w)};
+        velm::Status s;
         {
           py::gil_scoped_release release;
-          r = velm::matrices(c.n_interior, c.with_zero != 0, c.with_one != 0, alpha, beta);
+          std::vector<double> scratch(velm::matrices_scratch(n));
+          s = velm::matrices(c.n_interior, c.ends, {alpha, beta}, out, scratch);
         }
-        return py::make_tuple(vector_out(r.nodes), matrix_out(r.A), matrix_out(r.B),
-                              vector_out(r.w));
+        raise_if_refused(s);
+        return py::make_tuple(x, A, B, w);
       },
       py::arg("n_interior"), py::arg("with_zero"), py::arg("with_one"), py::arg("alpha"),
       py::arg("beta"));
@@ -106,27 +135,38 @@ PYBIND11_MODULE(_velm, m) {
   m.def(
       "interp",
       [](const py::object& nodes, const py::object& points) {
-        const std::vector<double> x = doubles_in(nodes, "nodes", true);
-        const std::vector<double> t = doubles_in(points, "points", false);
-        velm::Matrix L;
+        const Input x = doubles_in(nodes, "nodes", true);
+        const Input t = doubles_in(points, "points", false);
+        const std::span<const double> xs = span_of(x), ts = span_of(t);
+        Array L = matrix(ts.size(), xs.size());
+        const velm::MatrixView view =
+            velm::MatrixView::row_major(L.mutable_data(), ts.size(), xs.size());
+        velm::Status s;
         {
           py::gil_scoped_release release;
-          L = velm::interp(x, t);
+          std::vector<double> scratch(velm::interp_scratch(xs.size()));
+          s = velm::interp(xs, ts, view, scratch);
         }
-        return matrix_out(L);
+        raise_if_refused(s);
+        return L;
       },
       py::arg("nodes"), py::arg("points"));
 
   m.def(
       "quadrature",
       [](const py::object& nodes, double alpha, double beta) {
-        const std::vector<double> x = doubles_in(nodes, "nodes", true);
-        std::vector<double> W;
+        const Input x = doubles_in(nodes, "nodes", true);
+        const std::span<const double> xs = span_of(x);
+        Array W = vector(xs.size());
+        const std::span<double> out = span_of(W);
+        velm::Status s;
         {
           py::gil_scoped_release release;
-          W = velm::quadrature(x, alpha, beta);
+          std::vector<double> scratch(velm::quadrature_scratch(xs.size()));
+          s = velm::quadrature(xs, {alpha, beta}, out, scratch);
         }
-        return vector_out(W);
+        raise_if_refused(s);
+        return W;
       },
       py::arg("nodes"), py::arg("alpha"), py::arg("beta"));
 }

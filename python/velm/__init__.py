@@ -5,16 +5,20 @@ with the end nodes 0 and 1 on request, their derivative matrices, Lagrange
 interpolation and quadrature weights. The values are bit for bit those of the
 Octave functions velm1, velm_matrices, velm_interp and velm_quadrature.
 
-Bad values raise ValueError, bad types TypeError, and a zero search that does
-not give a node set raises velm.NoConvergence.
+Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
+and a zero search that does not give a node set raises velm.NoConvergence,
+a RuntimeError. Both carry .mnemonic, the name Octave's error identifier
+ends with (such as "badNodes"), and count positions from 0.
 """
 from collections import namedtuple
 
 from . import _velm
-from ._velm import NoConvergence
+from ._velm import InvalidArgument, NoConvergence
 
-__all__ = ["NodeSet", "Matrices", "NoConvergence", "node_set", "matrices", "interp",
-           "quadrature"]
+__version__ = _velm.__version__
+
+__all__ = ["NodeSet", "Matrices", "InvalidArgument", "NoConvergence", "node_set", "matrices",
+           "interp", "quadrature"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
 NodeSet.__doc__ = """A node set: nodes and the first three derivatives of
@@ -35,8 +39,7 @@ def node_set(n_interior, with_zero, with_one, alpha, beta):
     alpha      -- exponent of (1 - x) in the weight, finite and > -1
     beta       -- exponent of x in the weight, finite and > -1
 
-    n_total = n_interior + with_zero + with_one may be at most 100. Returns
-    NodeSet(nodes, deriv1, deriv2, deriv3): nodes holds 0 (if asked for), the
+    Returns NodeSet(nodes, deriv1, deriv2, deriv3): nodes holds 0 (if asked for), the
     n_interior zeros of the polynomial orthogonal on [0, 1] with weight
     x**beta * (1 - x)**alpha in ascending order, then 1 (if asked for); the
     others are P', P'' and P''' at the nodes. Equals velm1 in Octave.
@@ -53,8 +56,7 @@ def matrices(n_interior, with_zero, with_one, alpha, beta):
     alpha      -- exponent of (1 - x) in the weight, finite and > -1
     beta       -- exponent of x in the weight, finite and > -1
 
-    n_total = n_interior + with_zero + with_one may be at most 100. Returns
-    Matrices(nodes, A, B, w): nodes as for node_set; A @ f and
+    With n_total = n_interior + with_zero + with_one, returns Matrices(nodes, A, B, w): nodes as for node_set; A @ f and
     B @ f are the first and second derivatives at the nodes of the
     polynomial through the values f, exactly for degree below n_total. w
     holds the Gauss weights of the interior nodes for the weight
@@ -67,7 +69,7 @@ def matrices(n_interior, with_zero, with_one, alpha, beta):
 def interp(nodes, points):
     """The Lagrange interpolation matrix from nodes to points.
 
-    nodes  -- 1-D array of at most 100 finite, distinct values
+    nodes  -- 1-D array of finite, distinct values
     points -- array of any shape (taken in C order), empty allowed
 
     Returns the points.size x len(nodes) float64 array L whose row k holds
@@ -80,8 +82,8 @@ def interp(nodes, points):
 def quadrature(nodes, alpha, beta):
     """Interpolatory quadrature weights on any node set.
 
-    nodes       -- 1-D array of at most 100 finite, distinct values; end
-                   nodes 0 and 1 are allowed
+    nodes       -- 1-D array of finite, distinct values; end nodes 0 and 1
+                   are allowed
     alpha, beta -- the weight x**beta * (1 - x)**alpha, both finite and > -1
 
     Returns W with W @ f(nodes) = the integral over [0, 1] of p(x) times the

@@ -3,7 +3,13 @@ from typing import NamedTuple
 import numpy as np
 import numpy.typing as npt
 
-class NoConvergence(RuntimeError): ...
+__version__: str
+
+class InvalidArgument(ValueError):
+    mnemonic: str
+
+class NoConvergence(RuntimeError):
+    mnemonic: str
 
 class NodeSet(NamedTuple):
     nodes: npt.NDArray[np.float64]

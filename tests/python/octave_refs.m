@@ -1,6 +1,6 @@
 % Writes the results of the Octave functions over a grid of calls to the
-% file named by `out` (or the last command-line argument), for the Python
-% tests to compare bit for bit. Each result is its element count followed by
+% file named by `out` (or the last command-line argument), to be compared
+% bit for bit with the core's (refs.cpp). Each result is its element count followed by
 % its values in column order.
 if (~ exist ('out', 'var'))
   args = argv ();

@@ -1,7 +1,10 @@
-"""The Python module: the Octave functions' bits, the refusals, threads and
-the worked example."""
+"""The Python module: the core's bits, the refusals, threads and the worked
+example."""
+import importlib.metadata
 import os
 import runpy
+import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -16,8 +19,8 @@ GRID = [(n, wz, wo, a, b)
 
 
 def results(n, wz, wo, a, b):
-    """The grid's results in the order tests/python/octave_refs.m writes them,
-    each flattened in column order as Octave stores it."""
+    """The grid's results in the order tests/python/refs.cpp writes them,
+    each flattened in column order."""
     s = velm.node_set(n, wz, wo, a, b)
     m = velm.matrices(n, wz, wo, a, b)
     points = np.array([0.3, 0.7, 1.3, np.nan] + list(s.nodes[:1]))
@@ -28,10 +31,10 @@ def results(n, wz, wo, a, b):
     return [np.asarray(r).ravel(order="F") for r in out]
 
 
-def test_bits_equal_the_octave_functions():
-    path = os.environ.get("VELM_OCTAVE_REFS")
+def test_bits_equal_the_core():
+    path = os.environ.get("VELM_CORE_REFS")
     if not path:
-        pytest.skip("VELM_OCTAVE_REFS not set: run through ctest")
+        pytest.skip("VELM_CORE_REFS not set: run through ctest")
     refs = np.fromfile(path, dtype=np.float64)
     at = 0
     compared = 0
@@ -72,18 +75,18 @@ def test_derivatives_and_quadrature_properties():
     assert abs(W @ x**12 - 1 / 13) < 1e-15   # Lobatto-type set, exact to degree 13
 
 
+# Positions count from 0; the mnemonic is the end of Octave's identifier.
 VALUE_ERRORS = [
-    (lambda: velm.node_set(-1, 0, 0, 0, 0), "n_interior must be a count from 0 to 2147483647, got -1"),
-    (lambda: velm.node_set(2**40, 0, 0, 0, 0), "n_interior must be a count from 0 to 2147483647, got 1099511627776"),
-    (lambda: velm.matrices(3, 2, 1, 1, 1), "with_zero must be 0 or 1, got 2"),
-    (lambda: velm.matrices(99, 1, 1, 0, 0), "n_interior + with_zero + with_one must be at most 100, got 99 + 1 + 1 = 101"),
-    (lambda: velm.matrices(3, 1, 1, -1, 0), "alpha must be finite and greater than -1, got -1"),
-    (lambda: velm.node_set(3, 1, 1, 0, float("nan")), "beta must be finite and greater than -1, got NaN"),
-    (lambda: velm.interp([0, 0.5, 0], [0.3]), "nodes must be distinct, got 0 at positions 1 and 3"),
-    (lambda: velm.interp([0, float("inf")], [0.3]), "nodes must be finite, got Inf at position 2"),
-    (lambda: velm.interp(np.linspace(0, 1, 101), [0.3]), "nodes must have at most 100 elements, got 101"),
-    (lambda: velm.interp([[0, 1], [2, 3]], [0.3]), "nodes must be a vector, got an array of 2 dimensions"),
-    (lambda: velm.quadrature([0, 1], 0, -2), "beta must be finite and greater than -1, got -2"),
+    (lambda: velm.node_set(-1, 0, 0, 0, 0), "badCount", "n_interior must be a count from 0 to 2147483647, got -1"),
+    (lambda: velm.node_set(2**40, 0, 0, 0, 0), "badCount", "n_interior must be a count from 0 to 2147483647, got 1099511627776"),
+    (lambda: velm.matrices(3, 2, 1, 1, 1), "badFlag", "with_zero must be 0 or 1, got 2"),
+    (lambda: velm.node_set(2**31 - 1, 1, 1, 0, 0), "tooManyNodes", "n_interior + with_zero + with_one must be at most 2147483647, got 2147483647 + 1 + 1 = 2147483649"),
+    (lambda: velm.matrices(3, 1, 1, -1, 0), "badExponent", "alpha must be finite and greater than -1, got -1"),
+    (lambda: velm.node_set(3, 1, 1, 0, float("nan")), "badExponent", "beta must be finite and greater than -1, got NaN"),
+    (lambda: velm.interp([0.5, 0.2, 0.5], [0.1]), "badNodes", "nodes must be distinct, got 0.5 at positions 0 and 2"),
+    (lambda: velm.interp([0, float("inf")], [0.3]), "badNodes", "nodes must be finite, got Inf at position 1"),
+    (lambda: velm.interp([[0, 1], [2, 3]], [0.3]), "notVector", "nodes must be a vector, got an array of 2 dimensions"),
+    (lambda: velm.quadrature([0, 1], 0, -2), "badExponent", "beta must be finite and greater than -1, got -2"),
 ]
 
 TYPE_ERRORS = [
@@ -99,10 +102,12 @@ TYPE_ERRORS = [
 ]
 
 
-@pytest.mark.parametrize("call,message", VALUE_ERRORS)
-def test_bad_values_raise_value_error(call, message):
-    with pytest.raises(ValueError) as caught:
+@pytest.mark.parametrize("call,mnemonic,message", VALUE_ERRORS)
+def test_bad_values_raise_invalid_argument(call, mnemonic, message):
+    with pytest.raises(velm.InvalidArgument) as caught:
         call()
+    assert isinstance(caught.value, ValueError)
+    assert caught.value.mnemonic == mnemonic
     assert str(caught.value) == message
 
 
@@ -116,8 +121,9 @@ def test_failed_search_raises_no_convergence():
     for call in (lambda: velm.node_set(50, 0, 0, -0.99999, -0.99999),
                  lambda: velm.matrices(50, 1, 1, -0.99999, -0.99999),
                  lambda: velm.quadrature(np.linspace(0, 1, 100), -0.99999, -0.99999)):
-        with pytest.raises(velm.NoConvergence, match="increasing values inside"):
+        with pytest.raises(velm.NoConvergence, match="increasing values inside") as caught:
             call()
+        assert caught.value.mnemonic == "noConvergence"
     assert issubclass(velm.NoConvergence, RuntimeError)
 
 
@@ -150,3 +156,64 @@ def test_catalyst_slab_example(capsys):
     example = os.path.join(here, "..", "..", "examples", "python", "catalyst_slab.py")
     runpy.run_path(example, run_name="__main__")
     assert "effectiveness factor" in capsys.readouterr().out
+
+
+def test_more_nodes_than_the_octave_storage():
+    m = velm.matrices(120, 1, 1, 0.5, 0.5)
+    assert m.A.shape == (122, 122)
+    assert np.max(np.abs(m.A @ m.nodes**3 - 3 * m.nodes**2)) < 1e-8
+    assert velm.interp(m.nodes, [0.2]).shape == (1, 122)
+
+
+def test_any_memory_layout_gives_the_contiguous_results():
+    x = velm.node_set(12, 1, 1, 0.5, 0.5).nodes
+    points = np.linspace(-0.1, 1.1, 24).reshape(4, 6)
+    want = velm.interp(x, points)
+    # Views with the same values: negative strides, gaps, Fortran order.
+    for nodes in (x[::-1].copy()[::-1], np.repeat(x, 2)[::2], np.stack([x, x], axis=1)[:, 0]):
+        assert not nodes.flags.c_contiguous
+        assert np.array_equal(velm.interp(nodes, points), want)
+    for pts in (np.asfortranarray(points), np.flip(np.flip(points).copy()),
+                np.repeat(points, 2, axis=1)[:, ::2]):
+        assert not pts.flags.c_contiguous
+        assert np.array_equal(velm.interp(x, pts), want)
+    assert np.array_equal(velm.quadrature(x[::-1].copy()[::-1], 0, 0), velm.quadrature(x, 0, 0))
+    assert np.array_equal(velm.quadrature(np.repeat(x, 3)[::3], 0, 0), velm.quadrature(x, 0, 0))
+
+
+def test_calls_release_the_interpreter_lock():
+    # While one thread is inside a long call, another runs Python code.
+    x = velm.node_set(98, 1, 1, 0, 0).nodes
+    points = np.linspace(0, 1, 200_000)
+    span = {}
+    started = threading.Event()
+
+    def work():
+        started.set()
+        span["start"] = time.perf_counter()
+        velm.interp(x, points)
+        span["end"] = time.perf_counter()
+
+    worker = threading.Thread(target=work)
+    ticks = []
+    worker.start()
+    started.wait()
+    while worker.is_alive():
+        ticks.append(time.perf_counter())
+    worker.join()
+    inside = [t for t in ticks if span["start"] < t < span["end"]]
+    assert span["end"] - span["start"] > 0.02, "the call was too short to tell"
+    assert len(inside) > 100
+
+
+def test_version_matches_the_metadata_and_the_source():
+    source = os.environ.get("VELM_SOURCE")
+    assert velm.__version__ == importlib.metadata.version("velm")
+    if source:
+        with open(os.path.join(source, "VERSION"), encoding="utf-8") as f:
+            assert velm.__version__ == f.read().strip()
+
+
+def test_extension_carries_no_debug_information():
+    with open(velm._velm.__file__, "rb") as f:
+        assert b".debug_info" not in f.read()
