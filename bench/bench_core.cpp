@@ -3,7 +3,6 @@
 
 #include <array>
 #include <vector>
-
 #include <velm/core.hpp>
 
 namespace {

@@ -132,8 +132,8 @@ double Call::read_scalar(int k) const { return first_element(input(k), classes_[
 
 check::NodeCounts Call::read_node_counts(int k) {
   check::NodeCounts c{};
-  require(check::node_counts(read_scalar(k), read_scalar(k + 1), read_scalar(k + 2),
-                             work_capacity, c));
+  require(
+      check::node_counts(read_scalar(k), read_scalar(k + 1), read_scalar(k + 2), work_capacity, c));
   return c;
 }
 

@@ -18,7 +18,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const std::span<const double> x = call.read_nodes(1, nodes);
   const std::span<const double> points = call.read_array(2);
   double* L = call.output(1, points.size(), x.size());
-  call.require(velm::interp(x, points, velm::MatrixView::column_major(L, points.size(), x.size()),
-                            scratch));
+  call.require(
+      velm::interp(x, points, velm::MatrixView::column_major(L, points.size(), x.size()), scratch));
   call.finish();
 }

@@ -83,11 +83,12 @@ Array matrix(std::size_t rows, std::size_t cols) {
 PYBIND11_MODULE(_velm, m) {
   m.doc() = "Compiled core of velm; use the functions of the velm package.";
   invalid_argument = PyErr_NewExceptionWithDoc(
-      "velm.InvalidArgument", "A refused value; .mnemonic names the check, as in Octave's identifiers.",
-      PyExc_ValueError, nullptr);
-  no_convergence = PyErr_NewExceptionWithDoc(
-      "velm.NoConvergence", "The zeros found for these exponents are no node set.",
-      PyExc_RuntimeError, nullptr);
+      "velm.InvalidArgument",
+      "A refused value; .mnemonic names the check, as in Octave's identifiers.", PyExc_ValueError,
+      nullptr);
+  no_convergence = PyErr_NewExceptionWithDoc("velm.NoConvergence",
+                                             "The zeros found for these exponents are no node set.",
+                                             PyExc_RuntimeError, nullptr);
   m.attr("__version__") = VELM_VERSION;
   m.add_object("InvalidArgument", py::handle(invalid_argument));
   m.add_object("NoConvergence", py::handle(no_convergence));
@@ -116,10 +117,9 @@ PYBIND11_MODULE(_velm, m) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
         const std::size_t n = static_cast<std::size_t>(c.n_total);
         Array x = vector(n), A = matrix(n, n), B = matrix(n, n), w = vector(n);
-        const velm::MatricesSpan out{span_of(x),
-                                     velm::MatrixView::row_major(A.mutable_data(), n, n),
-                                     velm::MatrixView::row_major(B.mutable_data(), n, n),
-                                     span_of(w)};
+        const velm::MatricesSpan out{
+            span_of(x), velm::MatrixView::row_major(A.mutable_data(), n, n),
+            velm::MatrixView::row_major(B.mutable_data(), n, n), span_of(w)};
         velm::Status s;
         {
           py::gil_scoped_release release;

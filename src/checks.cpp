@@ -218,7 +218,8 @@ Status capacity(const char* name, std::size_t n, int limit) {
 }
 
 Status exponents(const Exponents& e) {
-  if (!(std::isfinite(e.alpha) && e.alpha > -1)) return refusal(Errc::bad_exponent, "alpha", e.alpha);
+  if (!(std::isfinite(e.alpha) && e.alpha > -1))
+    return refusal(Errc::bad_exponent, "alpha", e.alpha);
   if (!(std::isfinite(e.beta) && e.beta > -1)) return refusal(Errc::bad_exponent, "beta", e.beta);
   return {};
 }

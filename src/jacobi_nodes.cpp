@@ -1,6 +1,5 @@
-#include <velm/routines.hpp>
-
 #include <cmath>
+#include <velm/routines.hpp>
 
 // Results are reproduced to the last bit, which needs plain IEEE double
 // arithmetic in source order.

@@ -1,6 +1,5 @@
-#include <velm/routines.hpp>
-
 #include <cmath>
+#include <velm/routines.hpp>
 
 #if defined(__FAST_MATH__)
 #error "velm must be compiled without fast-math: it changes the results"

@@ -94,9 +94,9 @@ Status derivative_matrix(int n_interior, Ends ends, const NodeSetSpan& set, Deri
   for (const auto& v : {set.nodes, set.deriv1, set.deriv2, set.deriv3})
     if (s.ok()) s = room("node set", v.size(), n);
   if (!s.ok() || n == 0) return s;
-  detail::derivative_rows(n_interior, left_nodes(ends), right_nodes(ends),
-                          static_cast<int>(order), set.deriv1.data(), set.deriv2.data(),
-                          set.deriv3.data(), set.nodes.data(), M, row.data());
+  detail::derivative_rows(n_interior, left_nodes(ends), right_nodes(ends), static_cast<int>(order),
+                          set.deriv1.data(), set.deriv2.data(), set.deriv3.data(), set.nodes.data(),
+                          M, row.data());
   return s;
 }
 
@@ -116,9 +116,8 @@ Status matrices(int n_interior, Ends ends, const Exponents& e, const MatricesSpa
   s = node_set(n_interior, ends, e, set);
   for (const MatrixView* M : {&out.A, &out.B})
     if (s.ok() && M->data != nullptr)
-      s = derivative_matrix(n_interior, ends, set, M == &out.A ? Derivative::first
-                                                               : Derivative::second,
-                            *M, row);
+      s = derivative_matrix(n_interior, ends, set,
+                            M == &out.A ? Derivative::first : Derivative::second, *M, row);
   if (s.ok() && !out.w.empty() && n > 0)
     collocation_weights(n_interior, left_nodes(ends), right_nodes(ends), 1, 3, set.deriv1.data(),
                         set.deriv2.data(), set.deriv3.data(), set.nodes.data(), out.w.data());
@@ -156,7 +155,8 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<d
   double* s1 = g + m;
   double* s2 = s1 + m;
   double* d1 = s2 + m;
-  const NewtonReport report = detail::gauss_rule(static_cast<int>(m), e.alpha, e.beta, t, g, s1, s2);
+  const NewtonReport report =
+      detail::gauss_rule(static_cast<int>(m), e.alpha, e.beta, t, g, s1, s2);
   s = valid_zeros(report, static_cast<int>(m), t, e.alpha, e.beta);
   if (!s.ok() || n == 0) return s;
   node_derivatives(static_cast<int>(n), nodes.data(), d1, d1 + r, d1 + 2 * r);

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   octave octave-dev gnuplot-nox
   python3 python3-venv python3-pip python3-setuptools python3-pybind11 python3-numpy
-  python3-pytest python3-scipy
+  python3-pytest python3-scipy python3-mpmath
 )
 
 missing=()

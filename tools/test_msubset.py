@@ -52,6 +52,20 @@ BAD = [
     "do",
     "until (k > 3)",
     "s = ['a' \"b\"];",
+    # One line for every keyword and operator the rules name, so that none
+    # can drop out of them unnoticed.
+    "k--;",
+    "k *= 2;",
+    "k /= 2;",
+    "k ^= 2;",
+    "k |= b;",
+    "k &= b;",
+    "m = columns (A);",
+    "endwhile",
+    "endswitch",
+    "end_try_catch",
+    "endparfor",
+    "unwind_protect_cleanup",
     "y = x' + \"c\";",
 ]
 

@@ -64,9 +64,9 @@ struct Status {
   const char* argument = "";  // the argument at fault, as the message names it
   int form = 0;               // which of the code's messages
   std::ptrdiff_t position = -1, other_position = -1;  // 0-based, or -1
-  double value = 0;           // the value refused
-  double alpha = 0, beta = 0;  // the exponents, for no_convergence
-  long long count[5] = {};    // bounds and counts the message quotes
+  double value = 0;                                   // the value refused
+  double alpha = 0, beta = 0;                         // the exponents, for no_convergence
+  long long count[5] = {};                            // bounds and counts the message quotes
 
   bool ok() const { return code == Errc::ok; }
 };
@@ -171,8 +171,7 @@ constexpr std::size_t quadrature_scratch(std::size_t n) {
 // is one: every search settled, and the interior zeros finite, increasing
 // and inside (0, 1). The exponents are not checked beforehand, as velm1
 // does not check them.
-Status found_node_set(int n_interior, Ends ends, double alpha, double beta,
-                      const NodeSetSpan& out);
+Status found_node_set(int n_interior, Ends ends, double alpha, double beta, const NodeSetSpan& out);
 
 // A node set for checked exponents: n_interior >= 0, alpha and beta finite
 // and > -1.

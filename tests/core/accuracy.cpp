@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
-
 #include <velm/routines.hpp>
+
 #include "quad_zeros.hpp"
 
 namespace {

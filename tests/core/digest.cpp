@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-
 #include <velm/core.hpp>
+
 #include "assembly.hpp"
 
 namespace {
@@ -92,11 +92,12 @@ int main() {
             static double scratch[velm::matrices_scratch(100)];
             const std::size_t nt = static_cast<std::size_t>(n_total);
             Area y{};
-            const velm::Status s = velm::matrices(
-                n, velm::ends(wz != 0, wo != 0), {alpha, beta},
-                {{y.data(), nt}, velm::MatrixView::column_major(A, nt, nt),
-                 velm::MatrixView::column_major(B, nt, nt), {w.data(), nt}},
-                scratch);
+            const velm::Status s = velm::matrices(n, velm::ends(wz != 0, wo != 0), {alpha, beta},
+                                                  {{y.data(), nt},
+                                                   velm::MatrixView::column_major(A, nt, nt),
+                                                   velm::MatrixView::column_major(B, nt, nt),
+                                                   {w.data(), nt}},
+                                                  scratch);
             if (!s.ok()) {
               std::fill_n(A, nt * nt, -static_cast<double>(s.code));
               std::fill_n(B, nt * nt, -static_cast<double>(s.code));
@@ -105,16 +106,14 @@ int main() {
             p.add(A, n_total * n_total);
             p.add(B, n_total * n_total);
             p.add(w.data(), n_total);
-            const velm::Status si =
-                velm::interp({x.data(), nt}, matrix_points,
-                             velm::MatrixView::column_major(L, 7, nt), scratch);
+            const velm::Status si = velm::interp({x.data(), nt}, matrix_points,
+                                                 velm::MatrixView::column_major(L, 7, nt), scratch);
             if (!si.ok()) std::fill_n(L, 7 * nt, -static_cast<double>(si.code));
             p.add(L, 7 * n_total);
             if (n_total > 0 && n_total <= 64) quadrature(n_total, x.data(), alpha, beta, p);
 
             std::printf("%d %d %d %.17g %.17g %016llx %016llx\n", n, wz, wo, alpha, beta,
-                        static_cast<unsigned long long>(c.h),
-                        static_cast<unsigned long long>(p.h));
+                        static_cast<unsigned long long>(c.h), static_cast<unsigned long long>(p.h));
             all.add(static_cast<double>(c.h));
             all.add(static_cast<double>(p.h));
             ++cases;
@@ -122,13 +121,12 @@ int main() {
 
   // Quadrature on sets that are no Jacobi set, and for exponents whose Beta
   // function takes the logarithmic branch.
-  const double exponents[][2] = {{0, 0},        {-0.9, 0.5},  {2.5, 7.25},    {100, 60},
-                                 {150.5, 30.25}, {300, 2},     {168.9, -0.9999}, {84, 84}};
+  const double exponents[][2] = {{0, 0},         {-0.9, 0.5}, {2.5, 7.25},      {100, 60},
+                                 {150.5, 30.25}, {300, 2},    {168.9, -0.9999}, {84, 84}};
   for (const auto& ab : exponents)
     for (const int n : {1, 2, 5, 12, 33, 100}) {
       Area x{};
-      for (int j = 0; j < n; ++j)
-        x[j] = n == 1 ? 0.25 : j * (j + 1.0) / (n * (n - 1.0));
+      for (int j = 0; j < n; ++j) x[j] = n == 1 ? 0.25 : j * (j + 1.0) / (n * (n - 1.0));
       Hash q;
       quadrature(n, x.data(), ab[0], ab[1], q);
       std::printf("quadrature %d %.17g %.17g %016llx\n", n, ab[0], ab[1],

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <limits>
 #include <vector>
-
+#include <velm/core.hpp>
 #include <velm/routines.hpp>
+
 #include "quad_zeros.hpp"
 
 namespace {
@@ -229,3 +230,31 @@ TEST(NewtonBound, EveryClassicalSearchSettlesFarBelowTheBound) {
 }
 
 }  // namespace
+
+// The quadrature weights' total is B(beta + 1, alpha + 1), formed from
+// tgamma below alpha + beta + 2 = 170 and from log-gamma above. Reference
+// values from mpmath at 40 digits; the log-gamma branch loses about
+// |log B| eps, hence the tolerance.
+TEST(Quadrature, TotalIsTheBetaFunctionOnBothBranches) {
+  struct Case {
+    double alpha, beta, total, mean;
+  };
+  const Case cases[] = {
+      {150.5, 30.25, 2.4306703114344325455e-37, 0.17099863201094391245},
+      {100, 80, 1.8368825038306762783e-55, 0.44505494505494505495},
+      {300, 2, 7.261292453418627379e-8, 0.0098684210526315789474},
+      {84, 84, 2.5729708794507200355e-52, 0.5},
+      {83.99, 84, 2.5909445032661756946e-52, 0.50002941349491148043},
+      {84.01, 84, 2.5551234566769498654e-52, 0.499970589965296144},
+      {0.5, 167.4, 0.00040463795328909203504, 0.99117127722189523279},
+  };
+  const std::vector<double> x = {0.1, 0.4, 0.7};
+  for (const Case& c : cases) {
+    std::vector<double> W(3), scratch(velm::quadrature_scratch(3));
+    ASSERT_TRUE(velm::quadrature(x, {c.alpha, c.beta}, W, scratch).ok()) << c.alpha;
+    const double total = W[0] + W[1] + W[2];
+    const double mean = (W[0] * x[0] + W[1] * x[1] + W[2] * x[2]) / total;
+    EXPECT_NEAR(total / c.total, 1, 1e-11) << c.alpha << " " << c.beta;
+    EXPECT_NEAR(mean, c.mean, 1e-13) << c.alpha << " " << c.beta;
+  }
+}

@@ -6,7 +6,6 @@
 #include <limits>
 #include <ostream>
 #include <vector>
-
 #include <velm/routines.hpp>
 
 namespace {

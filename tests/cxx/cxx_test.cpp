@@ -73,16 +73,31 @@ const Refusal refusals[] = {
      velm::Errc::too_many_nodes,
      "n_interior + with_zero + with_one must be at most 2147483647, got 2147483647 + 1 + 1 = "
      "2147483649"},
-    {"alpha -1", [] { velm::matrices(3, velm::Ends::both, {-1, 0}); }, velm::Errc::bad_exponent,
-     "alpha must be finite and greater than -1, got -1"},
-    {"beta NaN", [] { velm::node_set(3, velm::Ends::both, {0, nan}); }, velm::Errc::bad_exponent,
-     "beta must be finite and greater than -1, got NaN"},
-    {"repeated node", [] { velm::interp(Vec{0, 0.5, 0}, Vec{0.3}); }, velm::Errc::bad_nodes,
-     "nodes must be distinct, got 0 at positions 0 and 2"},
-    {"infinite node", [] { velm::quadrature(Vec{0, inf}); }, velm::Errc::bad_nodes,
-     "nodes must be finite, got Inf at position 1"},
-    {"quadrature alpha", [] { velm::quadrature(Vec{0, 1}, {-2, 0}); }, velm::Errc::bad_exponent,
-     "alpha must be finite and greater than -1, got -2"},
+    {"alpha -1",
+     [] {
+       velm::matrices(3, velm::Ends::both, {-1, 0});
+     },
+     velm::Errc::bad_exponent, "alpha must be finite and greater than -1, got -1"},
+    {"beta NaN",
+     [] {
+       velm::node_set(3, velm::Ends::both, {0, nan});
+     },
+     velm::Errc::bad_exponent, "beta must be finite and greater than -1, got NaN"},
+    {"repeated node",
+     [] {
+       velm::interp(Vec{0, 0.5, 0}, Vec{0.3});
+     },
+     velm::Errc::bad_nodes, "nodes must be distinct, got 0 at positions 0 and 2"},
+    {"infinite node",
+     [] {
+       velm::quadrature(Vec{0, inf});
+     },
+     velm::Errc::bad_nodes, "nodes must be finite, got Inf at position 1"},
+    {"quadrature alpha",
+     [] {
+       velm::quadrature(Vec{0, 1}, {-2, 0});
+     },
+     velm::Errc::bad_exponent, "alpha must be finite and greater than -1, got -2"},
 };
 
 TEST(CheckedLayer, RefusesWithCodesAndZeroBasedPositions) {

@@ -14,8 +14,8 @@
 #include <limits>
 #include <span>
 #include <vector>
-
 #include <velm/core.hpp>
+
 #include "stand_in.hpp"
 
 void velm1_gateway(int, mxArray*[], int, const mxArray*[]);
@@ -223,8 +223,10 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     const std::size_t nt = n_total;
     std::vector<double> A(nt * nt), B(nt * nt), scratch(velm::matrices_scratch(nt));
     if (!velm::matrices(n, velm::ends(wz != 0, wo != 0), {first(args[3]), first(args[4])},
-                        {{x.data(), nt}, velm::MatrixView::column_major(A.data(), nt, nt),
-                         velm::MatrixView::column_major(B.data(), nt, nt), {w.data(), nt}},
+                        {{x.data(), nt},
+                         velm::MatrixView::column_major(A.data(), nt, nt),
+                         velm::MatrixView::column_major(B.data(), nt, nt),
+                         {w.data(), nt}},
                         scratch)
              .ok())
       fail("velm_matrices accepted what the core refuses");
@@ -267,8 +269,8 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
   if (f == 4) {
     const std::size_t m = args[1].rows * args[1].cols;
     std::vector<double> L(m * n);
-    if (!velm::interp(xs, {values(args[1]), m}, velm::MatrixView::column_major(L.data(), m, xs.size()),
-                      scratch)
+    if (!velm::interp(xs, {values(args[1]), m},
+                      velm::MatrixView::column_major(L.data(), m, xs.size()), scratch)
              .ok())
       fail("velm_interp accepted what the core refuses");
     expect_shape(out[0], m, n);

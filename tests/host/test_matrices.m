@@ -1,10 +1,12 @@
 % velm_matrices equals velm1 followed by velm3 row by row, and velm_interp
-% equals velm2 point by point, bit for bit, over a table of node sets: all
-% four end-node choices, n_interior 0 to 98, several alpha and beta.
+% equals velm2 point by point, bit for bit, over a few node sets: all four
+% end-node choices, several sizes, alpha and beta. The whole grid (every
+% n_interior to 98, both storage orders) is asserted in C++ on the core
+% entries (tests/core/entries_test.cpp); here the gateways' mapping counts.
 exponents = [0 0; 1 1; 0.5 -0.5; -0.75 2.5; 7 0.25];
 points = [0.3; -0.25; 1.5; 0; 1; NaN; Inf];
 sets = 0;
-for n = 0:98
+for n = [0 1 2 5 17 40 98]
   ab = exponents(1 + mod (n, size (exponents, 1)), :);
   for flags = [0 0; 0 1; 1 0; 1 1]'
     wz = flags(1);

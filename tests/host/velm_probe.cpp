@@ -15,7 +15,6 @@
 #include <mex.h>
 
 #include <vector>
-
 #include <velm/core.hpp>
 
 namespace {
@@ -94,11 +93,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         arrays[k] = mxCreateDoubleMatrix(nt, cols[k], mxREAL);
         out[k] = mxGetPr(arrays[k]);
       }
-      const velm::Status s = velm::matrices(
-          n, velm::ends(wz != 0, wo != 0), {mxGetScalar(prhs[4]), mxGetScalar(prhs[5])},
-          {{out[0], nt}, velm::MatrixView::column_major(out[1], nt, nt),
-           velm::MatrixView::column_major(out[2], nt, nt), {out[3], nt}},
-          scratch);
+      const velm::Status s = velm::matrices(n, velm::ends(wz != 0, wo != 0),
+                                            {mxGetScalar(prhs[4]), mxGetScalar(prhs[5])},
+                                            {{out[0], nt},
+                                             velm::MatrixView::column_major(out[1], nt, nt),
+                                             velm::MatrixView::column_major(out[2], nt, nt),
+                                             {out[3], nt}},
+                                            scratch);
       arrays[4] = mxCreateDoubleScalar(static_cast<double>(s.code));
       for (int k = 0; k < 5; ++k) {
         if (k < (nlhs < 1 ? 1 : nlhs))
@@ -112,9 +113,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       const std::size_t n = mxGetNumberOfElements(prhs[1]);
       const std::size_t m = mxGetNumberOfElements(prhs[2]);
       plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
-      const velm::Status s = velm::interp({mxGetPr(prhs[1]), n}, {mxGetPr(prhs[2]), m},
-                                          velm::MatrixView::column_major(mxGetPr(plhs[0]), m, n),
-                                          scratch);
+      const velm::Status s =
+          velm::interp({mxGetPr(prhs[1]), n}, {mxGetPr(prhs[2]), m},
+                       velm::MatrixView::column_major(mxGetPr(plhs[0]), m, n), scratch);
       if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(static_cast<double>(s.code));
       return;
     }

@@ -16,7 +16,7 @@ std::FILE* out = nullptr;
 void put(const std::vector<double>& v) {
   const double count = static_cast<double>(v.size());
   std::fwrite(&count, sizeof count, 1, out);
-  std::fwrite(v.data(), sizeof(double), v.size(), out);
+  if (!v.empty()) std::fwrite(v.data(), sizeof(double), v.size(), out);
 }
 
 [[noreturn]] void refused(const velm::Status& s) {
