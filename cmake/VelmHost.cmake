@@ -5,13 +5,13 @@ set(VELM_MODULE_DIR "${PROJECT_BINARY_DIR}/velm")
 set(VELM_MATLAB_DIR "${PROJECT_SOURCE_DIR}/matlab")
 
 # The shared marshalling, compiled against the host's mex.h.
-function(_velm_hostbind include_dirs)
-  add_library(velm_hostbind STATIC ${VELM_MEX_SOURCES})
-  target_include_directories(velm_hostbind PUBLIC "${VELM_MATLAB_DIR}")
-  target_include_directories(velm_hostbind SYSTEM PUBLIC ${include_dirs})
-  target_link_libraries(velm_hostbind PUBLIC velm_core)
-  set_target_properties(velm_hostbind PROPERTIES POSITION_INDEPENDENT_CODE ON)
-  velm_exact_numerics(velm_hostbind)
+function(_velm_mex_layer include_dirs)
+  add_library(velm_mex STATIC ${VELM_MEX_SOURCES})
+  target_include_directories(velm_mex PUBLIC "${VELM_MATLAB_DIR}")
+  target_include_directories(velm_mex SYSTEM PUBLIC ${include_dirs})
+  target_link_libraries(velm_mex PUBLIC velm_core)
+  set_target_properties(velm_mex PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  velm_exact_numerics(velm_mex)
 endfunction()
 
 function(_velm_help name)
@@ -30,7 +30,7 @@ if(VELM_HOST STREQUAL "octave")
     endif()
   endforeach()
   find_program(VELM_OCTAVE_CLI NAMES octave-cli octave REQUIRED)
-  _velm_hostbind("${VELM_OCTAVE_INCLUDE_DIRS}")
+  _velm_mex_layer("${VELM_OCTAVE_INCLUDE_DIRS}")
 
   # A plain MODULE target that Octave loads: no "lib" prefix, the ".mex"
   # suffix, mexFunction its only export. Host symbols resolve when Octave
@@ -52,17 +52,17 @@ if(VELM_HOST STREQUAL "octave")
 
   function(velm_add_module name)
     velm_octave_module(${name} "${VELM_MATLAB_DIR}/${name}.cpp" "${VELM_MODULE_DIR}")
-    target_link_libraries(${name} PRIVATE velm_hostbind)
+    target_link_libraries(${name} PRIVATE velm_mex)
     _velm_help(${name})
   endfunction()
 
 elseif(VELM_HOST STREQUAL "matlab")
   # Untested here: no MATLAB on the build machines.
   find_package(Matlab REQUIRED COMPONENTS MX_LIBRARY)
-  _velm_hostbind("${Matlab_INCLUDE_DIRS}")
+  _velm_mex_layer("${Matlab_INCLUDE_DIRS}")
   function(velm_add_module name)
     matlab_add_mex(NAME ${name} MODULE SRC "${VELM_MATLAB_DIR}/${name}.cpp"
-                   LINK_TO velm_hostbind velm_core R2017b)
+                   LINK_TO velm_mex velm_core R2017b)
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${VELM_MODULE_DIR}")
     velm_exact_numerics(${name})
     _velm_help(${name})

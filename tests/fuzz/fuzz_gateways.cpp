@@ -1,4 +1,4 @@
-// libFuzzer harness: drives the three gateways, with their input checks and
+// libFuzzer harness: drives the six gateways, with their input checks and
 // routines, through the stand-in host. Every call must either be refused
 // under the function's own identifier with every output it created
 // destroyed and no output slot written, or return exactly the requested
