@@ -8,8 +8,10 @@ python3-pybind11, python3-numpy). The sources and compiler settings come
 from sources.txt, as for every other build; the build happens in a fresh
 folder outside the source tree.
 """
+import atexit
 import glob
 import os
+import shutil
 import tempfile
 
 import pybind11
@@ -45,7 +47,10 @@ extension = Extension(
     extra_link_args=["-g0"],
 )
 
+# A fresh folder for every build, so that no object built from older
+# headers survives into this one; it goes when the build ends.
 build_base = tempfile.mkdtemp(prefix="velm-build-")
+atexit.register(shutil.rmtree, build_base, ignore_errors=True)
 setup(
     ext_modules=[extension],
     options={"build": {"build_base": build_base}, "egg_info": {"egg_base": build_base}},
