@@ -103,7 +103,8 @@ PYBIND11_MODULE(_velm, m) {
         velm::Status s;
         {
           py::gil_scoped_release release;
-          s = velm::node_set(c.n_interior, c.ends, {alpha, beta}, out);
+          std::vector<double> scratch(velm::node_set_scratch(n));
+          s = velm::node_set(c.n_interior, c.ends, {alpha, beta}, out, scratch);
         }
         raise_if_refused(s);
         return py::make_tuple(x, d1, d2, d3);

@@ -117,9 +117,12 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
     case Errc::bad_nodes:
       if (s.form == 0)
         format(buf, size, "%s must be finite, got %s at position %lld", name, show(s.value, v), at);
-      else
+      else if (s.form == 1)
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
                show(s.value, v), other, at);
+      else
+        format(buf, size, "%s must lie in [0, 1], got %s at position %lld", name,
+               show(s.value, v), at);
       break;
     case Errc::no_convergence:
       if (s.form == 0)
@@ -127,6 +130,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
                "the Newton search for %lld of %lld zeros did not settle within %lld steps; it is "
                "reliable for alpha, beta > -1, got alpha = %s, beta = %s",
                c[0], c[1], c[2], show(s.alpha, a), show(s.beta, b));
+      else if (s.form == 2)
+        format(buf, size,
+               "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
+               "for exponents from -0.9999 to 500",
+               c[0], show(s.alpha, a), show(s.beta, b));
       else
         format(buf, size,
                "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
@@ -239,6 +247,16 @@ Status distinct_nodes(const char* name, std::span<const double> x) {
         return s;
       }
   }
+  return {};
+}
+
+Status in_unit_interval(const char* name, std::span<const double> x) {
+  for (std::size_t j = 0; j < x.size(); ++j)
+    if (!(x[j] >= 0.0 && x[j] <= 1.0)) {
+      Status s = refusal(Errc::bad_nodes, name, x[j], 2);
+      s.position = static_cast<std::ptrdiff_t>(j);
+      return s;
+    }
   return {};
 }
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <velm/core.hpp>
 
-#include "assembly.hpp"
+#include "engine.hpp"
 
 #if defined(__FAST_MATH__)
 #error "velm must be compiled without fast-math: it changes the results"
@@ -76,27 +76,62 @@ Status found_node_set(int n_interior, Ends ends, double alpha, double beta,
   return valid_zeros(report, n_interior, out.nodes.data() + left, alpha, beta);
 }
 
-Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan& out) {
+namespace {
+
+// The engine's node set: 0 if asked for, the zeros, 1 if asked for. lambda
+// (the zeros' Christoffel numbers) may be null.
+Status engine_nodes(int n_interior, Ends ends, const Exponents& e, double* nodes, double* lambda,
+                    double* scratch) {
+  const int left = left_nodes(ends);
+  if (!detail::gauss_jacobi(n_interior, e.alpha, e.beta, nodes + left, lambda, scratch)) {
+    Status s;
+    s.code = Errc::no_convergence;
+    s.form = 2;
+    s.alpha = e.alpha;
+    s.beta = e.beta;
+    s.count[0] = n_interior;
+    return s;
+  }
+  if (left != 0) nodes[0] = 0.0;
+  if (right_nodes(ends) != 0) nodes[left + n_interior] = 1.0;
+  return {};
+}
+
+}  // namespace
+
+Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan& out,
+                std::span<double> scratch) {
   int n_total = 0;
   Status s = check::node_total(n_interior, ends, n_total);
   if (s.ok()) s = check::exponents(e);
-  if (!s.ok()) return s;
-  return found_node_set(n_interior, ends, e.alpha, e.beta, out);
+  const std::size_t n = static_cast<std::size_t>(n_total);
+  if (s.ok()) s = room("nodes", out.nodes.size(), n);
+  if (s.ok()) s = room("deriv1", out.deriv1.size(), n);
+  if (s.ok()) s = room("deriv2", out.deriv2.size(), n);
+  if (s.ok()) s = room("deriv3", out.deriv3.size(), n);
+  if (s.ok()) s = room("scratch", scratch.size(), node_set_scratch(n));
+  if (!s.ok() || n == 0) return s;
+  s = engine_nodes(n_interior, ends, e, out.nodes.data(), nullptr, scratch.data());
+  if (s.ok())
+    node_derivatives(n_total, out.nodes.data(), out.deriv1.data(), out.deriv2.data(),
+                     out.deriv3.data());
+  return s;
 }
 
-Status derivative_matrix(int n_interior, Ends ends, const NodeSetSpan& set, Derivative order,
-                         const MatrixView& M, std::span<double> row) {
-  int n_total = 0;
-  Status s = check::node_total(n_interior, ends, n_total);
-  const std::size_t n = static_cast<std::size_t>(n_total);
+Status derivative_matrix(std::span<const double> nodes, Derivative order, const MatrixView& M,
+                         std::span<double> scratch) {
+  Status s = check::distinct_nodes("nodes", nodes);
+  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
+  const std::size_t n = nodes.size();
   if (s.ok() && (M.rows != n || M.cols != n)) s = short_storage("matrix", n * n, M.rows * M.cols);
-  if (s.ok()) s = room("row", row.size(), M.col_stride == 1 ? 0 : n);
-  for (const auto& v : {set.nodes, set.deriv1, set.deriv2, set.deriv3})
-    if (s.ok()) s = room("node set", v.size(), n);
+  if (s.ok()) s = room("scratch", scratch.size(), interp_scratch(n));
   if (!s.ok() || n == 0) return s;
-  detail::derivative_rows(n_interior, left_nodes(ends), right_nodes(ends), static_cast<int>(order),
-                          set.deriv1.data(), set.deriv2.data(), set.deriv3.data(), set.nodes.data(),
-                          M, row.data());
+  double* lambda = scratch.data();
+  detail::barycentric_weights(static_cast<int>(n), nodes.data(), lambda, lambda + n);
+  const MatrixView none{};
+  detail::differentiation_matrices(static_cast<int>(n), nodes.data(), lambda,
+                                   order == Derivative::first ? M : none,
+                                   order == Derivative::second ? M : none, lambda + n);
   return s;
 }
 
@@ -107,20 +142,24 @@ Status matrices(int n_interior, Ends ends, const Exponents& e, const MatricesSpa
   const std::size_t n = static_cast<std::size_t>(n_total);
   if (s.ok()) s = check::exponents(e);
   if (s.ok()) s = room("scratch", scratch.size(), matrices_scratch(n));
+  if (s.ok()) s = room("nodes", out.nodes.size(), n);
   if (s.ok() && !out.w.empty()) s = room("w", out.w.size(), n);
-  if (!s.ok()) return s;
-  const std::size_t r = node_room(n);
-  const NodeSetSpan set{out.nodes, scratch.subspan(0, r), scratch.subspan(r, r),
-                        scratch.subspan(2 * r, r)};
-  const std::span<double> row = scratch.subspan(3 * r, r);
-  s = node_set(n_interior, ends, e, set);
   for (const MatrixView* M : {&out.A, &out.B})
-    if (s.ok() && M->data != nullptr)
-      s = derivative_matrix(n_interior, ends, set,
-                            M == &out.A ? Derivative::first : Derivative::second, *M, row);
-  if (s.ok() && !out.w.empty() && n > 0)
-    collocation_weights(n_interior, left_nodes(ends), right_nodes(ends), 1, 3, set.deriv1.data(),
-                        set.deriv2.data(), set.deriv3.data(), set.nodes.data(), out.w.data());
+    if (s.ok() && M->data != nullptr && (M->rows != n || M->cols != n))
+      s = short_storage("matrix", n * n, M->rows * M->cols);
+  if (!s.ok() || n == 0) return s;
+  // w: the interior nodes' Christoffel numbers, which sum to 1; the end
+  // nodes carry none, and with no interior node w is all zeros.
+  const int left = left_nodes(ends);
+  double* w = out.w.empty() ? nullptr : out.w.data();
+  if (w != nullptr)
+    for (std::size_t j = 0; j < n; ++j) w[j] = 0.0;
+  s = engine_nodes(n_interior, ends, e, out.nodes.data(), w != nullptr ? w + left : nullptr,
+                   scratch.data());
+  if (!s.ok() || (out.A.data == nullptr && out.B.data == nullptr)) return s;
+  double* lambda = scratch.data();
+  detail::barycentric_weights(n_total, out.nodes.data(), lambda, lambda + n);
+  detail::differentiation_matrices(n_total, out.nodes.data(), lambda, out.A, out.B, lambda + n);
   return s;
 }
 
@@ -133,35 +172,77 @@ Status interp(std::span<const double> nodes, std::span<const double> points, con
     s = short_storage("L", points.size() * n, L.rows * L.cols);
   if (s.ok()) s = room("scratch", scratch.size(), interp_scratch(n));
   if (!s.ok() || n == 0) return s;
-  const std::size_t r = node_room(n);
-  double* d1 = scratch.data();
-  node_derivatives(static_cast<int>(n), nodes.data(), d1, d1 + r, d1 + 2 * r);
-  detail::interpolation_matrix(static_cast<int>(n), nodes.data(), d1, points.data(), L, d1 + 3 * r);
+  double* lambda = scratch.data();
+  const int nn = static_cast<int>(n);
+  const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, lambda + n);
+  for (std::size_t k = 0; k < points.size(); ++k)
+    detail::barycentric_row(nn, nodes.data(), lambda, scale, points[k],
+                            L.data + static_cast<std::ptrdiff_t>(k) * L.row_stride, L.col_stride,
+                            lambda + n);
   return s;
 }
+
+namespace {
+
+// Whether the nodes are, bit for bit, a node set of the engine: 0 first or
+// not, then the zeros for (alpha + right, beta + left), then 1 or not; if
+// so, W gets that rule's own weights.
+bool jacobi_set_weights(std::span<const double> x, const Exponents& e, double* W,
+                        double* scratch) {
+  const std::size_t n = x.size();
+  const int left = x[0] == 0.0 ? 1 : 0;
+  const int right = n > static_cast<std::size_t>(left) && x[n - 1] == 1.0 ? 1 : 0;
+  const int m = static_cast<int>(n) - left - right;
+  const double alpha = e.alpha + right, beta = e.beta + left;
+  double* zeros = scratch;
+  double* lambda = zeros + m;
+  if (!detail::gauss_jacobi(m, alpha, beta, zeros, lambda, lambda + m)) return false;
+  for (int k = 0; k < m; ++k)
+    if (zeros[k] != x[left + k]) return false;
+  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, lambda, W);
+  return true;
+}
+
+}  // namespace
 
 Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<double> W,
                   std::span<double> scratch) {
   Status s = check::distinct_nodes("nodes", nodes);
   if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
+  if (s.ok()) s = check::in_unit_interval("nodes", nodes);
   if (s.ok()) s = check::exponents(e);
   const std::size_t n = nodes.size();
   if (s.ok()) s = room("W", W.size(), n);
   if (s.ok()) s = room("scratch", scratch.size(), quadrature_scratch(n));
-  if (!s.ok()) return s;
-  const std::size_t m = quadrature_points(n), r = node_room(n);
+  if (!s.ok() || n == 0) return s;
+  if (jacobi_set_weights(nodes, e, W.data(), scratch.data())) return s;
+
+  // Any other nodes: W_j = sum_k g_k l_j(t_k) over a Gauss rule (t, g) for
+  // the same weight that integrates every l_j exactly.
+  const std::size_t m = quadrature_points(n);
   double* t = scratch.data();
   double* g = t + m;
-  double* s1 = g + m;
-  double* s2 = s1 + m;
-  double* d1 = s2 + m;
-  const NewtonReport report =
-      detail::gauss_rule(static_cast<int>(m), e.alpha, e.beta, t, g, s1, s2);
-  s = valid_zeros(report, static_cast<int>(m), t, e.alpha, e.beta);
-  if (!s.ok() || n == 0) return s;
-  node_derivatives(static_cast<int>(n), nodes.data(), d1, d1 + r, d1 + 2 * r);
-  detail::interpolatory_weights(static_cast<int>(n), nodes.data(), d1, static_cast<int>(m), t, g,
-                                W.data(), d1 + 3 * r);
+  double* work = g + m;
+  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, t, g, work)) {
+    s.code = Errc::no_convergence;
+    s.form = 2;
+    s.alpha = e.alpha;
+    s.beta = e.beta;
+    s.count[0] = static_cast<long long>(m);
+    return s;
+  }
+  const double total = detail::beta_integral(e.alpha, e.beta);
+  double* lambda = work;
+  double* row = lambda + n;
+  double* rest = row + n;
+  const int nn = static_cast<int>(n);
+  const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, rest);
+  for (std::size_t j = 0; j < n; ++j) W[j] = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    detail::barycentric_row(nn, nodes.data(), lambda, scale, t[k], row, 1, rest);
+    const double gk = total * g[k];
+    for (std::size_t j = 0; j < n; ++j) W[j] = W[j] + gk * row[j];
+  }
   return s;
 }
 

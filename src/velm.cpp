@@ -53,7 +53,9 @@ NodeSet node_set(int n_interior, Ends ends, const Exponents& e) {
   const std::size_t n = total_of(n_interior, ends);
   NodeSet s{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
             std::vector<double>(n)};
-  raise_if_refused(velm::node_set(n_interior, ends, e, {s.nodes, s.deriv1, s.deriv2, s.deriv3}));
+  std::vector<double> scratch(node_set_scratch(n));
+  raise_if_refused(
+      velm::node_set(n_interior, ends, e, {s.nodes, s.deriv1, s.deriv2, s.deriv3}, scratch));
   return s;
 }
 

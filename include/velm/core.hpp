@@ -114,6 +114,8 @@ Status capacity(const char* name, std::size_t n, int limit);
 Status exponents(const Exponents& e);
 // A node list: finite and distinct values.
 Status distinct_nodes(const char* name, std::span<const double> x);
+// Every value inside [0, 1].
+Status in_unit_interval(const char* name, std::span<const double> x);
 
 }  // namespace check
 
@@ -148,8 +150,8 @@ struct MatrixView {
 };
 
 // What matrices() writes: nodes (n_total), the first- and second-derivative
-// matrices (n_total x n_total) and the kind-3 weights w (n_total). A view
-// with no data, or an empty w, is not computed.
+// matrices (n_total x n_total) and the weights w (n_total). A view with no
+// data, or an empty w, is not computed.
 struct MatricesSpan {
   std::span<double> nodes;
   MatrixView A, B;
@@ -157,12 +159,11 @@ struct MatricesSpan {
 };
 
 // Scratch each entry needs, in doubles.
-constexpr std::size_t matrices_scratch(std::size_t n_total) { return 4 * node_room(n_total); }
+constexpr std::size_t node_set_scratch(std::size_t n_total) { return 11 * n_total + 8; }
+constexpr std::size_t matrices_scratch(std::size_t n_total) { return 11 * n_total + 8; }
 constexpr std::size_t interp_scratch(std::size_t n) { return 4 * node_room(n); }
 constexpr std::size_t quadrature_points(std::size_t n) { return n / 2 + 1; }
-constexpr std::size_t quadrature_scratch(std::size_t n) {
-  return 4 * quadrature_points(n) + 4 * node_room(n);
-}
+constexpr std::size_t quadrature_scratch(std::size_t n) { return 13 * n + 32; }
 
 // ---------------------------------------------------------------------------
 // Entries
@@ -173,30 +174,41 @@ constexpr std::size_t quadrature_scratch(std::size_t n) {
 // does not check them.
 Status found_node_set(int n_interior, Ends ends, double alpha, double beta, const NodeSetSpan& out);
 
-// A node set for checked exponents: n_interior >= 0, alpha and beta finite
-// and > -1.
-Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan& out);
+// The node set for checked exponents (n_interior >= 0, alpha and beta
+// finite and > -1) from the accurate engine: the zeros of the Jacobi
+// polynomial to about one unit of rounding, with P', P'' and P''' formed
+// from them as node_derivatives forms them. Unlike velm1's, these are not
+// the row routine's bits. scratch: node_set_scratch(n_total).
+Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan& out,
+                std::span<double> scratch);
 
-// The node set with its derivative matrices and kind-3 weights, built row by
-// row with collocation_weights, so that each row equals that routine's bits.
+// The engine's node set with its derivative matrices and w, the interior
+// nodes' quadrature weights for x^beta (1 - x)^alpha normalised to sum 1
+// (0 at the end nodes; all 0 when there is no interior node). A and B are
+// exact for polynomials of degree below n_total; every row sums to zero to
+// rounding.
 Status matrices(int n_interior, Ends ends, const Exponents& e, const MatricesSpan& out,
                 std::span<double> scratch);
 
-// One derivative matrix of a node set, row i equal to collocation_weights'
-// row i + 1 of that order. `row` holds node_room(n_total) values.
-Status derivative_matrix(int n_interior, Ends ends, const NodeSetSpan& set, Derivative order,
-                         const MatrixView& M, std::span<double> row);
+// The differentiation matrix of the given order on any distinct nodes, by
+// the barycentric formulas with the negative-sum diagonal. scratch:
+// interp_scratch(n).
+Status derivative_matrix(std::span<const double> nodes, Derivative order, const MatrixView& M,
+                         std::span<double> scratch);
 
-// The points.size() x nodes.size() Lagrange interpolation matrix: row k
-// equals lagrange_weights at points[k] with P' formed by node_derivatives,
-// except that a NaN point gives a row of NaN. nodes: finite and distinct.
+// The points.size() x nodes.size() interpolation matrix, by the barycentric
+// formulas with weights that cannot overflow: a point on a node gives its
+// exact 0/1 row, NaN or Inf a row of NaN. nodes: finite and distinct.
 Status interp(std::span<const double> nodes, std::span<const double> points, const MatrixView& L,
               std::span<double> scratch);
 
 // Weights W (nodes.size() values) with sum W_j f(x_j) the integral over
-// [0, 1] of p(x) x^beta (1 - x)^alpha, p the interpolant of f at the nodes:
-// W_j = sum over the points t_k of a Gauss rule of quadrature_points(n)
-// points, in order, of g_k l_j(t_k). nodes finite and distinct.
+// [0, 1] of p(x) x^beta (1 - x)^alpha, p the interpolant of f at the nodes.
+// On a node set of the engine (0 and 1 optional) for exponents
+// (alpha + [1 is a node], beta + [0 is a node]) they are that Gauss, Radau
+// or Lobatto rule's weights, each to a few units of rounding; on any other
+// nodes W_j = sum_k g_k l_j(t_k) over a Gauss rule of quadrature_points(n)
+// points. nodes: finite, distinct and inside [0, 1].
 Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<double> W,
                   std::span<double> scratch);
 

@@ -12,7 +12,7 @@
 #include <limits>
 #include <velm/core.hpp>
 
-#include "assembly.hpp"
+#include "engine.hpp"
 
 namespace {
 
@@ -36,11 +36,11 @@ using Area = std::array<double, 100>;
 // The Gauss rule that quadrature on n nodes uses, and the weights of the
 // entry; a refusal is hashed as its code.
 void quadrature(int n, const double* x, double alpha, double beta, Hash& h) {
-  Area t{}, g{}, s1{}, s2{}, W{};
+  Area t{}, g{}, W{};
+  static double work[velm::detail::gauss_jacobi_scratch(100)];
   const int m = static_cast<int>(velm::quadrature_points(n));
-  const velm::NewtonReport r =
-      velm::detail::gauss_rule(m, alpha, beta, t.data(), g.data(), s1.data(), s2.data());
-  h.add(static_cast<double>(r.unsettled));
+  const bool found = velm::detail::gauss_jacobi(m, alpha, beta, t.data(), g.data(), work);
+  h.add(found ? 1.0 : 0.0);
   h.add(t.data(), m);
   h.add(g.data(), m);
   static double scratch[velm::quadrature_scratch(100)];

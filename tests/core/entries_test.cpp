@@ -90,7 +90,7 @@ TEST(Entries, InterpolationOnNodesInAnyOrder) {
 // Storage too small is a status, never a write out of bounds.
 TEST(Entries, ShortStorageIsRefused) {
   Vec x = {0, 0.25, 0.5, 0.75, 1}, d(4), scratch(2), W(3), big(100);
-  EXPECT_EQ(velm::node_set(3, velm::Ends::both, {}, {x, d, x, x}).code, velm::Errc::bad_storage);
+  EXPECT_EQ(velm::node_set(3, velm::Ends::both, {}, {x, d, x, x}, big).code, velm::Errc::bad_storage);
   EXPECT_EQ(velm::quadrature(x, {}, W, big).code, velm::Errc::bad_storage);
   Vec L(4);
   EXPECT_EQ(

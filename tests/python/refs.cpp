@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         const std::size_t nt = static_cast<std::size_t>(n + f[0] + f[1]);
         std::vector<double> x(nt), d1(nt), d2(nt), d3(nt), y(nt), A(nt * nt), B(nt * nt), w(nt);
         std::vector<double> scratch(velm::quadrature_scratch(nt) + velm::matrices_scratch(nt));
-        velm::Status s = velm::node_set(n, ends, e, {x, d1, d2, d3});
+        velm::Status s = velm::node_set(n, ends, e, {x, d1, d2, d3}, scratch);
         if (!s.ok()) refused(s);
         s = velm::matrices(n, ends, e,
                            {y, velm::MatrixView::column_major(A.data(), nt, nt),

@@ -1,0 +1,161 @@
+// Barycentric interpolation and differentiation on any distinct nodes, with
+// weights that neither overflow nor underflow at any scale.
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "dd.hpp"
+#include "engine.hpp"
+
+#if defined(__FAST_MATH__)
+#error "velm must be compiled without fast-math: it changes the results"
+#endif
+
+namespace velm::detail {
+
+namespace {
+
+int exponent_of(double v) {
+  int e = 0;
+  std::frexp(v, &e);
+  return e;
+}
+
+// Neumaier's compensated sum.
+struct Sum {
+  double s = 0, c = 0;
+  void add(double v) {
+    const double t = s + v;
+    if (std::fabs(s) >= std::fabs(v))
+      c += (s - t) + v;
+    else
+      c += (v - t) + s;
+    s = t;
+  }
+  double value() const { return s + c; }
+};
+
+// prod_{k != skip} (t - xs_k) as a scaled double-double; t and the nodes xs
+// are at most 1 in magnitude, so no factor exceeds 2 and the product is
+// renormalised before it can leave the double range.
+ScaledDD node_product(int n, const double* xs, double t, int skip) {
+  ScaledDD p;
+  for (int k = 0; k < n; ++k) {
+    if (k == skip) continue;
+    p.m = mul(p.m, two_sum(t, -xs[k]));
+    if (!(std::fabs(p.m.hi) > 0x1p-500 && std::fabs(p.m.hi) < 0x1p500)) p.normalise();
+  }
+  p.normalise();
+  return p;
+}
+
+// The exponent of the largest magnitude among the nodes.
+int barycentric_shift(int n, const double* x) {
+  double largest = 0;
+  for (int j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(x[j]));
+  return largest > 0 ? exponent_of(largest) : 0;
+}
+
+}  // namespace
+
+long barycentric_weights(int n, const double* x, double* lambda, double* work) {
+  if (n <= 0) return 0;
+  // Nodes scaled by a power of two to at most 1 in magnitude: exact, and
+  // the same power for every difference.
+  const int shift = barycentric_shift(n, x);
+  double* xs = work;
+  double* exps = work + n;
+  for (int j = 0; j < n; ++j) xs[j] = std::ldexp(x[j], -shift);
+  long top = std::numeric_limits<long>::min();
+  for (int j = 0; j < n; ++j) {
+    const ScaledDD p = node_product(n, xs, xs[j], j);
+    int e = 0;
+    lambda[j] = std::frexp(div(DD{1, 0}, p.m).hi, &e);
+    const long total = e - p.e;
+    exps[j] = static_cast<double>(total);
+    if (total > top) top = total;
+  }
+  for (int j = 0; j < n; ++j) {
+    const long k = static_cast<long>(exps[j]) - top;
+    lambda[j] = k < -1100 ? 0.0 : std::ldexp(lambda[j], static_cast<int>(k));
+  }
+  // The weights of the unscaled nodes are these times 2^(top - shift (n - 1)).
+  return top - static_cast<long>(shift) * (n - 1);
+}
+
+void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double t,
+                     double* row, std::ptrdiff_t stride, double* work) {
+  if (n <= 0) return;
+  auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
+  if (std::isnan(t) || std::isinf(t)) {
+    for (int j = 0; j < n; ++j) at(j) = std::numeric_limits<double>::quiet_NaN();
+    return;
+  }
+  double lo = x[0], hi = x[0];
+  for (int j = 0; j < n; ++j) {
+    if (t == x[j]) {
+      for (int k = 0; k < n; ++k) at(k) = k == j ? 1.0 : 0.0;
+      return;
+    }
+    lo = std::fmin(lo, x[j]);
+    hi = std::fmax(hi, x[j]);
+  }
+  if (t > lo && t < hi) {
+    // Inside the nodes: the second (true) barycentric formula, with the
+    // differences scaled by a power of two so that no quotient overflows.
+    double nearest = std::numeric_limits<double>::infinity();
+    for (int j = 0; j < n; ++j) nearest = std::fmin(nearest, std::fabs(t - x[j]));
+    const int e = exponent_of(nearest);
+    Sum total;
+    for (int j = 0; j < n; ++j) {
+      const double c = lambda[j] / std::ldexp(t - x[j], -e);
+      at(j) = c;
+      total.add(c);
+    }
+    const double sum = total.value();
+    for (int j = 0; j < n; ++j) at(j) = at(j) / sum;
+    return;
+  }
+  // Outside: the first form, l(t) lambda_j / (t - x_j), with the node
+  // product l(t) to the last bit, as the second form cancels there.
+  const int shift = barycentric_shift(n, x) > exponent_of(t) ? barycentric_shift(n, x)
+                                                             : exponent_of(t);
+  double* xs = work;
+  for (int j = 0; j < n; ++j) xs[j] = std::ldexp(x[j], -shift);
+  const double ts = std::ldexp(t, -shift);
+  const ScaledDD p = node_product(n, xs, ts, -1);
+  // l(t) of the unscaled nodes is p 2^(n shift); lambda_j / (t - x_j) is
+  // lambda_j 2^lambda_scale / ((ts - xs_j) 2^shift).
+  const long scale = p.e + static_cast<long>(n) * shift + lambda_scale - shift;
+  const double m = p.m.hi + p.m.lo;
+  for (int j = 0; j < n; ++j) {
+    const double v = m * lambda[j] / (ts - xs[j]);
+    at(j) = scale > 2100 ? v * HUGE_VAL : scale < -2200 ? v * 0.0 : std::ldexp(v, static_cast<int>(scale));
+  }
+}
+
+void differentiation_matrices(int n, const double* x, const double* lambda, const MatrixView& D1,
+                              const MatrixView& D2, double* row) {
+  for (int i = 0; i < n; ++i) {
+    Sum diagonal;
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      row[j] = lambda[j] / lambda[i] / (x[i] - x[j]);
+      diagonal.add(row[j]);
+    }
+    row[i] = -diagonal.value();
+    if (D1.data != nullptr)
+      for (int j = 0; j < n; ++j) D1(i, j) = row[j];
+    if (D2.data == nullptr) continue;
+    Sum second;
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const double v = 2 * row[j] * (row[i] - 1 / (x[i] - x[j]));
+      D2(i, j) = v;
+      second.add(v);
+    }
+    D2(i, i) = -second.value();
+  }
+}
+
+}  // namespace velm::detail

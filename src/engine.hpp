@@ -1,0 +1,60 @@
+#pragma once
+// The accurate engine behind every entry except the row routines: Jacobi
+// rules on [0, 1] from the three-term recurrence of the orthonormal
+// polynomials, with their Gauss, Radau and Lobatto weights formed to a few
+// units of rounding each; the Beta function; and barycentric interpolation
+// and differentiation on any distinct nodes.
+
+#include <cstddef>
+#include <velm/core.hpp>
+
+namespace velm::detail {
+
+// Doubles of scratch that gauss_jacobi needs for n points.
+constexpr std::size_t gauss_jacobi_scratch(std::size_t n) { return 11 * n + 8; }
+
+// The n zeros x (ascending) of the polynomial of degree n orthogonal for
+// x^beta (1 - x)^alpha on [0, 1], and their Christoffel numbers lambda for
+// the normalised weight (they sum to 1). Either output may be null. Returns
+// false when no node set was found (which the checks of the exponents rule
+// out in practice).
+bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* scratch);
+
+// 1 / sum_{j=0}^{n} q_j(z)^2 for the orthonormal polynomials q_j of the
+// normalised weight x^beta (1 - x)^alpha, at the end z = 1 (at_one) or z = 0:
+// the weight of a fixed end node of a Radau rule with n free nodes.
+double end_christoffel(int n, double alpha, double beta, bool at_one);
+
+// B(beta + 1, alpha + 1), the integral of x^beta (1 - x)^alpha over [0, 1],
+// to a few units of rounding; 0 or Inf when out of the double range.
+double beta_integral(double alpha, double beta);
+
+// The weights of the rule with the n_interior zeros for (alpha, beta) and
+// the end nodes of `ends`, for the weight x^(beta - left) (1 - x)^(alpha - right),
+// in the order of the nodes (0 first, 1 last). x and lambda: the zeros and
+// Christoffel numbers from gauss_jacobi.
+void rule_weights(int n_interior, Ends ends, double alpha, double beta, const double* x,
+                  const double* lambda, double* W);
+
+// Barycentric weights 1 / prod_{k != j} (x_j - x_k) of n distinct nodes,
+// each to the last bit, times one power of two 2^-scale that brings the
+// largest magnitude into [0.5, 1], so that no node count or scale
+// overflows them; returns scale. work: 2n doubles.
+long barycentric_weights(int n, const double* x, double* lambda, double* work);
+
+// Row of the interpolation matrix at t (n values at stride `stride`): by the
+// second barycentric formula inside the nodes' span, by the first (with the
+// node polynomial to the last bit) outside it; a node gives its exact 0/1
+// row, NaN or Inf a row of NaN. lambda and its scale from
+// barycentric_weights; work: n doubles.
+void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double t,
+                     double* row, std::ptrdiff_t stride, double* work);
+
+// First- and second-derivative matrices on the nodes (either may have no
+// data): off the diagonal from the barycentric weights, on it the negative
+// sum of the rest of the row, so that each row sums to zero to rounding.
+// row: n doubles.
+void differentiation_matrices(int n, const double* x, const double* lambda, const MatrixView& D1,
+                              const MatrixView& D2, double* row);
+
+}  // namespace velm::detail

@@ -1,0 +1,377 @@
+// Jacobi rules on [0, 1]: zeros by Newton's method on the recurrence of the
+// orthonormal polynomials, Christoffel numbers with the node's rounding
+// taken out, end-node weights from closed-form ratios in double-double, and
+// the Beta function from double-double products.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "dd.hpp"
+#include "engine.hpp"
+
+#if defined(__FAST_MATH__)
+#error "velm must be compiled without fast-math: it changes the results"
+#endif
+
+namespace velm::detail {
+
+namespace {
+
+// Values beyond 2^400 are scaled down by 2^-400 as the recurrence runs:
+// only ratios and scaled sums are used.
+constexpr double big = 0x1p400;
+constexpr double shrink = 0x1p-400;
+
+// The recurrence of the orthonormal polynomials of the normalised weight
+// x^beta (1 - x)^alpha:
+//   s[j+1] q_{j+1} = (x - a[j]) q_j - s[j] q_{j-1},  q_0 = 1,
+// with s[0] = 0, formed from 1 + alpha and 1 + beta so that nothing cancels
+// when both exponents are close to -1.
+DD dd_sqrt(const DD& v) {
+  const double r = std::sqrt(v.hi);
+  const DD r2 = two_prod(r, r);
+  const double c = ((v.hi - r2.hi) - r2.lo + v.lo) / (2 * r);
+  return fast_two_sum(r, c);
+}
+
+// The same coefficients in double-double, and 1 / s[j+1] as inv[j].
+void recurrence_dd(int n, double alpha, double beta, DD* a, DD* s, DD* inv) {
+  const DD ap = two_sum(1.0, alpha), bp = two_sum(1.0, beta), t = add(ap, bp);
+  const DD sum = two_sum(alpha, beta), diff = two_sum(beta, -alpha);
+  const DD product = mul(diff, sum);
+  if (n > 0) a[0] = div(bp, t);
+  for (int j = 1; j < n; ++j) {
+    const DD z = add(t, 2.0 * (j - 1));
+    a[j] = add(div(product, mul(mul(z, 2.0), add(z, 2.0))), 0.5);
+  }
+  s[0] = DD{0, 0};
+  for (int j = 1; j <= n; ++j) {
+    DD b;
+    if (j == 1) {
+      b = div(mul(ap, bp), mul(mul(t, t), add(t, 1.0)));
+    } else {
+      const DD z = add(t, 2.0 * (j - 1));
+      const DD num = mul(mul(mul(add(ap, j - 1.0), add(bp, j - 1.0)), add(t, j - 2.0)), j);
+      b = div(num, mul(mul(mul(z, z), add(z, 1.0)), add(z, -1.0)));
+    }
+    s[j] = dd_sqrt(b);
+    inv[j - 1] = div(DD{1, 0}, s[j]);
+  }
+}
+
+// q_n(x) and q_n'(x), scaled alike.
+void evaluate(int n, const double* a, const double* s, const double* inv, double x, double& q,
+              double& dq) {
+  double q0 = 0, q1 = 1, d0 = 0, d1 = 0;
+  for (int j = 0; j < n; ++j) {
+    const double y = x - a[j];
+    const double q2 = (y * q1 - s[j] * q0) * inv[j];
+    const double d2 = (y * d1 + q1 - s[j] * d0) * inv[j];
+    q0 = q1;
+    q1 = q2;
+    d0 = d1;
+    d1 = d2;
+    if (std::fabs(q1) > big || std::fabs(d1) > big) {
+      q0 *= shrink;
+      q1 *= shrink;
+      d0 *= shrink;
+      d1 *= shrink;
+    }
+  }
+  q = q1;
+  dq = d1;
+}
+
+// Newton's method from x until the step is far below the node's distance
+// to the ends of [0, 1], then one step more.
+bool polish(int n, const double* a, const double* s, const double* inv, double& x) {
+  bool settled = false;
+  for (int step = 0; step < 60; ++step) {
+    double q, dq;
+    evaluate(n, a, s, inv, x, q, dq);
+    const double h = q / dq;
+    if (!std::isfinite(h)) return false;
+    x -= h;
+    if (settled) return true;
+    if (std::fabs(h) <= 1e-8 * std::min(std::fabs(x), std::fabs(1 - x))) settled = true;
+  }
+  return false;
+}
+
+// The Christoffel number 1 / sum_{j<n} q_j(x*)^2 at the zero x* next to x:
+// the recurrence and the sum in double-double, so that neither rounding nor
+// the coefficients' own rounding reach the result, and the node's rounding
+// taken out to first order (the derivative of the sum, in double, times the
+// last Newton correction).
+double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x) {
+  DD q0{0, 0}, q1{1, 0}, s0{1, 0};
+  double d0 = 0, d1 = 0, s1 = 0;
+  long scale = 0;  // the q_j are scaled by 2^-scale
+  for (int j = 0; j < n; ++j) {
+    const DD y = add(two_sum(x, -a[j].hi), -a[j].lo);
+    const DD q2 = mul(add(mul(y, q1), neg(mul(s[j], q0))), inv[j]);
+    const double d2 = (y.hi * d1 + q1.hi - s[j].hi * d0) * inv[j].hi;
+    q0 = q1;
+    q1 = q2;
+    d0 = d1;
+    d1 = d2;
+    if (j + 1 < n) {
+      s0 = add(s0, mul(q1, q1));
+      s1 += q1.hi * d1;
+    }
+    if (std::fabs(q1.hi) > big || std::fabs(d1) > big) {
+      q0 = mul(q0, shrink);
+      q1 = mul(q1, shrink);
+      d0 *= shrink;
+      d1 *= shrink;
+      s0 = mul(s0, shrink * shrink);
+      s1 *= shrink * shrink;
+      scale += 400;
+    }
+  }
+  const double h = q1.hi / d1;  // x - x*
+  const DD inverse = div(DD{1, 0}, s0);
+  const double lambda = inverse.hi + inverse.hi * (2 * (s1 / s0.hi) * h) + inverse.lo;
+  return std::ldexp(lambda, static_cast<int>(-2 * scale));
+}
+
+// Eigenvalues of the symmetric tridiagonal matrix with diagonal d and
+// off-diagonal e (e[i] couples i and i + 1), by the implicit QL method;
+// d is overwritten by them, unsorted, and e destroyed.
+bool tridiagonal_eigenvalues(int n, double* d, double* e) {
+  if (n > 0) e[n - 1] = 0;
+  for (int l = 0; l < n; ++l) {
+    int iterations = 0;
+    int m;
+    do {
+      for (m = l; m < n - 1; ++m) {
+        const double dd = std::fabs(d[m]) + std::fabs(d[m + 1]);
+        if (std::fabs(e[m]) <= 1e-17 * dd) break;
+      }
+      if (m != l) {
+        if (++iterations > 60) return false;
+        double g = (d[l + 1] - d[l]) / (2 * e[l]);
+        double r = std::hypot(g, 1.0);
+        g = d[m] - d[l] + e[l] / (g + std::copysign(r, g));
+        double s = 1, c = 1, p = 0;
+        int i;
+        for (i = m - 1; i >= l; --i) {
+          double f = s * e[i];
+          const double b = c * e[i];
+          e[i + 1] = r = std::hypot(f, g);
+          if (r == 0) {
+            d[i + 1] -= p;
+            e[m] = 0;
+            break;
+          }
+          s = f / r;
+          c = g / r;
+          g = d[i + 1] - p;
+          r = (d[i] - g) * s + 2 * c * b;
+          p = s * r;
+          d[i + 1] = g + p;
+          g = c * r - b;
+        }
+        if (r == 0 && i >= l) continue;
+        d[l] -= p;
+        e[l] = g;
+        e[m] = 0;
+      }
+    } while (m != l);
+  }
+  return true;
+}
+
+bool is_node_set(int n, const double* x) {
+  double previous = 0;
+  for (int k = 0; k < n; ++k) {
+    if (!(x[k] > previous && x[k] < 1)) return false;
+    previous = x[k];
+  }
+  return true;
+}
+
+// Starting values from the asymptotic form of the zeros (exact to O(n^-4)
+// for exponents in [-1/2, 1/2], a fair start elsewhere), in ascending order.
+void asymptotic_guesses(int n, double alpha, double beta, int from, double* x) {
+  const double rho = n + (alpha + beta + 1) / 2;
+  const bool corrected = std::fabs(alpha) <= 0.5 && std::fabs(beta) <= 0.5;
+  for (int k = from; k < n; ++k) {
+    const int top = n - k;  // 1 for the largest zero
+    const double tau = (top + alpha / 2 - 0.25) * std::numbers::pi / rho;
+    double theta = tau;
+    if (corrected)
+      theta += ((0.25 - alpha * alpha) / std::tan(tau / 2) - (0.25 - beta * beta) * std::tan(tau / 2)) /
+               (4 * rho * rho);
+    x[k] = (1 + std::cos(theta)) / 2;
+  }
+}
+
+// x holds a start for every zero from `from` on; polishes them.
+bool polish_all(int n, const double* a, const double* s, const double* inv, int from, double* x) {
+  for (int k = from; k < n; ++k)
+    if (!polish(n, a, s, inv, x[k])) return false;
+  return true;
+}
+
+// With alpha == beta the zeros are symmetric about 1/2: the upper half is
+// found, the lower half is 1 - x (exact for x >= 1/2), and an odd middle
+// zero is 1/2.
+void mirror(int n, double* x) {
+  for (int k = 0; k < n / 2; ++k) x[k] = 1 - x[n - 1 - k];
+  if (n % 2 == 1) x[n / 2] = 0.5;
+}
+
+// psi(y), the digamma function, for y >= 1, to about 1e-12: enough for the
+// first-order correction it serves.
+double digamma(double y) {
+  double r = 0;
+  while (y < 7) {
+    r -= 1 / y;
+    y += 1;
+  }
+  const double z2 = 1 / (y * y);
+  return r + std::log(y) - 0.5 / y - z2 * (1.0 / 12 - z2 * (1.0 / 120 - z2 / 252));
+}
+
+// Gamma(x) for a double-double x > 0.
+ScaledDD gamma_scaled(DD x) {
+  ScaledDD g;
+  while (x.hi < 1) {
+    g.over(x);
+    x = add(x, 1.0);
+  }
+  while (x.hi >= 2) {
+    x = add(x, -1.0);
+    g.times(x);
+  }
+  const double base = std::tgamma(x.hi);
+  g.times(fast_two_sum(base, base * digamma(x.hi) * x.lo));
+  return g;
+}
+
+ScaledDD beta_scaled(double alpha, double beta) {
+  const DD a = two_sum(beta, 1.0), b = two_sum(alpha, 1.0);
+  ScaledDD r = gamma_scaled(a);
+  const ScaledDD gb = gamma_scaled(b), gc = gamma_scaled(add(a, b));
+  r.m = mul(r.m, gb.m);
+  r.e += gb.e;
+  r.normalise();
+  r.m = div(r.m, gc.m);
+  r.e -= gc.e;
+  r.normalise();
+  return r;
+}
+
+// sum_{j=0}^{n} q_j(1)^2 for the orthonormal polynomials of the normalised
+// weight x^b (1 - x)^a, from q_j(1)^2 / q_{j-1}(1)^2 =
+// (a + j)(2j + s + 1)(j + s) / (j (2j + s - 1)(j + b)), s = a + b.
+ScaledDD endpoint_sum(int n, double a, double b) {
+  const DD s = two_sum(a, b);
+  ScaledDD term, total;
+  for (int j = 1; j <= n; ++j) {
+    DD num, den;
+    if (j == 1) {
+      num = mul(two_sum(a, 1.0), add(s, 3.0));
+      den = two_sum(b, 1.0);
+    } else {
+      num = mul(mul(two_sum(a, j), add(s, 2.0 * j + 1)), add(s, j));
+      den = mul(mul(add(s, 2.0 * j - 1), j), two_sum(b, j));
+    }
+    term.times(num);
+    term.over(den);
+    // total += term, at the larger exponent of the two.
+    if (term.e > total.e) {
+      const double f = std::ldexp(1.0, static_cast<int>(std::max(total.e - term.e, -1100L)));
+      total.m = add(mul(total.m, f), term.m);
+      total.e = term.e;
+    } else {
+      const double f = std::ldexp(1.0, static_cast<int>(std::max(term.e - total.e, -1100L)));
+      total.m = add(total.m, mul(term.m, f));
+    }
+    total.normalise();
+  }
+  return total;
+}
+
+}  // namespace
+
+bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* scratch) {
+  if (n <= 0) return true;
+  double* a = scratch;
+  double* s = a + n;
+  double* inv = s + n + 1;
+  double* d = inv + n + 1;
+  double* e = d + n;
+  DD* ad = reinterpret_cast<DD*>(e + n);
+  DD* sd = ad + n;
+  DD* invd = sd + n + 1;
+  recurrence_dd(n, alpha, beta, ad, sd, invd);
+  for (int j = 0; j < n; ++j) {
+    a[j] = ad[j].hi;
+    s[j] = sd[j].hi;
+    inv[j] = invd[j].hi;
+  }
+  s[n] = sd[n].hi;
+
+  const bool symmetric = alpha == beta;
+  const int from = symmetric ? n / 2 + n % 2 : 0;
+  asymptotic_guesses(n, alpha, beta, from, x);
+  bool found = polish_all(n, a, s, inv, from, x);
+  if (found && symmetric) mirror(n, x);
+  if (!found || !is_node_set(n, x)) {
+    // The eigenvalues of the Jacobi matrix start every search in its basin.
+    for (int j = 0; j < n; ++j) {
+      d[j] = a[j];
+      e[j] = j + 1 < n ? s[j + 1] : 0;
+    }
+    if (!tridiagonal_eigenvalues(n, d, e)) return false;
+    std::sort(d, d + n);
+    std::copy(d, d + n, x);
+    if (!polish_all(n, a, s, inv, from, x)) return false;
+    if (symmetric) mirror(n, x);
+    if (!is_node_set(n, x)) return false;
+  }
+  if (lambda != nullptr) {
+    for (int k = from; k < n; ++k) lambda[k] = christoffel(n, ad, sd, invd, x[k]);
+    if (symmetric)
+      for (int k = 0; k < n / 2; ++k) lambda[k] = lambda[n - 1 - k];
+    if (symmetric && n % 2 == 1) lambda[n / 2] = christoffel(n, ad, sd, invd, 0.5);
+  }
+  return true;
+}
+
+double end_christoffel(int n, double alpha, double beta, bool at_one) {
+  // At 0 the roles of the exponents swap.
+  const ScaledDD total = at_one ? endpoint_sum(n, alpha, beta) : endpoint_sum(n, beta, alpha);
+  return 1 / (total.m.hi + total.m.lo) * std::ldexp(1.0, static_cast<int>(-total.e));
+}
+
+double beta_integral(double alpha, double beta) { return beta_scaled(alpha, beta).value(); }
+
+void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,
+                  const double* lambda, double* W) {
+  const int left = left_nodes(ends), right = right_nodes(ends);
+  const ScaledDD mu = beta_scaled(alpha, beta);
+  const double m = mu.m.hi + mu.m.lo;
+  for (int k = 0; k < n; ++k) {
+    double den = 1;
+    if (left != 0) den = x[k];
+    if (right != 0) den = den * (1 - x[k]);
+    W[left + k] = std::ldexp(m * lambda[k] / den, static_cast<int>(mu.e));
+  }
+  // A fixed end node weighs the Christoffel function there, for the weight
+  // that the other end's factor leaves.
+  if (left != 0) {
+    const ScaledDD m0 = beta_scaled(alpha, beta - 1), sum = endpoint_sum(n, beta - 1, alpha);
+    W[0] = (m0.m.hi + m0.m.lo) / (sum.m.hi + sum.m.lo) *
+           std::ldexp(1.0, static_cast<int>(std::clamp(m0.e - sum.e, -1100L, 1100L)));
+  }
+  if (right != 0) {
+    const ScaledDD m1 = beta_scaled(alpha - 1, beta), sum = endpoint_sum(n, alpha - 1, beta);
+    W[left + n] = (m1.m.hi + m1.m.lo) / (sum.m.hi + sum.m.lo) *
+                  std::ldexp(1.0, static_cast<int>(std::clamp(m1.e - sum.e, -1100L, 1100L)));
+  }
+}
+
+}  // namespace velm::detail
