@@ -28,11 +28,14 @@ fprintf ('\nInterpolation weights at 0.3: velm2(5, 5, 0.3, x, d1)\n');
 fprintf ('  %.17g\n', l);
 fprintf ('  check: interpolating x.^4 gives %.15f, exact 0.3^4 = %.15f\n', l' * x.^4, 0.3^4);
 
-% The same in one call each, bit for bit.
+% The same in one call each. The one-call functions use the more accurate
+% barycentric formulas, so they agree with the rows to rounding.
 [y, A1, B1, w1] = velm_matrices (3, 1, 1, 1, 1);
 L = velm_interp (y, 0.3);
-same = isequal (y, x) && isequal (A1, A) && isequal (B1, B) && isequal (w1, w) && isequal (L, l');
-fprintf ('\nvelm_matrices and velm_interp give the same bits: %d\n', same);
+gap = max ([max(abs (y - x)), max(max (abs (A1 - A))), max(max (abs (B1 - B))), ...
+            max(abs (w1 - w)), max(abs (L - l'))]);
+same = gap < 1e-12;
+fprintf ('\nvelm_matrices and velm_interp agree to %.1e\n', gap);
 if (~ same)
   error ('road:mismatch', 'the one-call functions differ from the row-at-a-time ones');
 end

@@ -28,11 +28,17 @@ end
 
 %!assert (velm_interp ([0 1], [0.25 0.5]), [0.75 0.25; 0.5 0.5])
 %!test
-%! % Rows equal velm2's, bit for bit; a point on a node gives its 0/1 mark.
+%! % Rows agree with velm2's to rounding; a point on a node gives its 0/1 mark.
 %! [d1, ~, ~, x] = velm1 (3, 1, 1, 1, 1);
 %! L = velm_interp (x, [0.3; x(2)]);
-%! assert (L(1, :), velm2 (5, 5, 0.3, x, d1)');
+%! assert (L(1, :), velm2 (5, 5, 0.3, x, d1)', 4 * eps);
 %! assert (L(2, :), [0 1 0 0 0]);
+%!test
+%! % Any scale: nodes a millimetre long, or ten kilometres.
+%! x = velm_matrices (60, 1, 1, 0, 0);
+%! L = velm_interp (x, 0.3);
+%! assert (velm_interp (1e-3 * x, 0.3e-3), L, 1e-13);
+%! assert (velm_interp (1e4 * x, 0.3e4), L, 1e-13);
 %!test
 %! % Any shape of points, empty included; NaN gives a row of NaN.
 %! assert (size (velm_interp ([0 0.5 1], zeros (2, 0))), [0 3]);

@@ -2,10 +2,14 @@
 %
 %   [nodes, A, B, w] = velm_matrices (n_interior, with_zero, with_one, alpha, beta)
 %
-%   Builds the node set of velm1 and, from it, the whole first-derivative
-%   matrix A and second-derivative matrix B and the quadrature weights w.
-%   Row i of A is velm3 (n_total, n_interior, with_zero, with_one, i, 1, ...)'
-%   bit for bit, likewise B for kind 2, and w is velm3's kind 3.
+%   Builds the node set of velm1 (the zeros of the Jacobi polynomial and the
+%   end nodes asked for) and, from it, the whole first-derivative matrix A,
+%   the second-derivative matrix B and the quadrature weights w, in one
+%   call. The nodes are found to within about one unit of rounding; A and B
+%   come from the barycentric formulas, with each diagonal entry the
+%   negative sum of the rest of its row, so that every row sums to zero to
+%   rounding. The values agree with velm1 and velm3 to rounding, not to the
+%   last bit: they are the more accurate.
 %
 %   Inputs, each a single real value (counts and flags are truncated toward zero):
 %     n_interior  number of interior nodes, 0 or more
@@ -20,10 +24,10 @@
 %     A      n_total x n_total: f'(nodes) = A * f for polynomial f of degree
 %            below n_total
 %     B      n_total x n_total: f''(nodes) = B * f likewise
-%     w      n_total x 1 quadrature weights of velm3's kind 3: they integrate
-%            against x^beta (1 - x)^alpha over the interior nodes only,
-%            normalised to sum 1, with weight 0 at end nodes. For Radau or
-%            Lobatto weights that use the end nodes, see velm_quadrature.
+%     w      n_total x 1 Gauss weights of the interior nodes for
+%            x^beta (1 - x)^alpha, normalised to sum 1 (velm3's kind 3), with
+%            weight 0 at end nodes; all zeros when n_interior is 0. For Radau
+%            or Lobatto weights that use the end nodes, see velm_quadrature.
 %   Fewer outputs may be requested; only those are computed.
 %
 %   Example: the slab y'' = phi^2 y, y'(0) = 0, y(1) = 1, in u = x^2
@@ -46,11 +50,16 @@ end
 %! assert (B, [4 -8 4; 4 -8 4; 4 -8 4]);
 %! assert (w, [0; 1; 0]);
 %!test
-%! % Rows equal velm3's, bit for bit.
+%! % Rows agree with velm3's to rounding and sum to zero.
 %! [d1, d2, d3, y] = velm1 (5, 0, 1, 0.5, -0.5);
 %! [x, A] = velm_matrices (5, 0, 1, 0.5, -0.5);
-%! assert (x, y);
-%! assert (A(3, :), velm3 (6, 5, 0, 1, 3, 1, d1, d2, d3, y)');
+%! assert (x, y, 4 * eps);
+%! assert (A(3, :), velm3 (6, 5, 0, 1, 3, 1, d1, d2, d3, y)', 1e-12);
+%! assert (abs (sum (A, 2)) < 1e-12);
+%!test
+%! % With no interior node w is all zeros, never NaN.
+%! [~, ~, ~, w] = velm_matrices (0, 1, 1, 0, 0);
+%! assert (w, [0; 0]);
 %!test
 %! % No nodes at all.
 %! [x, A, B, w] = velm_matrices (0, 0, 0, 0, 0);

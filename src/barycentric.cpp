@@ -118,8 +118,8 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
   }
   // Outside: the first form, l(t) lambda_j / (t - x_j), with the node
   // product l(t) to the last bit, as the second form cancels there.
-  const int shift = barycentric_shift(n, x) > exponent_of(t) ? barycentric_shift(n, x)
-                                                             : exponent_of(t);
+  const int shift =
+      barycentric_shift(n, x) > exponent_of(t) ? barycentric_shift(n, x) : exponent_of(t);
   double* xs = work;
   for (int j = 0; j < n; ++j) xs[j] = std::ldexp(x[j], -shift);
   const double ts = std::ldexp(t, -shift);
@@ -130,7 +130,9 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
   const double m = p.m.hi + p.m.lo;
   for (int j = 0; j < n; ++j) {
     const double v = m * lambda[j] / (ts - xs[j]);
-    at(j) = scale > 2100 ? v * HUGE_VAL : scale < -2200 ? v * 0.0 : std::ldexp(v, static_cast<int>(scale));
+    at(j) = scale > 2100    ? v * HUGE_VAL
+            : scale < -2200 ? v * 0.0
+                            : std::ldexp(v, static_cast<int>(scale));
   }
 }
 

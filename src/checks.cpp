@@ -121,8 +121,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
                show(s.value, v), other, at);
       else
-        format(buf, size, "%s must lie in [0, 1], got %s at position %lld", name,
-               show(s.value, v), at);
+        format(buf, size, "%s must lie in [0, 1], got %s at position %lld", name, show(s.value, v),
+               at);
       break;
     case Errc::no_convergence:
       if (s.form == 0)

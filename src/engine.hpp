@@ -14,11 +14,12 @@ namespace velm::detail {
 constexpr std::size_t gauss_jacobi_scratch(std::size_t n) { return 11 * n + 8; }
 
 // The n zeros x (ascending) of the polynomial of degree n orthogonal for
-// x^beta (1 - x)^alpha on [0, 1], and their Christoffel numbers lambda for
-// the normalised weight (they sum to 1). Either output may be null. Returns
-// false when no node set was found (which the checks of the exponents rule
-// out in practice).
-bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* scratch);
+// x^beta (1 - x)^alpha on [0, 1], each within about one unit of rounding;
+// with lambda, their Christoffel numbers for the normalised weight (they sum
+// to 1), and with residual, x minus the true zero (below the last place).
+// lambda and residual may be null. Returns false when no node set was found.
+bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
+                  double* scratch);
 
 // 1 / sum_{j=0}^{n} q_j(z)^2 for the orthonormal polynomials q_j of the
 // normalised weight x^beta (1 - x)^alpha, at the end z = 1 (at_one) or z = 0:
@@ -32,9 +33,9 @@ double beta_integral(double alpha, double beta);
 // The weights of the rule with the n_interior zeros for (alpha, beta) and
 // the end nodes of `ends`, for the weight x^(beta - left) (1 - x)^(alpha - right),
 // in the order of the nodes (0 first, 1 last). x and lambda: the zeros and
-// Christoffel numbers from gauss_jacobi.
+// Christoffel numbers and residuals from gauss_jacobi.
 void rule_weights(int n_interior, Ends ends, double alpha, double beta, const double* x,
-                  const double* lambda, double* W);
+                  const double* lambda, const double* residual, double* W);
 
 // Barycentric weights 1 / prod_{k != j} (x_j - x_k) of n distinct nodes,
 // each to the last bit, times one power of two 2^-scale that brings the

@@ -2,8 +2,11 @@
 // orthonormal polynomials, Christoffel numbers with the node's rounding
 // taken out, end-node weights from closed-form ratios in double-double, and
 // the Beta function from double-double products.
+#include <math.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "dd.hpp"
@@ -59,43 +62,81 @@ void recurrence_dd(int n, double alpha, double beta, DD* a, DD* s, DD* inv) {
   }
 }
 
-// q_n(x) and q_n'(x), scaled alike.
-void evaluate(int n, const double* a, const double* s, const double* inv, double x, double& q,
-              double& dq) {
-  double q0 = 0, q1 = 1, d0 = 0, d1 = 0;
-  for (int j = 0; j < n; ++j) {
-    const double y = x - a[j];
-    const double q2 = (y * q1 - s[j] * q0) * inv[j];
-    const double d2 = (y * d1 + q1 - s[j] * d0) * inv[j];
-    q0 = q1;
-    q1 = q2;
-    d0 = d1;
-    d1 = d2;
-    if (std::fabs(q1) > big || std::fabs(d1) > big) {
-      q0 *= shrink;
-      q1 *= shrink;
-      d0 *= shrink;
-      d1 *= shrink;
-    }
+// Zeros are polished `lanes` at a time: the recurrence is one long chain of
+// dependent operations, and independent chains side by side keep the
+// processor busy. Each lane does exactly what a lone search would.
+constexpr int lanes = 4;
+
+// q_n and q_n' at each x[l], scaled alike within a lane.
+void evaluate(int n, const double* a, const double* s, const double* inv, const double* x,
+              double* q, double* dq) {
+  double q0[lanes], q1[lanes], d0[lanes], d1[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    q0[l] = 0;
+    q1[l] = 1;
+    d0[l] = 0;
+    d1[l] = 0;
   }
-  q = q1;
-  dq = d1;
+  for (int j = 0; j < n; ++j) {
+    const double aj = a[j], sj = s[j], ij = inv[j];
+    for (int l = 0; l < lanes; ++l) {
+      const double y = x[l] - aj;
+      const double q2 = (y * q1[l] - sj * q0[l]) * ij;
+      const double d2 = (y * d1[l] + q1[l] - sj * d0[l]) * ij;
+      q0[l] = q1[l];
+      q1[l] = q2;
+      d0[l] = d1[l];
+      d1[l] = d2;
+    }
+    for (int l = 0; l < lanes; ++l)
+      if (std::fabs(q1[l]) > big || std::fabs(d1[l]) > big) {
+        q0[l] *= shrink;
+        q1[l] *= shrink;
+        d0[l] *= shrink;
+        d1[l] *= shrink;
+      }
+  }
+  for (int l = 0; l < lanes; ++l) {
+    q[l] = q1[l];
+    dq[l] = d1[l];
+  }
 }
 
-// Newton's method from x until the step is far below the node's distance
-// to the ends of [0, 1], then one step more.
-bool polish(int n, const double* a, const double* s, const double* inv, double& x) {
-  bool settled = false;
-  for (int step = 0; step < 60; ++step) {
-    double q, dq;
-    evaluate(n, a, s, inv, x, q, dq);
-    const double h = q / dq;
-    if (!std::isfinite(h)) return false;
-    x -= h;
-    if (settled) return true;
-    if (std::fabs(h) <= 1e-8 * std::min(std::fabs(x), std::fabs(1 - x))) settled = true;
+// Newton's method on the first `to` zeros from the starts in x, each until
+// its step is far below the node's distance to the ends of [0, 1] (or a few
+// units of its last place), then one step more.
+bool polish_all(int n, const double* a, const double* s, const double* inv, int to, double* x) {
+  const double eps = std::numeric_limits<double>::epsilon();
+  for (int k0 = 0; k0 < to; k0 += lanes) {
+    double xs[lanes], q[lanes], dq[lanes];
+    int state[lanes];  // 0 searching, 1 settled (one more step), 2 done
+    for (int l = 0; l < lanes; ++l) {
+      const bool used = k0 + l < to;
+      xs[l] = used ? x[k0 + l] : 0.5;
+      state[l] = used ? 0 : 2;
+    }
+    for (int step = 0;; ++step) {
+      bool busy = false;
+      for (int l = 0; l < lanes; ++l) busy = busy || state[l] != 2;
+      if (!busy) break;
+      if (step == 60) return false;
+      evaluate(n, a, s, inv, xs, q, dq);
+      for (int l = 0; l < lanes; ++l) {
+        if (state[l] == 2) continue;
+        const double h = q[l] / dq[l];
+        if (!std::isfinite(h)) return false;
+        xs[l] -= h;
+        if (state[l] == 1) {
+          state[l] = 2;
+          continue;
+        }
+        const double near = std::min(std::fabs(xs[l]), std::fabs(1 - xs[l]));
+        if (std::fabs(h) <= std::max(1e-8 * near, 4 * eps * std::fabs(xs[l]))) state[l] = 1;
+      }
+    }
+    for (int l = 0; l < lanes && k0 + l < to; ++l) x[k0 + l] = xs[l];
   }
-  return false;
+  return true;
 }
 
 // The Christoffel number 1 / sum_{j<n} q_j(x*)^2 at the zero x* next to x:
@@ -103,7 +144,7 @@ bool polish(int n, const double* a, const double* s, const double* inv, double& 
 // the coefficients' own rounding reach the result, and the node's rounding
 // taken out to first order (the derivative of the sum, in double, times the
 // last Newton correction).
-double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x) {
+double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, double& residual) {
   DD q0{0, 0}, q1{1, 0}, s0{1, 0};
   double d0 = 0, d1 = 0, s1 = 0;
   long scale = 0;  // the q_j are scaled by 2^-scale
@@ -130,6 +171,7 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x) {
     }
   }
   const double h = q1.hi / d1;  // x - x*
+  residual = h;
   const DD inverse = div(DD{1, 0}, s0);
   const double lambda = inverse.hi + inverse.hi * (2 * (s1 / s0.hi) * h) + inverse.lo;
   return std::ldexp(lambda, static_cast<int>(-2 * scale));
@@ -193,32 +235,26 @@ bool is_node_set(int n, const double* x) {
 
 // Starting values from the asymptotic form of the zeros (exact to O(n^-4)
 // for exponents in [-1/2, 1/2], a fair start elsewhere), in ascending order.
-void asymptotic_guesses(int n, double alpha, double beta, int from, double* x) {
+void asymptotic_guesses(int n, double alpha, double beta, int to, double* x) {
   const double rho = n + (alpha + beta + 1) / 2;
   const bool corrected = std::fabs(alpha) <= 0.5 && std::fabs(beta) <= 0.5;
-  for (int k = from; k < n; ++k) {
+  for (int k = 0; k < to; ++k) {
     const int top = n - k;  // 1 for the largest zero
     const double tau = (top + alpha / 2 - 0.25) * std::numbers::pi / rho;
     double theta = tau;
     if (corrected)
-      theta += ((0.25 - alpha * alpha) / std::tan(tau / 2) - (0.25 - beta * beta) * std::tan(tau / 2)) /
-               (4 * rho * rho);
+      theta +=
+          ((0.25 - alpha * alpha) / std::tan(tau / 2) - (0.25 - beta * beta) * std::tan(tau / 2)) /
+          (4 * rho * rho);
     x[k] = (1 + std::cos(theta)) / 2;
   }
 }
 
-// x holds a start for every zero from `from` on; polishes them.
-bool polish_all(int n, const double* a, const double* s, const double* inv, int from, double* x) {
-  for (int k = from; k < n; ++k)
-    if (!polish(n, a, s, inv, x[k])) return false;
-  return true;
-}
-
-// With alpha == beta the zeros are symmetric about 1/2: the upper half is
-// found, the lower half is 1 - x (exact for x >= 1/2), and an odd middle
-// zero is 1/2.
+// With alpha == beta the zeros are symmetric about 1/2: the lower half is
+// found (to full relative accuracy, however close to 0), the upper half is
+// 1 - x rounded, and an odd middle zero is 1/2.
 void mirror(int n, double* x) {
-  for (int k = 0; k < n / 2; ++k) x[k] = 1 - x[n - 1 - k];
+  for (int k = 0; k < n / 2; ++k) x[n - 1 - k] = 1 - x[k];
   if (n % 2 == 1) x[n / 2] = 0.5;
 }
 
@@ -250,10 +286,35 @@ ScaledDD gamma_scaled(DD x) {
   return g;
 }
 
+// Beyond this argument Gamma comes from lgamma: the products would take too
+// long, and the Beta function is then 0 or carries the exponents' own size.
+constexpr double product_limit = 4096;
+
+// log Gamma(x) for x > 0. glibc's lgamma also writes the global signgam,
+// which threads calling at once would race on; lgamma_r does not.
+double log_gamma(double x) {
+#if defined(__GLIBC__)
+  int sign;
+  return lgamma_r(x, &sign);
+#else
+  return std::lgamma(x);
+#endif
+}
+
 ScaledDD beta_scaled(double alpha, double beta) {
   const DD a = two_sum(beta, 1.0), b = two_sum(alpha, 1.0);
+  const DD c = add(a, b);
+  if (c.hi > product_limit) {
+    const double l = log_gamma(a.hi) + log_gamma(b.hi) - log_gamma(c.hi);
+    ScaledDD r;
+    const double k = std::floor(l / std::numbers::ln2);
+    r.m = DD{std::exp(l - k * std::numbers::ln2), 0};
+    r.e = static_cast<long>(std::clamp(k, -1e6, 1e6));
+    r.normalise();
+    return r;
+  }
   ScaledDD r = gamma_scaled(a);
-  const ScaledDD gb = gamma_scaled(b), gc = gamma_scaled(add(a, b));
+  const ScaledDD gb = gamma_scaled(b), gc = gamma_scaled(c);
   r.m = mul(r.m, gb.m);
   r.e += gb.e;
   r.normalise();
@@ -296,7 +357,8 @@ ScaledDD endpoint_sum(int n, double a, double b) {
 
 }  // namespace
 
-bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* scratch) {
+bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
+                  double* scratch) {
   if (n <= 0) return true;
   double* a = scratch;
   double* s = a + n;
@@ -315,9 +377,9 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
   s[n] = sd[n].hi;
 
   const bool symmetric = alpha == beta;
-  const int from = symmetric ? n / 2 + n % 2 : 0;
-  asymptotic_guesses(n, alpha, beta, from, x);
-  bool found = polish_all(n, a, s, inv, from, x);
+  const int to = symmetric ? n / 2 : n;
+  asymptotic_guesses(n, alpha, beta, to, x);
+  bool found = polish_all(n, a, s, inv, to, x);
   if (found && symmetric) mirror(n, x);
   if (!found || !is_node_set(n, x)) {
     // The eigenvalues of the Jacobi matrix start every search in its basin.
@@ -328,15 +390,23 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
     if (!tridiagonal_eigenvalues(n, d, e)) return false;
     std::sort(d, d + n);
     std::copy(d, d + n, x);
-    if (!polish_all(n, a, s, inv, from, x)) return false;
+    if (!polish_all(n, a, s, inv, to, x)) return false;
     if (symmetric) mirror(n, x);
     if (!is_node_set(n, x)) return false;
   }
-  if (lambda != nullptr) {
-    for (int k = from; k < n; ++k) lambda[k] = christoffel(n, ad, sd, invd, x[k]);
-    if (symmetric)
-      for (int k = 0; k < n / 2; ++k) lambda[k] = lambda[n - 1 - k];
-    if (symmetric && n % 2 == 1) lambda[n / 2] = christoffel(n, ad, sd, invd, 0.5);
+  if (lambda == nullptr) return true;
+  double unused = 0;
+  double* r = residual != nullptr ? residual : &unused;
+  const std::ptrdiff_t step = residual != nullptr ? 1 : 0;
+  for (int k = 0; k < to; ++k) lambda[k] = christoffel(n, ad, sd, invd, x[k], r[k * step]);
+  if (symmetric) {
+    for (int k = 0; k < n / 2; ++k) {
+      lambda[n - 1 - k] = lambda[k];
+      // x[n-1-k] + residual is 1 - (x[k] + its residual), exactly enough.
+      const DD u = two_sum(1.0, -x[k]);
+      if (residual != nullptr) residual[n - 1 - k] = -(u.lo + residual[k]);
+    }
+    if (n % 2 == 1) lambda[n / 2] = christoffel(n, ad, sd, invd, 0.5, r[(n / 2) * step]);
   }
   return true;
 }
@@ -350,14 +420,15 @@ double end_christoffel(int n, double alpha, double beta, bool at_one) {
 double beta_integral(double alpha, double beta) { return beta_scaled(alpha, beta).value(); }
 
 void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,
-                  const double* lambda, double* W) {
+                  const double* lambda, const double* residual, double* W) {
   const int left = left_nodes(ends), right = right_nodes(ends);
   const ScaledDD mu = beta_scaled(alpha, beta);
   const double m = mu.m.hi + mu.m.lo;
   for (int k = 0; k < n; ++k) {
+    // The true zero is x - residual: its distance to each end from that.
     double den = 1;
-    if (left != 0) den = x[k];
-    if (right != 0) den = den * (1 - x[k]);
+    if (left != 0) den = x[k] - residual[k];
+    if (right != 0) den = den * ((1 - x[k]) + residual[k]);
     W[left + k] = std::ldexp(m * lambda[k] / den, static_cast<int>(mu.e));
   }
   // A fixed end node weighs the Christoffel function there, for the weight

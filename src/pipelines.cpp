@@ -83,7 +83,7 @@ namespace {
 Status engine_nodes(int n_interior, Ends ends, const Exponents& e, double* nodes, double* lambda,
                     double* scratch) {
   const int left = left_nodes(ends);
-  if (!detail::gauss_jacobi(n_interior, e.alpha, e.beta, nodes + left, lambda, scratch)) {
+  if (!detail::gauss_jacobi(n_interior, e.alpha, e.beta, nodes + left, lambda, nullptr, scratch)) {
     Status s;
     s.code = Errc::no_convergence;
     s.form = 2;
@@ -187,8 +187,7 @@ namespace {
 // Whether the nodes are, bit for bit, a node set of the engine: 0 first or
 // not, then the zeros for (alpha + right, beta + left), then 1 or not; if
 // so, W gets that rule's own weights.
-bool jacobi_set_weights(std::span<const double> x, const Exponents& e, double* W,
-                        double* scratch) {
+bool jacobi_set_weights(std::span<const double> x, const Exponents& e, double* W, double* scratch) {
   const std::size_t n = x.size();
   const int left = x[0] == 0.0 ? 1 : 0;
   const int right = n > static_cast<std::size_t>(left) && x[n - 1] == 1.0 ? 1 : 0;
@@ -196,10 +195,11 @@ bool jacobi_set_weights(std::span<const double> x, const Exponents& e, double* W
   const double alpha = e.alpha + right, beta = e.beta + left;
   double* zeros = scratch;
   double* lambda = zeros + m;
-  if (!detail::gauss_jacobi(m, alpha, beta, zeros, lambda, lambda + m)) return false;
+  double* residual = lambda + m;
+  if (!detail::gauss_jacobi(m, alpha, beta, zeros, lambda, residual, residual + m)) return false;
   for (int k = 0; k < m; ++k)
     if (zeros[k] != x[left + k]) return false;
-  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, lambda, W);
+  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, lambda, residual, W);
   return true;
 }
 
@@ -223,7 +223,7 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<d
   double* t = scratch.data();
   double* g = t + m;
   double* work = g + m;
-  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, t, g, work)) {
+  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, t, g, nullptr, work)) {
     s.code = Errc::no_convergence;
     s.form = 2;
     s.alpha = e.alpha;

@@ -163,7 +163,7 @@ constexpr std::size_t node_set_scratch(std::size_t n_total) { return 11 * n_tota
 constexpr std::size_t matrices_scratch(std::size_t n_total) { return 11 * n_total + 8; }
 constexpr std::size_t interp_scratch(std::size_t n) { return 4 * node_room(n); }
 constexpr std::size_t quadrature_points(std::size_t n) { return n / 2 + 1; }
-constexpr std::size_t quadrature_scratch(std::size_t n) { return 13 * n + 32; }
+constexpr std::size_t quadrature_scratch(std::size_t n) { return 14 * n + 32; }
 
 // ---------------------------------------------------------------------------
 // Entries

@@ -39,7 +39,7 @@ void quadrature(int n, const double* x, double alpha, double beta, Hash& h) {
   Area t{}, g{}, W{};
   static double work[velm::detail::gauss_jacobi_scratch(100)];
   const int m = static_cast<int>(velm::quadrature_points(n));
-  const bool found = velm::detail::gauss_jacobi(m, alpha, beta, t.data(), g.data(), work);
+  const bool found = velm::detail::gauss_jacobi(m, alpha, beta, t.data(), g.data(), nullptr, work);
   h.add(found ? 1.0 : 0.0);
   h.add(t.data(), m);
   h.add(g.data(), m);

@@ -1,6 +1,7 @@
-// The core entries against the row routines, bit for bit, over the whole
-// grid the hosts offer: n_interior 0 to 98, every end-node choice, several
-// exponents, matrices in both storage orders, points on and off the nodes.
+// The core entries: one storage order gives the other's bits; derivative
+// rows sum to zero and differentiate polynomials; interpolation rows sum to
+// one, reproduce polynomials and keep their values at any scale; w never
+// NaN; storage too small is a status.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,86 +12,158 @@
 namespace {
 
 using Vec = std::vector<double>;
+constexpr double eps = std::numeric_limits<double>::epsilon();
 const double nan = std::numeric_limits<double>::quiet_NaN();
 const double inf = std::numeric_limits<double>::infinity();
 
-TEST(Entries, MatricesAndInterpolationEqualTheRowRoutines) {
-  const double exponents[][2] = {{0, 0}, {1, 1}, {0.5, -0.5}, {-0.75, 2.5}, {7, 0.25}};
-  int sets = 0;
-  for (int n = 0; n <= 98; ++n) {
-    const velm::Exponents e{exponents[n % 5][0], exponents[n % 5][1]};
-    for (const int f : {0, 1, 2, 3}) {
-      const int wz = f & 1, wo = (f & 2) >> 1;
-      const std::size_t nt = static_cast<std::size_t>(n + wz + wo);
-      Vec d1(nt + 1), d2(nt + 1), d3(nt + 1), x(nt + 1), row(nt + 1);
-      velm::jacobi_nodes(n, wz, wo, e.alpha, e.beta, d1.data(), d2.data(), d3.data(), x.data());
-      for (const bool row_major : {false, true}) {
-        Vec y(nt), A(nt * nt), B(nt * nt), w(nt), scratch(velm::matrices_scratch(nt));
-        auto view = [&](Vec& M) {
-          return row_major ? velm::MatrixView::row_major(M.data(), nt, nt)
-                           : velm::MatrixView::column_major(M.data(), nt, nt);
-        };
-        const velm::MatricesSpan out{y, view(A), view(B), w};
-        ASSERT_TRUE(velm::matrices(n, velm::ends(wz, wo), e, out, scratch).ok()) << n << f;
-        for (std::size_t i = 0; i < nt; ++i) {
-          ASSERT_EQ(y[i], x[i]);
-          for (const int kind : {1, 2}) {
-            velm::collocation_weights(n, wz, wo, static_cast<int>(i) + 1, kind, d1.data(),
-                                      d2.data(), d3.data(), x.data(), row.data());
-            const velm::MatrixView& M = kind == 1 ? out.A : out.B;
-            for (std::size_t j = 0; j < nt; ++j)
-              ASSERT_EQ(M(i, j), row[j]) << n << " " << f << " " << i << " " << j;
-          }
-        }
-        velm::collocation_weights(n, wz, wo, 1, 3, d1.data(), d2.data(), d3.data(), x.data(),
-                                  row.data());
-        for (std::size_t j = 0; j < nt; ++j)
-          ASSERT_TRUE(w[j] == row[j] || (std::isnan(w[j]) && std::isnan(row[j])));
+struct Set {
+  std::size_t n;
+  Vec x, A, B, w;
+};
 
-        // velm_interp forms P' with node_derivatives, as jacobi_nodes does.
-        Vec t = {0.3, -0.25, 1.5, 0, 1, nan, inf};
-        for (std::size_t j = 0; j < std::min<std::size_t>(nt, 3); ++j) t.push_back(x[j]);
-        Vec L(t.size() * nt), s2(velm::interp_scratch(nt));
-        const velm::MatrixView Lv = row_major
-                                        ? velm::MatrixView::row_major(L.data(), t.size(), nt)
-                                        : velm::MatrixView::column_major(L.data(), t.size(), nt);
-        ASSERT_TRUE(velm::interp({x.data(), nt}, t, Lv, s2).ok());
-        for (std::size_t k = 0; k < t.size(); ++k) {
-          velm::lagrange_weights(static_cast<int>(nt), t[k], x.data(), d1.data(), row.data());
-          for (std::size_t j = 0; j < nt; ++j)
-            ASSERT_TRUE(std::isnan(t[k])
-                            ? std::isnan(Lv(k, j))
-                            : Lv(k, j) == row[j] || (std::isnan(Lv(k, j)) && std::isnan(row[j])))
-                << n << " " << f << " point " << t[k];
-        }
-      }
-      ++sets;
-    }
-  }
-  EXPECT_EQ(sets, 99 * 4);
+Set matrices(int n_interior, velm::Ends ends, velm::Exponents e, bool row_major) {
+  const std::size_t n =
+      static_cast<std::size_t>(n_interior) + velm::left_nodes(ends) + velm::right_nodes(ends);
+  Set s{n, Vec(n), Vec(n * n), Vec(n * n), Vec(n)};
+  Vec scratch(velm::matrices_scratch(n));
+  auto view = [&](Vec& M) {
+    return row_major ? velm::MatrixView::row_major(M.data(), n, n)
+                     : velm::MatrixView::column_major(M.data(), n, n);
+  };
+  EXPECT_TRUE(velm::matrices(n_interior, ends, e, {s.x, view(s.A), view(s.B), s.w}, scratch).ok());
+  return s;
 }
 
-// On nodes that are no jacobi_nodes set, in any order, interp still equals
-// lagrange_weights with P' formed over the other nodes in their order.
+TEST(Entries, MatricesOfEverySetAreExactAndSumToZero) {
+  const double exponents[][2] = {{0, 0},       {1, 1},    {0.5, -0.5},
+                                 {-0.75, 2.5}, {7, 0.25}, {-0.9999, -0.9999}};
+  for (int n = 0; n <= 98; n += (n < 12 ? 1 : 7))
+    for (const auto& ab : exponents)
+      for (const int f : {0, 1, 2, 3}) {
+        const velm::Ends ends = velm::ends(f & 1, f & 2);
+        const Set c = matrices(n, ends, {ab[0], ab[1]}, false);
+        const Set r = matrices(n, ends, {ab[0], ab[1]}, true);
+        const std::size_t nt = c.n;
+        ASSERT_EQ(c.x, r.x);
+        // Column order is the transpose of row order, bit for bit.
+        for (std::size_t i = 0; i < nt; ++i)
+          for (std::size_t j = 0; j < nt; ++j) {
+            ASSERT_EQ(c.A[i + j * nt], r.A[i * nt + j]);
+            ASSERT_EQ(c.B[i + j * nt], r.B[i * nt + j]);
+          }
+        double wsum = 0;
+        for (std::size_t j = 0; j < nt; ++j) {
+          ASSERT_FALSE(std::isnan(r.w[j]));
+          wsum += r.w[j];
+        }
+        if (n > 0) {
+          EXPECT_NEAR(wsum, 1, 4 * nt * eps);
+        } else {
+          EXPECT_EQ(wsum, 0);
+        }
+        for (std::size_t i = 0; i < nt; ++i) {
+          double sa = 0, sb = 0, ma = 0, mb = 0, da = 0;
+          // x^3 - x differentiated: 3x^2 - 1 (exact for nt >= 4).
+          for (std::size_t j = 0; j < nt; ++j) {
+            sa += r.A[i * nt + j];
+            sb += r.B[i * nt + j];
+            ma = std::fmax(ma, std::fabs(r.A[i * nt + j]));
+            mb = std::fmax(mb, std::fabs(r.B[i * nt + j]));
+            const double xj = r.x[j];
+            da += r.A[i * nt + j] * (xj * xj * xj - xj);
+          }
+          ASSERT_LE(std::fabs(sa), 4 * eps * ma * nt) << n << " " << ab[0] << " " << f;
+          ASSERT_LE(std::fabs(sb), 4 * eps * mb * nt) << n << " " << ab[0] << " " << f;
+          if (nt >= 4) {
+            ASSERT_NEAR(da, 3 * r.x[i] * r.x[i] - 1, 64 * eps * ma * nt);
+          }
+        }
+      }
+}
+
+Vec interp(const Vec& x, const Vec& t) {
+  Vec L(t.size() * x.size()), scratch(velm::interp_scratch(x.size()));
+  EXPECT_TRUE(
+      velm::interp(x, t, velm::MatrixView::row_major(L.data(), t.size(), x.size()), scratch).ok());
+  return L;
+}
+
+TEST(Entries, InterpolationRowsSumToOneAndMarkTheNodes) {
+  const Set s = matrices(30, velm::Ends::both, {0.5, 0.5}, true);
+  const Vec t = {0.3, 1e-9, 0.999999, s.x[4], nan, inf, -0.25, 1.5};
+  const Vec L = interp(s.x, t);
+  const std::size_t n = s.n;
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    double sum = 0, f = 0, exact = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+      sum += L[k * n + j];
+      f += L[k * n + j] * std::pow(s.x[j], 5);
+    }
+    if (!std::isfinite(t[k])) {
+      for (std::size_t j = 0; j < n; ++j) ASSERT_TRUE(std::isnan(L[k * n + j]));
+      continue;
+    }
+    exact = std::pow(t[k], 5);
+    if (t[k] == s.x[4]) {
+      for (std::size_t j = 0; j < n; ++j) ASSERT_EQ(L[k * n + j], j == 4 ? 1.0 : 0.0);
+      continue;
+    }
+    if (t[k] > 0 && t[k] < 1) {
+      EXPECT_NEAR(sum, 1, 4 * eps) << t[k];
+      EXPECT_NEAR(f, exact, 64 * eps) << t[k];
+      continue;
+    }
+    // Outside the nodes each entry is large and the sums cancel: compare the
+    // entries with the Lagrange products in extended precision.
+    for (std::size_t j = 0; j < n; ++j) {
+      long double l = 1;
+      for (std::size_t i = 0; i < n; ++i)
+        if (i != j)
+          l *= (t[k] - static_cast<long double>(s.x[i])) /
+               (static_cast<long double>(s.x[j]) - s.x[i]);
+      ASSERT_NEAR(L[k * n + j], static_cast<double>(l), 1e-13 * std::fabs(static_cast<double>(l)))
+          << t[k];
+    }
+  }
+}
+
+// The nodes and points scaled by powers of ten from 1e-300 to 1e300 give the
+// same rows to rounding: the weights neither underflow nor overflow.
+TEST(Entries, InterpolationAtEveryScale) {
+  const Set s = matrices(98, velm::Ends::none, {0, 0}, true);
+  const Vec t = {0.3, 0.71, 1.2};
+  const Vec L = interp(s.x, t);
+  for (int p = -300; p <= 300; p += 25) {
+    const double scale = std::pow(10.0, p);
+    Vec x = s.x, u = t;
+    for (double& v : x) v *= scale;
+    for (double& v : u) v *= scale;
+    const Vec M = interp(x, u);
+    for (std::size_t k = 0; k < M.size(); ++k)
+      ASSERT_NEAR(M[k], L[k], 1e-12 * std::fmax(1, std::fabs(L[k]))) << p << " " << k;
+  }
+}
+
+// On nodes that are no Jacobi set, in any order, interpolation reproduces a
+// polynomial of degree n - 1.
 TEST(Entries, InterpolationOnNodesInAnyOrder) {
   const Vec x = {0.9, 0.1, 0.5, -2, 3.25};
-  Vec d1(5, 1.0), row(5);
-  for (int i = 0; i < 5; ++i)
-    for (int j = 0; j < 5; ++j)
-      if (j != i) d1[i] = (x[i] - x[j]) * d1[i];
-  const Vec t = {0.2, 0.7};
-  Vec L(10), scratch(velm::interp_scratch(5));
-  ASSERT_TRUE(velm::interp(x, t, velm::MatrixView::row_major(L.data(), 2, 5), scratch).ok());
-  for (int k = 0; k < 2; ++k) {
-    velm::lagrange_weights(5, t[k], x.data(), d1.data(), row.data());
-    for (int j = 0; j < 5; ++j) EXPECT_EQ(L[k * 5 + j], row[j]);
+  const Vec t = {0.2, 0.7, 5.0};
+  const Vec L = interp(x, t);
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    double f = 0;
+    for (std::size_t j = 0; j < x.size(); ++j)
+      f += L[k * 5 + j] * (x[j] * x[j] * x[j] * x[j] - x[j]);
+    const double tk = t[k];
+    EXPECT_NEAR(f, tk * tk * tk * tk - tk, 1e-12 * std::fmax(1, tk * tk * tk * tk));
   }
 }
 
 // Storage too small is a status, never a write out of bounds.
 TEST(Entries, ShortStorageIsRefused) {
-  Vec x = {0, 0.25, 0.5, 0.75, 1}, d(4), scratch(2), W(3), big(100);
-  EXPECT_EQ(velm::node_set(3, velm::Ends::both, {}, {x, d, x, x}, big).code, velm::Errc::bad_storage);
+  Vec x = {0, 0.25, 0.5, 0.75, 1}, d(4), scratch(2), W(3), big(200);
+  EXPECT_EQ(velm::node_set(3, velm::Ends::both, {}, {x, d, x, x}, big).code,
+            velm::Errc::bad_storage);
   EXPECT_EQ(velm::quadrature(x, {}, W, big).code, velm::Errc::bad_storage);
   Vec L(4);
   EXPECT_EQ(

@@ -22,40 +22,40 @@ bool same(const Vec& a, const Vec& b) {
   return true;
 }
 
-TEST(CheckedLayer, EqualsTheRowRoutines) {
-  for (const int n : {0, 1, 2, 5, 17, 40, 98})
+// The allocating layer gives the core entries' bits.
+TEST(CheckedLayer, EqualsTheCoreEntries) {
+  for (const int n : {0, 1, 2, 5, 17, 40, 98, 150})
     for (const int f : {0, 1, 2, 3}) {
-      const bool wz = f & 1, wo = f & 2;
+      const velm::Ends ends = velm::ends(f & 1, f & 2);
       const velm::Exponents e{0.5 + n % 3, -0.5 + n % 2};
-      const int nt = n + wz + wo;
-      Vec d1(nt + 1), d2(nt + 1), d3(nt + 1), x(nt + 1), row(nt + 1);
-      velm::jacobi_nodes(n, wz, wo, e.alpha, e.beta, d1.data(), d2.data(), d3.data(), x.data());
-      for (Vec* v : {&d1, &d2, &d3, &x}) v->resize(nt);
-      const velm::Ends ends = velm::ends(wz, wo);
+      const std::size_t nt = static_cast<std::size_t>(n + (f & 1) + (f >> 1));
+      Vec x(nt), d1(nt), d2(nt), d3(nt), A(nt * nt), B(nt * nt), w(nt);
+      Vec scratch(velm::quadrature_scratch(nt + 8) + velm::matrices_scratch(nt));
+      ASSERT_TRUE(velm::node_set(n, ends, e, {x, d1, d2, d3}, scratch).ok());
       const velm::NodeSet s = velm::node_set(n, ends, e);
       ASSERT_TRUE(same(s.nodes, x) && same(s.deriv1, d1) && same(s.deriv2, d2) &&
                   same(s.deriv3, d3));
+      ASSERT_TRUE(velm::matrices(n, ends, e,
+                                 {x, velm::MatrixView::row_major(A.data(), nt, nt),
+                                  velm::MatrixView::row_major(B.data(), nt, nt), w},
+                                 scratch)
+                      .ok());
       const velm::Matrices m = velm::matrices(n, ends, e);
-      ASSERT_TRUE(same(m.nodes, x));
-      ASSERT_EQ(m.A.rows(), static_cast<std::size_t>(nt));
-      for (int i = 0; i < nt; ++i) {
-        for (const int kind : {1, 2}) {
-          velm::collocation_weights(n, wz, wo, i + 1, kind, d1.data(), d2.data(), d3.data(),
-                                    x.data(), row.data());
-          const velm::Matrix& M = kind == 1 ? m.A : m.B;
-          for (int j = 0; j < nt; ++j) ASSERT_EQ(M(i, j), row[j]) << n << " " << i << " " << j;
-        }
-      }
+      ASSERT_TRUE(same(m.nodes, x) && same(m.w, w));
+      ASSERT_EQ(m.A.rows(), nt);
+      ASSERT_TRUE(same(Vec(m.A.data(), m.A.data() + m.A.size()), A));
+      ASSERT_TRUE(same(Vec(m.B.data(), m.B.data() + m.B.size()), B));
       const Vec points = {0.3, nan, 1.25, x.empty() ? 0.5 : x[0]};
-      const velm::Matrix L = velm::interp(x, points);
-      ASSERT_EQ(L.rows(), points.size());
-      for (std::size_t k = 0; k < points.size(); ++k) {
-        velm::lagrange_weights(nt, points[k], x.data(), d1.data(), row.data());
-        for (int j = 0; j < nt; ++j)
-          ASSERT_TRUE(std::isnan(points[k]) ? std::isnan(L(k, j)) : L(k, j) == row[j]);
-      }
-      const Vec W = velm::quadrature(x, e);
-      ASSERT_EQ(W.size(), x.size());
+      Vec L(points.size() * nt);
+      ASSERT_TRUE(
+          velm::interp(x, points, velm::MatrixView::row_major(L.data(), points.size(), nt), scratch)
+              .ok());
+      const velm::Matrix M = velm::interp(x, points);
+      ASSERT_EQ(M.rows(), points.size());
+      ASSERT_TRUE(same(Vec(M.data(), M.data() + M.size()), L));
+      Vec W(nt);
+      ASSERT_TRUE(velm::quadrature(x, e, W, scratch).ok());
+      ASSERT_TRUE(same(velm::quadrature(x, e), W));
     }
 }
 
@@ -113,18 +113,23 @@ TEST(CheckedLayer, RefusesWithCodesAndZeroBasedPositions) {
   }
 }
 
-TEST(CheckedLayer, ZerosThatAreNotANodeSetThrowNoConvergence) {
-  EXPECT_THROW(velm::node_set(50, velm::Ends::none, {-0.99999, -0.99999}), velm::NoConvergence);
-  EXPECT_THROW(velm::matrices(50, velm::Ends::both, {-0.99999, -0.99999}), velm::NoConvergence);
-  Vec x(100);
-  for (int j = 0; j < 100; ++j) x[j] = j / 99.0;
+// A refusal of the zero search is NoConvergence, with its code.
+TEST(CheckedLayer, NoConvergenceCarriesItsCode) {
+  velm::Status s;
+  s.code = velm::Errc::no_convergence;
+  s.form = 2;
+  s.count[0] = 50;
+  s.alpha = 1e6;
   try {
-    velm::quadrature(x, {-0.99999, -0.99999});
+    velm::raise_if_refused(s);
     ADD_FAILURE() << "no exception";
   } catch (const velm::NoConvergence& e) {
     EXPECT_EQ(e.code(), velm::Errc::no_convergence);
     EXPECT_STREQ(e.mnemonic(), "noConvergence");
+    EXPECT_NE(std::string(e.what()).find("alpha = 1000000"), std::string::npos);
   }
+  // Exponents near -1 are no longer a failure.
+  EXPECT_EQ(velm::node_set(50, velm::Ends::none, {-0.99999, -0.99999}).nodes.size(), 50u);
 }
 
 TEST(CheckedLayer, NoNodeCapOfItsOwn) {

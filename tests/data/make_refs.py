@@ -41,7 +41,7 @@ A case is left out when one of its weights is below the smallest normal
 double, 2.2250738585072014e-308; the run lists them.
 
 Run from the repository top:  /usr/bin/python3 tests/data/make_refs.py
-It took 5 min 10 s on the 15-core build machine (one process per core).
+It took 6 min 16 s (wall) on the 15-core build machine, one process per core.
 The output does not depend on the number of processes.
 """
 

@@ -2,6 +2,7 @@
 % sign, an unsigned one its full range, single its fraction. Each row gives
 % n_interior in one class, and what velm1 and velm_matrices must make of it.
 [~, ~, ~, x3] = velm1 (3, 0, 0, 0, 0);
+y3 = velm_matrices (3, 0, 0, 0, 0);
 cases = {
   % value                  identifier        message part
   int8(-3),                "badCount",       "got -3"
@@ -32,8 +33,11 @@ for f = {@velm1, @velm_matrices}
     if (isempty (id))
       out = cell (1, 4);
       [out{:}] = fn (v, 0, 0, 0, 0);
-      nodes = out{4 - 3 * strcmp (name, "velm_matrices")};
-      assert (isequal (nodes, x3), [what ": not the three-node set"]);
+      if (strcmp (name, "velm_matrices"))
+        assert (isequal (out{1}, y3), [what ": not the three-node set"]);
+      else
+        assert (isequal (out{4}, x3), [what ": not the three-node set"]);
+      end
     else
       try
         fn (v, 0, 0, 0, 0);

@@ -87,3 +87,15 @@ expect_exact (velm2 (2, 2, NaN, [0; 1], [-1; 1]), [1; 1], "velm2 at a NaN point"
 expect_exact (velm2 (2, 2, 0.25, 0:1, [-1 1]), [0.75; 0.25], "velm2 with a range of nodes");
 [r1, ~, ~, rx] = velm1 (2:5, 1:2, true (2), 1:0.5:3, 1);
 expect_exact (rx, ex, "velm1 with range and logical inputs");
+
+% velm2 where the node product underflows or overflows, though no
+% difference is zero: the row of the unscaled nodes, not zeros or NaN.
+x = [0; 0.5; 1];
+d1 = [0.5; -0.25; 0.5];
+want = velm2 (3, 3, 0.3, x, d1);
+for s = [1e-150, 1e150]
+  got = velm2 (3, 3, 0.3 * s, x * s, d1 * s^2);
+  assert (max (abs (got - want)) <= 4 * eps, "velm2 at scale %g: %s", s, mat2str (got'));
+end
+% A row in range keeps its bits: the routine's own formula.
+expect_exact (velm2 (3, 3, 0.3, x, d1), want, "velm2 in range");

@@ -6,6 +6,7 @@ good1 = {3, 1, 1, 1, 1};
 good2 = {5, 5, 0.3, x, d1};
 good3 = {5, 3, 1, 1, 2, 1, d1, d2, d3, x};
 before = {velm3(good3{:}), velm2(good2{:})};
+[ym, Am] = velm_matrices (3, 1, 1, 1, 1);
 
 with = @(args, k, v) [args(1:k-1), {v}, args(k+1:end)];
 bad_values = {{}, "2", {2}, struct("a", 2), @sin, 2i, sparse(2), [], zeros(0, 3), ...
@@ -100,10 +101,9 @@ for v = {-1, -1.5, -Inf, Inf, NaN, int8(-1), -5}
   cases(end+1, :) = {@velm_quadrature, with(goodq, 2, v{1}), 1, "velm_quadrature:badExponent"};
   cases(end+1, :) = {@velm_quadrature, with(goodq, 3, v{1}), 1, "velm_quadrature:badExponent"};
 end
-% Exponents inside the domain whose zeros cannot be found as a node set.
-cases(end+1, :) = {@velm_matrices, {50, 0, 0, -0.99999, -0.99999}, 4, "velm_matrices:noConvergence"};
-cases(end+1, :) = {@velm_quadrature, {(0:99) / 99, -0.99999, -0.99999}, 1, ...
-                   "velm_quadrature:noConvergence"};
+% Quadrature nodes outside [0, 1], where the weight is not defined.
+cases(end+1, :) = {@velm_quadrature, {[0 0.5 1.5], 0, 0}, 1, "velm_quadrature:badNodes"};
+cases(end+1, :) = {@velm_quadrature, {[-1e-300 0.5], 0, 0}, 1, "velm_quadrature:badNodes"};
 % Node lists: too many, repeated, not finite, not a vector.
 for fn = {@velm_interp, @velm_quadrature}
   name = func2str (fn{1});
@@ -185,5 +185,5 @@ expect_exact (e1, d1, "deriv1 after refusals");
 expect_exact (velm3(good3{:}), before{1}, "velm3 after refusals");
 expect_exact (velm2(good2{:}), before{2}, "velm2 after refusals");
 [y, A] = velm_matrices (goodm{:});
-expect_exact (y, x, "velm_matrices after refusals");
-expect_exact (A(2, :)', before{1}, "velm_matrices row after refusals");
+expect_exact (y, ym, "velm_matrices after refusals");
+expect_exact (A(:), Am(:), "velm_matrices matrix after refusals");

@@ -37,14 +37,12 @@ int main(int argc, char** argv) {
         const velm::Ends ends = velm::ends(f[0] != 0, f[1] != 0);
         const velm::Exponents e{ab[0], ab[1]};
         const std::size_t nt = static_cast<std::size_t>(n + f[0] + f[1]);
-        std::vector<double> x(nt), d1(nt), d2(nt), d3(nt), y(nt), A(nt * nt), B(nt * nt), w(nt);
+        std::vector<double> x(nt), A(nt * nt), B(nt * nt), w(nt);
         std::vector<double> scratch(velm::quadrature_scratch(nt) + velm::matrices_scratch(nt));
-        velm::Status s = velm::node_set(n, ends, e, {x, d1, d2, d3}, scratch);
-        if (!s.ok()) refused(s);
-        s = velm::matrices(n, ends, e,
-                           {y, velm::MatrixView::column_major(A.data(), nt, nt),
-                            velm::MatrixView::column_major(B.data(), nt, nt), w},
-                           scratch);
+        velm::Status s = velm::matrices(n, ends, e,
+                                        {x, velm::MatrixView::column_major(A.data(), nt, nt),
+                                         velm::MatrixView::column_major(B.data(), nt, nt), w},
+                                        scratch);
         if (!s.ok()) refused(s);
         std::vector<double> points = {0.3, 0.7, 1.3, std::numeric_limits<double>::quiet_NaN()};
         if (nt > 0) points.push_back(x[0]);
@@ -52,12 +50,20 @@ int main(int argc, char** argv) {
         s = velm::interp(x, points, velm::MatrixView::column_major(L.data(), points.size(), nt),
                          scratch);
         if (!s.ok()) refused(s);
-        for (const auto* v : {&x, &d1, &d2, &d3, &y, &A, &B, &w, &L}) put(*v);
+        for (const auto* v : {&x, &A, &B, &w, &L}) put(*v);
         if (nt > 0) {
+          // Quadrature for the set's own exponents, and for the exponents
+          // whose Radau or Lobatto rule the set is.
           std::vector<double> W(nt);
           s = velm::quadrature(x, e, W, scratch);
           if (!s.ok()) refused(s);
           put(W);
+          const velm::Exponents rule{e.alpha - f[1], e.beta - f[0]};
+          if (rule.alpha > -1 && rule.beta > -1) {
+            s = velm::quadrature(x, rule, W, scratch);
+            if (!s.ok()) refused(s);
+            put(W);
+          }
         }
       }
   return std::fclose(out) == 0 ? 0 : 1;

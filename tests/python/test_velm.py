@@ -21,13 +21,13 @@ GRID = [(n, wz, wo, a, b)
 def results(n, wz, wo, a, b):
     """The grid's results in the order tests/python/refs.cpp writes them,
     each flattened in column order."""
-    s = velm.node_set(n, wz, wo, a, b)
     m = velm.matrices(n, wz, wo, a, b)
-    points = np.array([0.3, 0.7, 1.3, np.nan] + list(s.nodes[:1]))
-    out = [s.nodes, s.deriv1, s.deriv2, s.deriv3, m.nodes, m.A, m.B, m.w,
-           velm.interp(s.nodes, points)]
-    if len(s.nodes) > 0:
-        out.append(velm.quadrature(s.nodes, a, b))
+    points = np.array([0.3, 0.7, 1.3, np.nan] + list(m.nodes[:1]))
+    out = [m.nodes, m.A, m.B, m.w, velm.interp(m.nodes, points)]
+    if len(m.nodes) > 0:
+        out.append(velm.quadrature(m.nodes, a, b))
+        if a - wo > -1 and b - wz > -1:
+            out.append(velm.quadrature(m.nodes, a - wo, b - wz))
     return [np.asarray(r).ravel(order="F") for r in out]
 
 
@@ -87,6 +87,7 @@ VALUE_ERRORS = [
     (lambda: velm.interp([0, float("inf")], [0.3]), "badNodes", "nodes must be finite, got Inf at position 1"),
     (lambda: velm.interp([[0, 1], [2, 3]], [0.3]), "notVector", "nodes must be a vector, got an array of 2 dimensions"),
     (lambda: velm.quadrature([0, 1], 0, -2), "badExponent", "beta must be finite and greater than -1, got -2"),
+    (lambda: velm.quadrature([0, 1.5], 0, 0), "badNodes", "nodes must lie in [0, 1], got 1.5 at position 1"),
 ]
 
 TYPE_ERRORS = [
@@ -117,13 +118,17 @@ def test_bad_types_raise_type_error(call):
         call()
 
 
-def test_failed_search_raises_no_convergence():
-    for call in (lambda: velm.node_set(50, 0, 0, -0.99999, -0.99999),
-                 lambda: velm.matrices(50, 1, 1, -0.99999, -0.99999),
-                 lambda: velm.quadrature(np.linspace(0, 1, 100), -0.99999, -0.99999)):
-        with pytest.raises(velm.NoConvergence, match="increasing values inside") as caught:
-            call()
-        assert caught.value.mnemonic == "noConvergence"
+def test_node_set_is_the_engines():
+    # The nodes of node_set and matrices are one set; P' is the product over
+    # the other nodes.
+    for n, wz, wo, a, b in [(7, 1, 0, 0.5, 2.0), (40, 1, 1, -0.9999, -0.9999), (120, 0, 1, 3.0, 0.0)]:
+        s = velm.node_set(n, wz, wo, a, b)
+        m = velm.matrices(n, wz, wo, a, b)
+        assert np.array_equal(s.nodes, m.nodes)
+        assert np.all(np.diff(s.nodes) > 0)
+        x = s.nodes
+        d1 = np.array([np.prod(x[j] - np.delete(x, j)) for j in range(len(x))])
+        assert np.allclose(s.deriv1, d1, rtol=1e-11, atol=0)
     assert issubclass(velm.NoConvergence, RuntimeError)
 
 
