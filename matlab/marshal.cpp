@@ -63,6 +63,19 @@ double first_element(const mxArray* a, mxClassID c) {
   }
 }
 
+// "2x3x4": the dimensions of a, in a fixed buffer.
+const char* dimensions(const mxArray* a) {
+  static char text[96];
+  const mwSize* d = mxGetDimensions(a);
+  const mwSize n = mxGetNumberOfDimensions(a);
+  std::size_t used = 0;
+  text[0] = '\0';
+  for (mwSize k = 0; k < n && used + 24 < sizeof text; ++k)
+    used += static_cast<std::size_t>(std::snprintf(text + used, sizeof text - used, k ? "x%zu" : "%zu",
+                                                   static_cast<std::size_t>(d[k])));
+  return text;
+}
+
 }  // namespace
 
 void Call::discard() const {
@@ -122,8 +135,7 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
       const std::size_t n = mxGetNumberOfElements(a);
       if (n == 0) refuse("emptyInput", "%s must be a value, got an empty array", name(k));
       if (kind == Kind::value && n != 1)
-        refuse("notScalar", "%s must be a single value, got a %zux%zu array", name(k), mxGetM(a),
-               mxGetN(a));
+        refuse("notScalar", "%s must be a single value, got a %s array", name(k), dimensions(a));
     }
   }
 }
@@ -167,7 +179,7 @@ std::span<const double> Call::read_nodes(int k, WorkArea& area) {
   const mxArray* a = input(k);
   const std::size_t n = mxGetNumberOfElements(a);
   if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
-    refuse("notVector", "%s must be a vector, got a %zux%zu array", name(k), mxGetM(a), mxGetN(a));
+    refuse("notVector", "%s must be a vector, got a %s array", name(k), dimensions(a));
   require(check::capacity(name(k), n, work_capacity));
   if (n > 0) copy_ptr_to_real8(get_pr(a), area.data(), n);
   return {area.data(), n};

@@ -7,6 +7,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 #include <velm/core.hpp>
@@ -64,12 +65,53 @@ std::span<double> span_of(Array& a) {
   return {a.mutable_data(), static_cast<std::size_t>(a.size())};
 }
 
+// A count or flag: anything Python's integer protocol (operator.index)
+// takes, as a double for the shared checks, which refuse values out of
+// range with the text the other hosts give. Anything else is a TypeError.
+double integer_in(const py::handle& obj, const char* name) {
+  PyObject* index = PyNumber_Index(obj.ptr());
+  if (index == nullptr) {
+    PyErr_Clear();
+    throw py::type_error(std::string(name) + " must be an integer, got " +
+                         py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
+  }
+  const double v = PyLong_AsDouble(index);
+  Py_DECREF(index);
+  if (v == -1.0 && PyErr_Occurred()) {  // beyond the double range
+    PyErr_Clear();
+    return py::reinterpret_borrow<py::int_>(obj) > py::int_(0) ? HUGE_VAL : -HUGE_VAL;
+  }
+  return v;
+}
+
+// A real number: a float, int or real numpy scalar; complex values and
+// anything that is no number are a TypeError.
+double real_in(const py::handle& obj, const char* name) {
+  const auto kind_of = [](const py::handle& o) -> char {
+    if (PyComplex_Check(o.ptr())) return 'c';
+    if (py::hasattr(o, "dtype")) return py::str(o.attr("dtype").attr("kind")).cast<std::string>()[0];
+    return 'f';
+  };
+  const char kind = kind_of(obj);
+  if (kind == 'c')
+    throw py::type_error(std::string(name) + " must be a real number, got a complex value");
+  const double v = PyFloat_AsDouble(obj.ptr());
+  if (v == -1.0 && PyErr_Occurred()) {
+    PyErr_Clear();
+    throw py::type_error(std::string(name) + " must be a real number, got " +
+                         py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
+  }
+  return v;
+}
+
 // n_interior and the flags, read as the hosts read them.
-velm::check::NodeCounts counts_in(long long n_interior, long long with_zero, long long with_one) {
+velm::check::NodeCounts counts_in(const py::handle& n_interior, const py::handle& with_zero,
+                                  const py::handle& with_one) {
+  const double n = integer_in(n_interior, "n_interior");
+  const double z = integer_in(with_zero, "with_zero");
+  const double o = integer_in(with_one, "with_one");
   velm::check::NodeCounts c{};
-  raise_if_refused(velm::check::node_counts(static_cast<double>(n_interior),
-                                            static_cast<double>(with_zero),
-                                            static_cast<double>(with_one), velm::no_limit, c));
+  raise_if_refused(velm::check::node_counts(n, z, o, velm::no_limit, c));
   return c;
 }
 
@@ -95,8 +137,10 @@ PYBIND11_MODULE(_velm, m) {
 
   m.def(
       "node_set",
-      [](long long n_interior, long long with_zero, long long with_one, double alpha, double beta) {
+      [](const py::object& n_interior, const py::object& with_zero, const py::object& with_one,
+         const py::object& alpha_in, const py::object& beta_in) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
         const std::size_t n = static_cast<std::size_t>(c.n_total);
         Array x = vector(n), d1 = vector(n), d2 = vector(n), d3 = vector(n);
         const velm::NodeSetSpan out{span_of(x), span_of(d1), span_of(d2), span_of(d3)};
@@ -114,8 +158,10 @@ PYBIND11_MODULE(_velm, m) {
 
   m.def(
       "matrices",
-      [](long long n_interior, long long with_zero, long long with_one, double alpha, double beta) {
+      [](const py::object& n_interior, const py::object& with_zero, const py::object& with_one,
+         const py::object& alpha_in, const py::object& beta_in) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
         const std::size_t n = static_cast<std::size_t>(c.n_total);
         Array x = vector(n), A = matrix(n, n), B = matrix(n, n), w = vector(n);
         const velm::MatricesSpan out{
@@ -155,8 +201,9 @@ PYBIND11_MODULE(_velm, m) {
 
   m.def(
       "quadrature",
-      [](const py::object& nodes, double alpha, double beta) {
+      [](const py::object& nodes, const py::object& alpha_in, const py::object& beta_in) {
         const Input x = doubles_in(nodes, "nodes", true);
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
         const std::span<const double> xs = span_of(x);
         Array W = vector(xs.size());
         const std::span<double> out = span_of(W);

@@ -124,12 +124,19 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
         format(buf, size, "%s must lie in [0, 1], got %s at position %lld", name, show(s.value, v),
                at);
       break;
-    case Errc::no_convergence:
+    case Errc::no_convergence: {
+      // Exponents inside the domain fail velm1's search when they are large.
+      const bool large = std::isfinite(s.alpha) && std::isfinite(s.beta) && s.alpha > -1 &&
+                         s.beta > -1 && (s.alpha > 20 || s.beta > 20);
+      const char* why =
+          large ? "velm1's search is reliable for exponents of moderate size only; "
+                  "velm_matrices finds these zeros for exponents up to 500"
+                : "zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
       if (s.form == 0)
         format(buf, size,
-               "the Newton search for %lld of %lld zeros did not settle within %lld steps; it is "
-               "reliable for alpha, beta > -1, got alpha = %s, beta = %s",
-               c[0], c[1], c[2], show(s.alpha, a), show(s.beta, b));
+               "the Newton search for %lld of %lld zeros did not settle within %lld steps "
+               "for alpha = %s, beta = %s; %s",
+               c[0], c[1], c[2], show(s.alpha, a), show(s.beta, b), why);
       else if (s.form == 2)
         format(buf, size,
                "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
@@ -138,10 +145,10 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
       else
         format(buf, size,
                "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
-               "(0, 1): zero %lld is %s; zeros are found reliably only for finite alpha, "
-               "beta > -1, not both close to -1",
-               show(s.alpha, a), show(s.beta, b), c[0], at, show(s.value, v));
+               "(0, 1): zero %lld is %s; %s",
+               show(s.alpha, a), show(s.beta, b), c[0], at, show(s.value, v), why);
       break;
+    }
     case Errc::bad_storage:
       format(buf, size, "%s needs room for %lld values, got %lld", name, c[0], c[1]);
       break;

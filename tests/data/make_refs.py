@@ -30,18 +30,21 @@ Checks; the run stops at the first that fails:
   - n distinct zeros: 0 < x_1 < ... < x_n < 1 and p_n changes sign between
     0, the midpoints of neighbouring nodes and 1;
   - every rule integrates x^k to 1e-50 relative, against the moments
-    B(beta'+k+1, alpha'+1), for k up to its degree of exactness;
+    B(beta'+k+1, alpha'+1) of its weight x^beta' (1-x)^alpha', for k up
+    to its degree of exactness;
   - everything recomputed at DPS + 40 digits, in another process, agrees
     to 1e-50 relative (nodes relative to min(x, 1 - x));
   - Radau/Lobatto: each W_j also equals the integral of its Lagrange basis
-    polynomial (barycentric form) by the Gauss rule of n + 2 nodes for
-    x^(beta-wz) (1-x)^(alpha-wo), to 1e-50 relative;
+    polynomial by the Gauss rule for x^(beta-wz) (1-x)^(alpha-wo) with one
+    node more than the rule, to 1e-50 relative, nodes and integrals redone
+    with as many more digits as the sum of signed terms loses;
   - for a few pairs, the zeros of degree n - 1 interlace with those of n.
 A case is left out when one of its weights is below the smallest normal
 double, 2.2250738585072014e-308; the run lists them.
 
 Run from the repository top:  /usr/bin/python3 tests/data/make_refs.py
-It took 6 min 16 s (wall) on the 15-core build machine, one process per core.
+It took 6 to 8 minutes (wall; 6 min 16 s and 8 min 7 s in two runs) on the
+15-core build machine, one process per core.
 The output does not depend on the number of processes.
 """
 
@@ -73,6 +76,12 @@ INTERLACE = [("0", "0"), ("-0.9999", "-0.9999"), ("9.06", "17.24"),
 INTERLACE_SIZES = [10, 50, 100]
 
 TINY = mpf("2.2250738585072014e-308")
+
+
+def exponent(text):
+    """An exponent as a caller passes it: the double nearest the decimal."""
+    return mpf(float(text))
+
 TOL = mpf("1e-50")
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -230,7 +239,7 @@ def basis_check(alpha, beta, n, kind, W, dps):
     extra = 10
     while True:
         with mp.workdps(dps + extra):
-            a, b = mpf(alpha), mpf(beta)
+            a, b = exponent(alpha), exponent(beta)
             z = end_rule(kind, n, a, b, *gauss(n, a, b))[0]
             V, A = lagrange_weights(z, a - wo, b - wz)
             lost = max(int(mp.log10(p / abs(q))) + 1 for p, q in zip(A, V))
@@ -251,7 +260,7 @@ def compute(alpha, beta, n, kinds, dps, check=True):
     """All rules of one (alpha, beta, n) at dps digits: a dict kind ->
     (nodes, weights), or None when a weight underflows, and the checks."""
     mp.dps = dps
-    a, b = mpf(alpha), mpf(beta)
+    a, b = exponent(alpha), exponent(beta)
     out, checks = {}, {}
     if not kinds:   # only the Gauss rule: the end weights are the smallest
         if min(gauss(n, a, b, ends_only=True)[1]) < TINY:
@@ -278,8 +287,8 @@ def task(args):
     if args[0] == "interlace":
         _, alpha, beta, n = args
         mp.dps = digits_for(alpha, beta)
-        x = gauss(n, mpf(alpha), mpf(beta))[0]
-        y = gauss(n - 1, mpf(alpha), mpf(beta))[0]
+        x = gauss(n, exponent(alpha), exponent(beta))[0]
+        y = gauss(n - 1, exponent(alpha), exponent(beta))[0]
         result = all(x[k] < y[k] < x[k + 1] for k in range(n - 1))
     else:
         _, alpha, beta, n, kinds, extra = args
@@ -313,7 +322,7 @@ HEAD = """\
 # Weight on [0, 1]: w(x) = x^beta (1 - x)^alpha.{extra}
 # Each case: a line `case <kind> <n> <alpha> <beta>`, then one line
 # `<node> <weight>` per node, nodes increasing, 21 significant digits.
-# The exponents are the decimal values of the header, not their doubles.
+# The exponents are the doubles nearest the header's decimals, as a caller passes them.
 # Computed in mpmath at 80 to 100 digits and checked to 1e-50 relative
 # (nodes: relative to min(x, 1 - x)), far beyond the digits printed.
 # Made from the repository top by

@@ -209,10 +209,10 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
   if (f == 0 || f == 3) {
     const int n = count(args[0]), wz = count(args[1]), wo = count(args[2]);
     n_total = n + wz + wo;
-    velm::jacobi_nodes(n, wz, wo, first(args[3]), first(args[4]), d1.data(), d2.data(), d3.data(),
-                       x.data());
-    expect_node_set(x.data(), n, wz);
     if (f == 0) {
+      velm::jacobi_nodes(n, wz, wo, first(args[3]), first(args[4]), d1.data(), d2.data(),
+                         d3.data(), x.data());
+      expect_node_set(x.data(), n, wz);
       const double* want[4] = {d1.data(), d2.data(), d3.data(), x.data()};
       for (int k = 0; k < n_out; ++k) {
         if (!same(got[k], want[k], n_total)) fail("velm1 output differs from jacobi_nodes");
@@ -230,6 +230,7 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
                         scratch)
              .ok())
       fail("velm_matrices accepted what the core refuses");
+    expect_node_set(x.data(), n, wz);
     const double* want[4] = {x.data(), A.data(), B.data(), w.data()};
     const std::size_t cols[4] = {1, nt, nt, 1};
     for (int k = 0; k < n_out; ++k) {

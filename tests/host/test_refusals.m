@@ -143,7 +143,10 @@ messages = {@() velm_matrices (3, 1, 1, -1, 0), "velm_matrices: alpha must be fi
             @() velm_quadrature ([0 NaN], 0, 0), "velm_quadrature: nodes must be finite, got NaN at position 2";
             @() velm_interp (1:101, 1), "velm_interp: nodes must have at most 100 elements, got 101";
             @() velm_matrices ([1 2], 0, 0, 0, 0), "velm_matrices: n_interior must be a single value, got a 1x2 array";
-            @() velm1 (4, 1, 0, -1, -1), "velm1: the zeros found for alpha = -1, beta = -1 are not 4 increasing values inside (0, 1): zero 1 is NaN; zeros are found reliably only for finite alpha, beta > -1, not both close to -1"};
+            @() velm1 (4, 1, 0, -1, -1), "velm1: the zeros found for alpha = -1, beta = -1 are not 4 increasing values inside (0, 1): zero 1 is NaN; zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
+            @() velm1 (5, 0, 0, 1e5, 0), "velm1: the zeros found for alpha = 100000, beta = 0 are not 5 increasing values inside (0, 1): zero 4 is 7.085169300039239e-05; velm1's search is reliable for exponents of moderate size only; velm_matrices finds these zeros for exponents up to 500";
+            @() velm_interp (reshape ([0.1 0.5 0.9], 1, 1, 3), 0.5), "velm_interp: nodes must be a vector, got a 1x1x3 array";
+            @() velm_quadrature ([0 0.5 2], 0, 0), "velm_quadrature: nodes must lie in [0, 1], got 2 at position 3"};
 for m = 1:rows (messages)
   try
     messages{m, 1} ();

@@ -1,6 +1,8 @@
 """The Python module: the core's bits, the refusals, threads and the worked
 example."""
 import importlib.metadata
+from decimal import Decimal
+from fractions import Fraction
 import os
 import runpy
 import threading
@@ -110,6 +112,38 @@ def test_bad_values_raise_invalid_argument(call, mnemonic, message):
     assert isinstance(caught.value, ValueError)
     assert caught.value.mnemonic == mnemonic
     assert str(caught.value) == message
+
+
+# Counts follow Python's integer protocol; exponents must be real numbers.
+NAMED_TYPE_ERRORS = [
+    (lambda: velm.node_set(3.0, 0, 0, 0, 0), "n_interior must be an integer, got float"),
+    (lambda: velm.node_set(np.float32(2.9), 0, 0, 0, 0), "n_interior must be an integer, got float32"),
+    (lambda: velm.matrices(Fraction(5, 2), 0, 0, 0, 0), "n_interior must be an integer, got Fraction"),
+    (lambda: velm.matrices(3, Decimal("1"), 0, 0, 0), "with_zero must be an integer, got Decimal"),
+    (lambda: velm.matrices(3, 1, 1, np.complex128(0.5 + 3j), 0), "alpha must be a real number, got a complex value"),
+    (lambda: velm.node_set(3, 1, 1, 0, np.complex64(1)), "beta must be a real number, got a complex value"),
+    (lambda: velm.quadrature([0, 1], 1j, 0), "alpha must be a real number, got a complex value"),
+    (lambda: velm.quadrature([0, 1], 0, "1"), "beta must be a real number, got str"),
+]
+
+
+@pytest.mark.parametrize("call,message", NAMED_TYPE_ERRORS)
+def test_bad_types_name_the_argument(call, message):
+    with pytest.raises(TypeError) as caught:
+        call()
+    assert str(caught.value) == message
+
+
+def test_integer_protocol_and_ranges():
+    want = velm.node_set(3, 1, 0, 0.5, 0.5)
+    for n, wz in [(np.int64(3), True), (np.uint8(3), np.int8(1))]:
+        got = velm.node_set(n, wz, 0, np.float32(0.5), 0.5)
+        assert np.array_equal(got.nodes, want.nodes)
+    for big, shown in [(2**63, "9.223372036854776e+18"), (2**1100, "Inf"), (-2**1100, "-Inf")]:
+        with pytest.raises(velm.InvalidArgument) as caught:
+            velm.node_set(big, 0, 0, 0, 0)
+        assert caught.value.mnemonic == "badCount"
+        assert str(caught.value) == "n_interior must be a count from 0 to 2147483647, got " + shown
 
 
 @pytest.mark.parametrize("call", TYPE_ERRORS)

@@ -42,6 +42,8 @@ std::size_t mxGetNumberOfElements(const mxArray* a);
 std::size_t mxGetM(const mxArray* a);
 std::size_t mxGetN(const mxArray* a);
 std::size_t mxGetNumberOfDimensions(const mxArray* a);
+using mwSize = std::size_t;
+const mwSize* mxGetDimensions(const mxArray* a);
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag);
 // Filled with a marker value, so that an entry the gateway leaves unset shows.
 mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, mxComplexity flag);

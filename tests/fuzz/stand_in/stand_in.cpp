@@ -88,6 +88,11 @@ std::size_t mxGetNumberOfElements(const mxArray* a) { return a->rows * a->cols; 
 std::size_t mxGetM(const mxArray* a) { return a->rows; }
 std::size_t mxGetN(const mxArray* a) { return a->cols; }
 std::size_t mxGetNumberOfDimensions(const mxArray*) { return 2; }
+const mwSize* mxGetDimensions(const mxArray* a) {
+  a->dims[0] = a->rows;
+  a->dims[1] = a->cols;
+  return a->dims;
+}
 
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
   if (flag != mxREAL) misuse("complex output requested");

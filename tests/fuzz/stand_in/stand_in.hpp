@@ -14,6 +14,7 @@ struct mxArray {
   std::size_t rows = 0, cols = 0;
   bool complex = false, sparse = false;
   std::vector<unsigned char> data;  // rows * cols elements of the class's size
+  mutable std::size_t dims[2] = {};  // filled by mxGetDimensions
 };
 
 namespace stand_in {
