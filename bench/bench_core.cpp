@@ -5,6 +5,10 @@
 #include <vector>
 #include <velm/core.hpp>
 
+#if defined(VELM_WITH_BOOST)
+#include <boost/math/special_functions/legendre.hpp>
+#endif
+
 namespace {
 
 struct NodeSet {
@@ -97,6 +101,31 @@ void BM_quadrature(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_quadrature)->Arg(22)->Arg(100)->ArgName("n_total");
+
+// The Legendre node set (zeros of P_n on [0, 1], with the node polynomial's
+// first three derivatives at them).
+void BM_legendre_node_set(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  std::vector<double> x(n), d1(n), d2(n), d3(n), scratch(velm::node_set_scratch(n));
+  for (auto _ : state) {
+    velm::node_set(static_cast<int>(n), velm::Ends::none, {0.0, 0.0}, {x, d1, d2, d3}, scratch);
+    benchmark::DoNotOptimize(x.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_legendre_node_set)->Arg(22)->Arg(100)->ArgName("n");
+
+#if defined(VELM_WITH_BOOST)
+// Boost's zeros of P_n on [-1, 1] (the non-negative half), for comparison.
+void BM_boost_legendre_p_zeros(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto zeros = boost::math::legendre_p_zeros<double>(n);
+    benchmark::DoNotOptimize(zeros.data());
+  }
+}
+BENCHMARK(BM_boost_legendre_p_zeros)->Arg(22)->Arg(100)->ArgName("n");
+#endif
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 """Speed of velm.node_set against scipy.special.roots_sh_jacobi for the same
-Gauss rule, in one run: 10 nodes for the weight x (1 - x) on [0, 1]
-(roots_sh_jacobi(n, p, q) has weight (1 - x)**(p - q) x**(q - 1)).
+Gauss rule, in one run: 10 and 100 nodes for the weight x (1 - x) on [0, 1]
+(roots_sh_jacobi(n, p, q) has weight (1 - x)**(p - q) x**(q - 1)), and
+velm.interp onto 1000 points.
 
     .venv/bin/python bench/bench_python.py
 """
@@ -17,11 +18,17 @@ def best(call, number):
     return min(timeit.repeat(call, number=number, repeat=15)) / number * 1e6
 
 
-ours = velm.node_set(10, False, False, 1.0, 1.0).nodes
-theirs = roots_sh_jacobi(10, 3, 2)[0]
-print(f"same nodes to {np.max(np.abs(ours - theirs)):.1e}")
-t_velm = best(lambda: velm.node_set(10, False, False, 1.0, 1.0), 20000)
-t_scipy = best(lambda: roots_sh_jacobi(10, 3, 2), 2000)
-print(f"velm.node_set(10, False, False, 1.0, 1.0)   {t_velm:8.2f} us")
-print(f"scipy.special.roots_sh_jacobi(10, 3, 2)     {t_scipy:8.2f} us")
-print(f"velm is {t_scipy / t_velm:.1f} times faster")
+for n in (10, 100):
+    ours = velm.node_set(n, False, False, 1.0, 1.0).nodes
+    theirs = roots_sh_jacobi(n, 3, 2)[0]
+    print(f"n = {n}: same nodes to {np.max(np.abs(ours - theirs)):.1e}")
+    reps = 20000 if n == 10 else 2000
+    t_velm = best(lambda: velm.node_set(n, False, False, 1.0, 1.0), reps)
+    t_scipy = best(lambda: roots_sh_jacobi(n, 3, 2), reps // 10)
+    print(f"  velm.node_set({n}, False, False, 1.0, 1.0)   {t_velm:8.2f} us")
+    print(f"  scipy.special.roots_sh_jacobi({n}, 3, 2)     {t_scipy:8.2f} us")
+    print(f"  velm is {t_scipy / t_velm:.1f} times faster")
+
+x = velm.node_set(98, True, True, 1.0, 1.0).nodes
+t = np.linspace(0, 1, 1000)
+print(f"velm.interp, 100 nodes, 1000 points   {best(lambda: velm.interp(x, t), 200):8.1f} us")

@@ -71,8 +71,8 @@ const char* dimensions(const mxArray* a) {
   std::size_t used = 0;
   text[0] = '\0';
   for (mwSize k = 0; k < n && used + 24 < sizeof text; ++k)
-    used += static_cast<std::size_t>(std::snprintf(text + used, sizeof text - used, k ? "x%zu" : "%zu",
-                                                   static_cast<std::size_t>(d[k])));
+    used += static_cast<std::size_t>(std::snprintf(
+        text + used, sizeof text - used, k ? "x%zu" : "%zu", static_cast<std::size_t>(d[k])));
   return text;
 }
 

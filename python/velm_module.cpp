@@ -89,7 +89,8 @@ double integer_in(const py::handle& obj, const char* name) {
 double real_in(const py::handle& obj, const char* name) {
   const auto kind_of = [](const py::handle& o) -> char {
     if (PyComplex_Check(o.ptr())) return 'c';
-    if (py::hasattr(o, "dtype")) return py::str(o.attr("dtype").attr("kind")).cast<std::string>()[0];
+    if (py::hasattr(o, "dtype"))
+      return py::str(o.attr("dtype").attr("kind")).cast<std::string>()[0];
     return 'f';
   };
   const char kind = kind_of(obj);

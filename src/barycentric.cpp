@@ -83,43 +83,59 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work) {
   return top - static_cast<long>(shift) * (n - 1);
 }
 
-void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double t,
-                     double* row, std::ptrdiff_t stride, double* work) {
+void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double lo,
+                     double hi, double t, double* row, std::ptrdiff_t stride, double* work) {
   if (n <= 0) return;
   auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
   if (std::isnan(t) || std::isinf(t)) {
     for (int j = 0; j < n; ++j) at(j) = std::numeric_limits<double>::quiet_NaN();
     return;
   }
-  double lo = x[0], hi = x[0];
-  for (int j = 0; j < n; ++j) {
+  if (t > lo && t < hi) {
+    // Inside the nodes: the second (true) barycentric formula. The weights
+    // are at most 1, so no quotient overflows unless t lies within 2^-900
+    // of a node, which takes the scaled pass below.
+    double sum = 0, compensation = 0, nearest = HUGE_VAL;
+    int hit = -1;
+    for (int j = 0; j < n; ++j) {
+      const double d = t - x[j];
+      if (d == 0) hit = j;
+      nearest = std::fmin(nearest, std::fabs(d));
+      const double c = lambda[j] / d;
+      at(j) = c;
+      const DD u = two_sum(sum, c);
+      sum = u.hi;
+      compensation += u.lo;
+    }
+    if (hit >= 0) {
+      for (int k = 0; k < n; ++k) at(k) = k == hit ? 1.0 : 0.0;
+      return;
+    }
+    if (nearest < 0x1p-900) {
+      // Differences scaled by a power of two (exactly) before dividing.
+      const double f = std::ldexp(1.0, -exponent_of(nearest));
+      sum = compensation = 0;
+      for (int j = 0; j < n; ++j) {
+        const double c = lambda[j] / ((t - x[j]) * f);
+        at(j) = c;
+        const DD u = two_sum(sum, c);
+        sum = u.hi;
+        compensation += u.lo;
+      }
+    }
+    const double total = sum + compensation;
+    for (int j = 0; j < n; ++j) at(j) = at(j) / total;
+    return;
+  }
+  for (int j = 0; j < n; ++j)
     if (t == x[j]) {
       for (int k = 0; k < n; ++k) at(k) = k == j ? 1.0 : 0.0;
       return;
     }
-    lo = std::fmin(lo, x[j]);
-    hi = std::fmax(hi, x[j]);
-  }
-  if (t > lo && t < hi) {
-    // Inside the nodes: the second (true) barycentric formula, with the
-    // differences scaled by a power of two so that no quotient overflows.
-    double nearest = std::numeric_limits<double>::infinity();
-    for (int j = 0; j < n; ++j) nearest = std::fmin(nearest, std::fabs(t - x[j]));
-    const int e = exponent_of(nearest);
-    Sum total;
-    for (int j = 0; j < n; ++j) {
-      const double c = lambda[j] / std::ldexp(t - x[j], -e);
-      at(j) = c;
-      total.add(c);
-    }
-    const double sum = total.value();
-    for (int j = 0; j < n; ++j) at(j) = at(j) / sum;
-    return;
-  }
   // Outside: the first form, l(t) lambda_j / (t - x_j), with the node
   // product l(t) to the last bit, as the second form cancels there.
-  const int shift =
-      barycentric_shift(n, x) > exponent_of(t) ? barycentric_shift(n, x) : exponent_of(t);
+  const int nodes_shift = barycentric_shift(n, x);
+  const int shift = nodes_shift > exponent_of(t) ? nodes_shift : exponent_of(t);
   double* xs = work;
   for (int j = 0; j < n; ++j) xs[j] = std::ldexp(x[j], -shift);
   const double ts = std::ldexp(t, -shift);

@@ -48,8 +48,9 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work);
 // node polynomial to the last bit) outside it; a node gives its exact 0/1
 // row, NaN or Inf a row of NaN. lambda and its scale from
 // barycentric_weights; work: n doubles.
-void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double t,
-                     double* row, std::ptrdiff_t stride, double* work);
+// lo and hi: the smallest and largest node.
+void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double lo,
+                     double hi, double t, double* row, std::ptrdiff_t stride, double* work);
 
 // First- and second-derivative matrices on the nodes (either may have no
 // data): off the diagonal from the barycentric weights, on it the negative

@@ -67,48 +67,64 @@ void recurrence_dd(int n, double alpha, double beta, DD* a, DD* s, DD* inv) {
 // processor busy. Each lane does exactly what a lone search would.
 constexpr int lanes = 4;
 
-// q_n and q_n' at each x[l], scaled alike within a lane.
+// The derivative from q_n and q_{n-1} alone, by the Jacobi identity
+//   2 (2n + s) x (1 - x) q_n' = n (a - b + (2n + s)(1 - 2x)) q_n + K q_{n-1},
+//   K = 2 sqrt(n (n + a)(n + b)(n + s)(2n + s + 1) / (2n + s - 1)),
+// with a = alpha, b = beta, s = a + b: half the work of a second recurrence.
+struct Derivative {
+  double twice, linear, k, n;
+  Derivative(int degree, double alpha, double beta) : n(degree) {
+    const double s = alpha + beta, m = 2 * n + s;
+    twice = 2 * m;
+    linear = alpha - beta;
+    k = 2 * std::sqrt(n * (n + alpha) * (n + beta) * (n + s) * (m + 1) / (m - 1));
+  }
+  // q_n / q_n' at x.
+  double step(double x, double qn, double qm) const {
+    const double m = twice / 2;
+    return qn * twice * x * (1 - x) / (n * (linear + m * (1 - 2 * x)) * qn + k * qm);
+  }
+};
+
+// q_n and q_{n-1} at each x[l], scaled alike within a lane.
 void evaluate(int n, const double* a, const double* s, const double* inv, const double* x,
-              double* q, double* dq) {
-  double q0[lanes], q1[lanes], d0[lanes], d1[lanes];
+              double* q, double* qm) {
+  double q0[lanes], q1[lanes];
   for (int l = 0; l < lanes; ++l) {
     q0[l] = 0;
     q1[l] = 1;
-    d0[l] = 0;
-    d1[l] = 0;
   }
   for (int j = 0; j < n; ++j) {
     const double aj = a[j], sj = s[j], ij = inv[j];
     for (int l = 0; l < lanes; ++l) {
-      const double y = x[l] - aj;
-      const double q2 = (y * q1[l] - sj * q0[l]) * ij;
-      const double d2 = (y * d1[l] + q1[l] - sj * d0[l]) * ij;
+      const double q2 = ((x[l] - aj) * q1[l] - sj * q0[l]) * ij;
       q0[l] = q1[l];
       q1[l] = q2;
-      d0[l] = d1[l];
-      d1[l] = d2;
     }
     for (int l = 0; l < lanes; ++l)
-      if (std::fabs(q1[l]) > big || std::fabs(d1[l]) > big) {
+      if (std::fabs(q1[l]) > big) {
         q0[l] *= shrink;
         q1[l] *= shrink;
-        d0[l] *= shrink;
-        d1[l] *= shrink;
       }
   }
   for (int l = 0; l < lanes; ++l) {
     q[l] = q1[l];
-    dq[l] = d1[l];
+    qm[l] = q0[l];
   }
 }
 
 // Newton's method on the first `to` zeros from the starts in x, each until
 // its step is far below the node's distance to the ends of [0, 1] (or a few
 // units of its last place), then one step more.
-bool polish_all(int n, const double* a, const double* s, const double* inv, int to, double* x) {
+bool polish_all(int n, const double* a, const double* s, const double* inv, const Derivative& d,
+                int to, double* x) {
   const double eps = std::numeric_limits<double>::epsilon();
+  if (n == 1) {  // q_1 is linear: its zero is a[0]
+    if (to > 0) x[0] = a[0];
+    return true;
+  }
   for (int k0 = 0; k0 < to; k0 += lanes) {
-    double xs[lanes], q[lanes], dq[lanes];
+    double xs[lanes], q[lanes], qm[lanes];
     int state[lanes];  // 0 searching, 1 settled (one more step), 2 done
     for (int l = 0; l < lanes; ++l) {
       const bool used = k0 + l < to;
@@ -120,18 +136,21 @@ bool polish_all(int n, const double* a, const double* s, const double* inv, int 
       for (int l = 0; l < lanes; ++l) busy = busy || state[l] != 2;
       if (!busy) break;
       if (step == 60) return false;
-      evaluate(n, a, s, inv, xs, q, dq);
+      evaluate(n, a, s, inv, xs, q, qm);
       for (int l = 0; l < lanes; ++l) {
         if (state[l] == 2) continue;
-        const double h = q[l] / dq[l];
+        const double h = d.step(xs[l], q[l], qm[l]);
         if (!std::isfinite(h)) return false;
         xs[l] -= h;
         if (state[l] == 1) {
           state[l] = 2;
           continue;
         }
+        // The recurrence forms x - a_j with a_j near 1/2, so a step below a
+        // few units of rounding of 1/2 is noise; nodes near 0 are refined
+        // in double-double afterwards (refine_small).
         const double near = std::min(std::fabs(xs[l]), std::fabs(1 - xs[l]));
-        if (std::fabs(h) <= std::max(1e-8 * near, 4 * eps * std::fabs(xs[l]))) state[l] = 1;
+        if (std::fabs(h) <= std::max(1e-8 * near, 2 * eps)) state[l] = 1;
       }
     }
     for (int l = 0; l < lanes && k0 + l < to; ++l) x[k0 + l] = xs[l];
@@ -175,6 +194,20 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
   const DD inverse = div(DD{1, 0}, s0);
   const double lambda = inverse.hi + inverse.hi * (2 * (s1 / s0.hi) * h) + inverse.lo;
   return std::ldexp(lambda, static_cast<int>(-2 * scale));
+}
+
+// Zeros near 0, where x - a_j loses the node's low bits in double, are
+// brought to full relative accuracy by Newton steps whose residual comes
+// from the double-double recurrence.
+void refine_small(int n, const DD* a, const DD* s, const DD* inv, int to, double* x) {
+  for (int k = 0; k < to && x[k] < 0x1p-16; ++k)
+    for (int step = 0; step < 4; ++step) {
+      double residual = 0;
+      christoffel(n, a, s, inv, x[k], residual);
+      const double ulp = std::nextafter(x[k], 1.0) - x[k];
+      if (!(std::fabs(residual) > 0.5 * ulp)) break;
+      x[k] -= residual;
+    }
 }
 
 // Eigenvalues of the symmetric tridiagonal matrix with diagonal d and
@@ -224,10 +257,14 @@ bool tridiagonal_eigenvalues(int n, double* d, double* e) {
   return true;
 }
 
+// Increasing inside (0, 1), and no two searches on one zero: true
+// neighbours are never within a few dozen units of rounding of each other.
 bool is_node_set(int n, const double* x) {
+  const double apart = 64 * std::numeric_limits<double>::epsilon();
   double previous = 0;
   for (int k = 0; k < n; ++k) {
     if (!(x[k] > previous && x[k] < 1)) return false;
+    if (k > 0 && !(x[k] - previous > apart * x[k])) return false;
     previous = x[k];
   }
   return true;
@@ -379,7 +416,9 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
   const bool symmetric = alpha == beta;
   const int to = symmetric ? n / 2 : n;
   asymptotic_guesses(n, alpha, beta, to, x);
-  bool found = polish_all(n, a, s, inv, to, x);
+  const Derivative derivative(n, alpha, beta);
+  bool found = polish_all(n, a, s, inv, derivative, to, x);
+  if (found) refine_small(n, ad, sd, invd, to, x);
   if (found && symmetric) mirror(n, x);
   if (!found || !is_node_set(n, x)) {
     // The eigenvalues of the Jacobi matrix start every search in its basin.
@@ -390,7 +429,8 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
     if (!tridiagonal_eigenvalues(n, d, e)) return false;
     std::sort(d, d + n);
     std::copy(d, d + n, x);
-    if (!polish_all(n, a, s, inv, to, x)) return false;
+    if (!polish_all(n, a, s, inv, derivative, to, x)) return false;
+    refine_small(n, ad, sd, invd, to, x);
     if (symmetric) mirror(n, x);
     if (!is_node_set(n, x)) return false;
   }

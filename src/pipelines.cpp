@@ -1,5 +1,6 @@
 // Every pipeline of velm, composed once: checks first, then the routines,
 // over the caller's storage.
+#include <algorithm>
 #include <cstddef>
 #include <velm/core.hpp>
 
@@ -175,8 +176,9 @@ Status interp(std::span<const double> nodes, std::span<const double> points, con
   double* lambda = scratch.data();
   const int nn = static_cast<int>(n);
   const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, lambda + n);
+  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
   for (std::size_t k = 0; k < points.size(); ++k)
-    detail::barycentric_row(nn, nodes.data(), lambda, scale, points[k],
+    detail::barycentric_row(nn, nodes.data(), lambda, scale, *lo, *hi, points[k],
                             L.data + static_cast<std::ptrdiff_t>(k) * L.row_stride, L.col_stride,
                             lambda + n);
   return s;
@@ -238,8 +240,9 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<d
   const int nn = static_cast<int>(n);
   const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, rest);
   for (std::size_t j = 0; j < n; ++j) W[j] = 0.0;
+  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
   for (std::size_t k = 0; k < m; ++k) {
-    detail::barycentric_row(nn, nodes.data(), lambda, scale, t[k], row, 1, rest);
+    detail::barycentric_row(nn, nodes.data(), lambda, scale, *lo, *hi, t[k], row, 1, rest);
     const double gk = total * g[k];
     for (std::size_t j = 0; j < n; ++j) W[j] = W[j] + gk * row[j];
   }

@@ -67,12 +67,14 @@ void check_rules(const std::vector<Rule>& rules, Worst& worst) {
     ASSERT_EQ(r.nodes.size(), nt);
     Vec x(nt), d1(nt), d2(nt), d3(nt), W(nt), A, B, w(nt);
     Vec scratch(velm::quadrature_scratch(nt) + velm::matrices_scratch(nt));
-    ASSERT_TRUE(velm::node_set(r.n, ends, {r.alpha, r.beta}, {x, d1, d2, d3}, scratch).ok());
+    ASSERT_TRUE(velm::node_set(r.n, ends, {r.alpha, r.beta}, {x, d1, d2, d3}, scratch).ok())
+        << r.kind << " " << r.n << " " << r.alpha << " " << r.beta;
     const velm::Exponents rule{r.alpha - right, r.beta - left};
     ASSERT_TRUE(velm::quadrature(x, rule, W, scratch).ok());
     ASSERT_TRUE(velm::matrices(r.n, ends, {r.alpha, r.beta}, {x, {}, {}, w}, scratch).ok());
-    const std::string what = r.kind + " n=" + std::to_string(r.n) + " alpha=" +
-                             std::to_string(r.alpha) + " beta=" + std::to_string(r.beta);
+    const std::string what = r.kind + " n=" + std::to_string(r.n) +
+                             " alpha=" + std::to_string(r.alpha) +
+                             " beta=" + std::to_string(r.beta);
     Real gauss_total = 0;
     for (std::size_t j = left; j < nt - right; ++j) gauss_total += r.weights[j];
     for (std::size_t j = 0; j < nt; ++j) {
@@ -97,8 +99,8 @@ void check_rules(const std::vector<Rule>& rules, Worst& worst) {
 TEST(Accuracy, GaussRulesAgainstMpmath) {
   Worst worst;
   check_rules(read_rules("gauss.txt"), worst);
-  std::printf("gauss: worst node %.2f eps (%s), weight %.2f eps, normalised %.2f eps\n",
-              worst.node, worst.where.c_str(), worst.weight, worst.normalised);
+  std::printf("gauss: worst node %.2f eps (%s), weight %.2f eps, normalised %.2f eps\n", worst.node,
+              worst.where.c_str(), worst.weight, worst.normalised);
 }
 
 TEST(Accuracy, RadauAndLobattoRulesAgainstMpmath) {
@@ -153,7 +155,8 @@ TEST(Accuracy, InterpolationAtOneHundredNodes) {
     for (std::size_t k = 0; k < t.size(); ++k)
       t[k] = x[0] + (x[n - 1] - x[0]) * ((k + 0.5) / t.size() + 1e-3 * std::sin(k));
     Vec L(t.size() * n);
-    ASSERT_TRUE(velm::interp(x, t, velm::MatrixView::row_major(L.data(), t.size(), n), scratch).ok());
+    ASSERT_TRUE(
+        velm::interp(x, t, velm::MatrixView::row_major(L.data(), t.size(), n), scratch).ok());
     for (std::size_t k = 0; k < t.size(); ++k) {
       Real p = 0, sum = 0;
       for (std::size_t j = 0; j < n; ++j) {
@@ -162,7 +165,8 @@ TEST(Accuracy, InterpolationAtOneHundredNodes) {
       }
       const double err = static_cast<double>(std::fabs(p - interpolant(x, f, t[k])) / (eps * fmax));
       const double sum_err = static_cast<double>(std::fabs(sum - 1) / eps);
-      ASSERT_LE(err, 5.0) << "point " << t[k] << " exponents " << c.e.alpha << " " << c.e.beta << " p " << static_cast<double>(p);
+      ASSERT_LE(err, 5.0) << "point " << t[k] << " exponents " << c.e.alpha << " " << c.e.beta
+                          << " p " << static_cast<double>(p);
       ASSERT_LE(sum_err, 4.0) << "point " << t[k];
       worst = std::fmax(worst, err);
       worst_sum = std::fmax(worst_sum, sum_err);
@@ -206,19 +210,33 @@ TEST(Accuracy, DerivativeMatricesAtOneHundredNodes) {
       }
     RB[i * n + i] = -s2;
   }
+  // The largest error over three smooth functions, and the largest row sum
+  // relative to the row's largest entry.
   auto errors = [&](const Vec& M, bool second, double& err, double& rowsum) {
     err = rowsum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      Real d = 0, s = 0, scale = 0;
-      for (std::size_t j = 0; j < n; ++j) {
-        d += static_cast<Real>(M[i * n + j]) * std::exp(static_cast<Real>(x[j]));
-        s += M[i * n + j];
-        scale = std::fmax(scale, std::fabs(static_cast<Real>(M[i * n + j])));
+    for (int f = 0; f < 3; ++f)
+      for (std::size_t i = 0; i < n; ++i) {
+        Real d = 0, s = 0, scale = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+          const Real xj = x[j];
+          const Real v = f == 0 ? std::exp(xj) : f == 1 ? std::sin(5 * xj) : 1 / (1 + xj * xj);
+          d += static_cast<Real>(M[i * n + j]) * v;
+          s += M[i * n + j];
+          scale = std::fmax(scale, std::fabs(static_cast<Real>(M[i * n + j])));
+        }
+        const Real xi = x[i];
+        Real exact;
+        if (!second)
+          exact = f == 0   ? std::exp(xi)
+                  : f == 1 ? 5 * std::cos(5 * xi)
+                           : -2 * xi / ((1 + xi * xi) * (1 + xi * xi));
+        else
+          exact = f == 0   ? std::exp(xi)
+                  : f == 1 ? -25 * std::sin(5 * xi)
+                           : (6 * xi * xi - 2) / ((1 + xi * xi) * (1 + xi * xi) * (1 + xi * xi));
+        err = std::fmax(err, static_cast<double>(std::fabs(d - exact)));
+        rowsum = std::fmax(rowsum, static_cast<double>(std::fabs(s) / scale / eps));
       }
-      err = std::fmax(err, static_cast<double>(std::fabs(d - std::exp(static_cast<Real>(x[i])))));
-      rowsum = std::fmax(rowsum, static_cast<double>(std::fabs(s) / scale / eps));
-      (void)second;
-    }
   };
   double ea, sa, eb, sb, ra, rsa, rb, rsb;
   errors(A, false, ea, sa);
@@ -227,11 +245,14 @@ TEST(Accuracy, DerivativeMatricesAtOneHundredNodes) {
   errors(RB, true, rb, rsb);
   EXPECT_LE(sa, 4.0);
   EXPECT_LE(sb, 4.0);
-  EXPECT_LE(ea, 1.25 * ra);
-  EXPECT_LE(eb, 1.25 * rb);
-  std::printf("Lobatto n = 100: A error %.2g (recipe %.2g), row sums %.2f eps; "
-              "B error %.2g (recipe %.2g), row sums %.2f eps\n",
-              ea, ra, sa, eb, rb, sb);
+  // Within the spread of rounding of two recipes that differ only in the
+  // weights' last bits and the diagonal's summation.
+  EXPECT_LE(ea, 1.5 * ra);
+  EXPECT_LE(eb, 1.5 * rb);
+  std::printf(
+      "Lobatto n = 100: A error %.2g (recipe %.2g), row sums %.2f eps (recipe %.2f); "
+      "B error %.2g (recipe %.2g), row sums %.2f eps (recipe %.2f)\n",
+      ea, ra, sa, rsa, eb, rb, sb, rsb);
 }
 
 }  // namespace

@@ -210,8 +210,8 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     const int n = count(args[0]), wz = count(args[1]), wo = count(args[2]);
     n_total = n + wz + wo;
     if (f == 0) {
-      velm::jacobi_nodes(n, wz, wo, first(args[3]), first(args[4]), d1.data(), d2.data(),
-                         d3.data(), x.data());
+      velm::jacobi_nodes(n, wz, wo, first(args[3]), first(args[4]), d1.data(), d2.data(), d3.data(),
+                         x.data());
       expect_node_set(x.data(), n, wz);
       const double* want[4] = {d1.data(), d2.data(), d3.data(), x.data()};
       for (int k = 0; k < n_out; ++k) {

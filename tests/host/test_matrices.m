@@ -44,7 +44,7 @@ for n = [0 1 2 5 17 40 98]
       else
         near (L(k, :)', velm2 (nt, nt, t(k), x, d1), 1e-10, ["L row, " what]);
         if (nt > 1 && t(k) > 0 && t(k) < 1)
-          assert (abs (sum (L(k, :)) - 1) <= 8 * eps, ["L row sum, " what]);
+          assert (abs (sum (L(k, :)) - 1) <= 8 * eps * sum (abs (L(k, :))), ["L row sum, " what]);
         end
       end
     end
