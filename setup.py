@@ -42,8 +42,9 @@ extension = Extension(
     define_macros=[("VELM_VERSION", '"%s"' % version)],
     language="c++",
     # The settings of sources.txt come after Python's own flags, so they win;
+    # -O3 as in the CMake build (the bits do not depend on it);
     # -g0: the installed extension carries no debug information.
-    extra_compile_args=gnu_flags + ["-fvisibility=hidden", "-g0"],
+    extra_compile_args=gnu_flags + ["-O3", "-fvisibility=hidden", "-g0"],
     extra_link_args=["-g0"],
 )
 

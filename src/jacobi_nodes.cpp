@@ -63,7 +63,36 @@ int newton_zero(int n, const double* a, const double* b, const double* found, in
 
 void node_derivatives(int n_total, const double* nodes, double* deriv1, double* deriv2,
                       double* deriv3) {
-  for (int i = 0; i < n_total; ++i) {
+  // Four nodes at a time: each product is a chain of dependent operations,
+  // and four independent chains keep the processor busy. Every node's
+  // operations are those of a loop over it alone, in the same order.
+  constexpr int lanes = 4;
+  int i0 = 0;
+  for (; i0 + lanes <= n_total; i0 += lanes) {
+    double d1[lanes], d2[lanes], d3[lanes], xi[lanes];
+    for (int l = 0; l < lanes; ++l) {
+      d1[l] = 1;
+      d2[l] = 0;
+      d3[l] = 0;
+      xi[l] = nodes[i0 + l];
+    }
+    for (int j = 0; j < n_total; ++j) {
+      const double xj = nodes[j];
+      for (int l = 0; l < lanes; ++l) {
+        if (j == i0 + l) continue;
+        const double y = xi[l] - xj;
+        d3[l] = y * d3[l] + 3 * d2[l];
+        d2[l] = y * d2[l] + 2 * d1[l];
+        d1[l] = y * d1[l];
+      }
+    }
+    for (int l = 0; l < lanes; ++l) {
+      deriv1[i0 + l] = d1[l];
+      deriv2[i0 + l] = d2[l];
+      deriv3[i0 + l] = d3[l];
+    }
+  }
+  for (int i = i0; i < n_total; ++i) {
     double d1 = 1, d2 = 0, d3 = 0;
     const double xi = nodes[i];
     for (int j = 0; j < n_total; ++j) {

@@ -30,6 +30,30 @@ constexpr double shrink = 0x1p-400;
 //   s[j+1] q_{j+1} = (x - a[j]) q_j - s[j] q_{j-1},  q_0 = 1,
 // with s[0] = 0, formed from 1 + alpha and 1 + beta so that nothing cancels
 // when both exponents are close to -1.
+// The coefficients in double, for the search: the same formulas, rounded
+// at each operation.
+void recurrence(int n, double alpha, double beta, double* a, double* s, double* inv) {
+  const double ap = 1 + alpha, bp = 1 + beta, t = ap + bp;
+  const double product = (beta - alpha) * (alpha + beta);
+  if (n > 0) a[0] = bp / t;
+  for (int j = 1; j < n; ++j) {
+    const double z = t + 2.0 * (j - 1);
+    a[j] = product / (z * 2 * (z + 2)) + 0.5;
+  }
+  s[0] = 0;
+  for (int j = 1; j <= n; ++j) {
+    double b;
+    if (j == 1) {
+      b = ap * bp / (t * t * (t + 1));
+    } else {
+      const double z = t + 2.0 * (j - 1);
+      b = (ap + (j - 1.0)) * (bp + (j - 1.0)) * (t + (j - 2.0)) * j / (z * z * (z + 1) * (z - 1));
+    }
+    s[j] = std::sqrt(b);
+    inv[j - 1] = 1 / s[j];
+  }
+}
+
 DD dd_sqrt(const DD& v) {
   const double r = std::sqrt(v.hi);
   const DD r2 = two_prod(r, r);
@@ -72,13 +96,17 @@ constexpr int lanes = 4;
 //   K = 2 sqrt(n (n + a)(n + b)(n + s)(2n + s + 1) / (2n + s - 1)),
 // with a = alpha, b = beta, s = a + b: half the work of a second recurrence.
 struct Derivative {
-  double twice, linear, k, n;
-  Derivative(int degree, double alpha, double beta) : n(degree) {
+  double twice, linear, k, n, b1, s2;
+  Derivative(int degree, double alpha, double beta)
+      : n(degree), b1(beta + 1), s2(alpha + beta + 2) {
     const double s = alpha + beta, m = 2 * n + s;
     twice = 2 * m;
     linear = alpha - beta;
     k = 2 * std::sqrt(n * (n + alpha) * (n + beta) * (n + s) * (m + 1) / (m - 1));
   }
+  // |q_n'' / (2 q_n')| at a zero x, from the differential equation: the
+  // constant of Newton's quadratic convergence there.
+  double curvature(double x) const { return std::fabs(b1 - s2 * x) / (2 * x * (1 - x)); }
   // q_n / q_n' at x.
   double step(double x, double qn, double qm) const {
     const double m = twice / 2;
@@ -149,6 +177,13 @@ bool polish_all(int n, const double* a, const double* s, const double* inv, cons
         // The recurrence forms x - a_j with a_j near 1/2, so a step below a
         // few units of rounding of 1/2 is noise; nodes near 0 are refined
         // in double-double afterwards (refine_small).
+        // Done when the error left after this step, about curvature * h^2,
+        // is far below the node's last place; one step more when the step
+        // itself is that small.
+        if (d.curvature(xs[l]) * h * h <= 0.01 * eps * std::fabs(xs[l])) {
+          state[l] = 2;
+          continue;
+        }
         const double near = std::min(std::fabs(xs[l]), std::fabs(1 - xs[l]));
         if (std::fabs(h) <= std::max(1e-8 * near, 2 * eps)) state[l] = 1;
       }
@@ -270,19 +305,23 @@ bool is_node_set(int n, const double* x) {
   return true;
 }
 
-// Starting values from the asymptotic form of the zeros (exact to O(n^-4)
-// for exponents in [-1/2, 1/2], a fair start elsewhere), in ascending order.
+// Starting values from the asymptotic form of the zeros, in ascending order:
+// exact to O(n^-4) for exponents in [-1/2, 1/2], and within a small part
+// of the spacing for moderate ones (measured: 1e-4 of it for alpha = beta =
+// 1, 5e-2 for 5); larger exponents take the plain first term.
 void asymptotic_guesses(int n, double alpha, double beta, int to, double* x) {
   const double rho = n + (alpha + beta + 1) / 2;
-  const bool corrected = std::fabs(alpha) <= 0.5 && std::fabs(beta) <= 0.5;
+  const bool corrected = std::fabs(alpha) <= 20 && std::fabs(beta) <= 20;
   for (int k = 0; k < to; ++k) {
     const int top = n - k;  // 1 for the largest zero
     const double tau = (top + alpha / 2 - 0.25) * std::numbers::pi / rho;
     double theta = tau;
-    if (corrected)
+    if (corrected) {
       theta +=
           ((0.25 - alpha * alpha) / std::tan(tau / 2) - (0.25 - beta * beta) * std::tan(tau / 2)) /
           (4 * rho * rho);
+      if (!(theta > 0 && theta < std::numbers::pi)) theta = tau;
+    }
     x[k] = (1 + std::cos(theta)) / 2;
   }
 }
@@ -405,20 +444,23 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
   DD* ad = reinterpret_cast<DD*>(e + n);
   DD* sd = ad + n;
   DD* invd = sd + n + 1;
-  recurrence_dd(n, alpha, beta, ad, sd, invd);
-  for (int j = 0; j < n; ++j) {
-    a[j] = ad[j].hi;
-    s[j] = sd[j].hi;
-    inv[j] = invd[j].hi;
-  }
-  s[n] = sd[n].hi;
+  recurrence(n, alpha, beta, a, s, inv);
+  // The double-double coefficients only when a pass needs them.
+  bool dd_ready = false;
+  auto need_dd = [&] {
+    if (!dd_ready) recurrence_dd(n, alpha, beta, ad, sd, invd);
+    dd_ready = true;
+  };
 
   const bool symmetric = alpha == beta;
   const int to = symmetric ? n / 2 : n;
   asymptotic_guesses(n, alpha, beta, to, x);
   const Derivative derivative(n, alpha, beta);
   bool found = polish_all(n, a, s, inv, derivative, to, x);
-  if (found) refine_small(n, ad, sd, invd, to, x);
+  if (found && x[0] < 0x1p-16) {
+    need_dd();
+    refine_small(n, ad, sd, invd, to, x);
+  }
   if (found && symmetric) mirror(n, x);
   if (!found || !is_node_set(n, x)) {
     // The eigenvalues of the Jacobi matrix start every search in its basin.
@@ -430,11 +472,15 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
     std::sort(d, d + n);
     std::copy(d, d + n, x);
     if (!polish_all(n, a, s, inv, derivative, to, x)) return false;
-    refine_small(n, ad, sd, invd, to, x);
+    if (x[0] < 0x1p-16) {
+      need_dd();
+      refine_small(n, ad, sd, invd, to, x);
+    }
     if (symmetric) mirror(n, x);
     if (!is_node_set(n, x)) return false;
   }
   if (lambda == nullptr) return true;
+  need_dd();
   double unused = 0;
   double* r = residual != nullptr ? residual : &unused;
   const std::ptrdiff_t step = residual != nullptr ? 1 : 0;

@@ -240,9 +240,13 @@ def test_calls_release_the_interpreter_lock():
     while worker.is_alive():
         ticks.append(time.perf_counter())
     worker.join()
-    inside = [t for t in ticks if span["start"] < t < span["end"]]
-    assert span["end"] - span["start"] > 0.02, "the call was too short to tell"
-    assert len(inside) > 100
+    inside = [span["start"]] + [t for t in ticks if span["start"] < t < span["end"]] + [span["end"]]
+    duration = span["end"] - span["start"]
+    assert duration > 0.02, "the call was too short to tell"
+    # Held, the lock would stop this thread for the whole call: its longest
+    # pause would be about the call's length, not a switch interval.
+    longest = max(b - a for a, b in zip(inside, inside[1:]))
+    assert longest < 0.5 * duration, (longest, duration)
 
 
 def test_version_matches_the_metadata_and_the_source():
