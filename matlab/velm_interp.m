@@ -5,9 +5,11 @@
 %   Returns the numel (points) x numel (nodes) matrix whose row k holds the
 %   values at points(k) of the Lagrange basis polynomials of the nodes, so
 %   that the interpolant of values f at the nodes is L * f, at every point
-%   at once. Row k equals velm2 (n, n, points(k), nodes, d1)' bit for bit,
-%   with d1 = P' at the nodes formed as velm1 forms it. A NaN point gives a
-%   row of NaN, since the interpolant is undefined there.
+%   at once. The rows come from the barycentric formulas with weights that
+%   cannot overflow, so nodes at any scale give the same rows, and agree
+%   with velm2's to rounding. A point on a node gives its exact 0/1 row; a
+%   NaN or infinite point a row of NaN, since the interpolant is undefined
+%   there.
 %
 %   Inputs:
 %     nodes   a real double vector of at most 100 finite, distinct values,

@@ -6,7 +6,7 @@
 %     W' * f(nodes)  =  integral over [0, 1] of p(x) x^beta (1 - x)^alpha dx
 %   where p interpolates f at the nodes: W(j) integrates the j-th Lagrange
 %   basis polynomial against the weight. They are not normalised: they sum
-%   to beta (beta + 1, alpha + 1). End nodes may be included, so these are
+%   to B(beta + 1, alpha + 1), the Beta function. End nodes may be included, so these are
 %   the Radau and Lobatto weights for the weight; velm3's kind 3 gives only
 %   interior-node Gauss weights normalised to sum 1.
 %
@@ -18,15 +18,17 @@
 %
 %   Inputs:
 %     nodes  a real double vector of at most 100 finite, distinct values
+%            inside [0, 1]
 %     alpha  exponent of (1 - x) in the weight, a single value, finite and > -1
 %     beta   exponent of x in the weight, a single value, finite and > -1
 %
 %   Output:
 %     W      the weights, in the shape of nodes
 %
-%   Computed from a Gauss rule of floor(n/2) + 1 points for the same weight,
-%   from velm1's nodes and kind-3 weights times the Beta function, which
-%   integrates each Lagrange polynomial exactly.
+%   On the matching node set from velm_matrices the weights are the rule's
+%   own, each within a few units of rounding, tiny end weights included. On
+%   any other nodes they integrate each Lagrange polynomial with a Gauss
+%   rule of floor(n/2) + 1 points for the same weight.
 %
 %   Example: effectiveness factor of a catalyst slab, eta = int_0^1 y dx
 %     [u, A, B] = velm_matrices (4, 0, 1, 0, -0.5);   % u = x^2

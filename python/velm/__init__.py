@@ -2,8 +2,9 @@
 
 Node sets from the polynomials orthogonal with weight x**beta * (1 - x)**alpha,
 with the end nodes 0 and 1 on request, their derivative matrices, Lagrange
-interpolation and quadrature weights. The values are bit for bit those of the
-Octave functions velm1, velm_matrices, velm_interp and velm_quadrature.
+interpolation and quadrature weights, from the accurate engine that the
+Octave functions velm_matrices, velm_interp and velm_quadrature use too:
+the values are bit for bit theirs.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
@@ -42,7 +43,8 @@ def node_set(n_interior, with_zero, with_one, alpha, beta):
     Returns NodeSet(nodes, deriv1, deriv2, deriv3): nodes holds 0 (if asked for), the
     n_interior zeros of the polynomial orthogonal on [0, 1] with weight
     x**beta * (1 - x)**alpha in ascending order, then 1 (if asked for); the
-    others are P', P'' and P''' at the nodes. Equals velm1 in Octave.
+    others are P', P'' and P''' at the nodes. The nodes are those of
+    velm_matrices in Octave (velm1's agree with them to rounding).
     """
     return NodeSet(*_velm.node_set(n_interior, with_zero, with_one, alpha, beta))
 

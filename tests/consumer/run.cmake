@@ -3,12 +3,19 @@
 #   - a plain compiler command through pkg-config;
 #   - find_package of an older minor version, which must fail;
 #   - the header under C++17, which must stop with a clear message.
+# VERSION: the version built. The consumer asks for its major.minor; an
+# older minor must be refused.
+string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" _ "${VERSION}")
+set(want "${CMAKE_MATCH_1}.${CMAKE_MATCH_2}")
+math(EXPR older_minor "${CMAKE_MATCH_2} - 1")
+set(older "${CMAKE_MATCH_1}.${older_minor}")
 set(prefix ${WORK}/prefix)
 file(REMOVE_RECURSE ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix}
                 COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${WORK}/build
                         -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
+                        -DVELM_WANT=${want}
                 COMMAND_ERROR_IS_FATAL ANY OUTPUT_QUIET)
 execute_process(COMMAND ${CMAKE_COMMAND} --build ${WORK}/build COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${WORK}/build/app COMMAND_ERROR_IS_FATAL ANY)
@@ -35,14 +42,14 @@ execute_process(COMMAND ${WORK}/app_pc COMMAND_ERROR_IS_FATAL ANY)
 # find_package(velm <older minor>) must not accept this version.
 file(WRITE ${WORK}/old/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
 project(old LANGUAGES CXX)
-find_package(velm 0.1 CONFIG REQUIRED)
+find_package(velm ${older} CONFIG REQUIRED)
 ")
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${WORK}/old -B ${WORK}/old/build
                         -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX}
                 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 string(REGEX REPLACE "[ \t\r\n]+" " " err "${err}")
 if(rc EQUAL 0 OR NOT err MATCHES "compatible with requested version")
-  message(FATAL_ERROR "find_package(velm 0.1) was accepted: ${err}")
+  message(FATAL_ERROR "find_package(velm ${older}) was accepted: ${err}")
 endif()
 
 # Below C++20 the header says what it needs.
