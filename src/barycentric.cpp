@@ -152,27 +152,107 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
   }
 }
 
+void differentiation_row(int n, const double* x, const double* lambda, int i, double* row1,
+                         double* row2) {
+  Sum diagonal;
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    row1[j] = lambda[j] / lambda[i] / (x[i] - x[j]);
+    diagonal.add(row1[j]);
+  }
+  row1[i] = -diagonal.value();
+  if (row2 == nullptr) return;
+  Sum second;
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    const double v = 2 * row1[j] * (row1[i] - 1 / (x[i] - x[j]));
+    row2[j] = v;
+    second.add(v);
+  }
+  row2[i] = -second.value();
+}
+
 void differentiation_matrices(int n, const double* x, const double* lambda, const MatrixView& D1,
                               const MatrixView& D2, double* row) {
   for (int i = 0; i < n; ++i) {
+    double* row2 = row + n;
+    differentiation_row(n, x, lambda, i, row, D2.data != nullptr ? row2 : nullptr);
+    if (D1.data != nullptr)
+      for (int j = 0; j < n; ++j) D1(i, j) = row[j];
+    if (D2.data != nullptr)
+      for (int j = 0; j < n; ++j) D2(i, j) = row2[j];
+  }
+}
+
+void node_derivative_row(int n, const double* x, const double* lambda, int i, int order,
+                         double* row, std::ptrdiff_t stride, double* work) {
+  double* first = work;
+  double* current = work + n;
+  differentiation_row(n, x, lambda, i, first, order >= 2 ? current : nullptr);
+  if (order == 1) current = first;
+  // D^(q)_ij = q (D1_ij D^(q-1)_ii - D^(q-1)_ij / (x_i - x_j)), the
+  // diagonal the negative sum of the rest of the row.
+  for (int q = 3; q <= order; ++q) {
+    const double previous_diagonal = current[i];
     Sum diagonal;
     for (int j = 0; j < n; ++j) {
       if (j == i) continue;
-      row[j] = lambda[j] / lambda[i] / (x[i] - x[j]);
-      diagonal.add(row[j]);
+      current[j] = q * (first[j] * previous_diagonal - current[j] / (x[i] - x[j]));
+      diagonal.add(current[j]);
     }
-    row[i] = -diagonal.value();
-    if (D1.data != nullptr)
-      for (int j = 0; j < n; ++j) D1(i, j) = row[j];
-    if (D2.data == nullptr) continue;
-    Sum second;
-    for (int j = 0; j < n; ++j) {
-      if (j == i) continue;
-      const double v = 2 * row[j] * (row[i] - 1 / (x[i] - x[j]));
-      D2(i, j) = v;
-      second.add(v);
-    }
-    D2(i, i) = -second.value();
+    current[i] = -diagonal.value();
+  }
+  for (int j = 0; j < n; ++j) row[static_cast<std::ptrdiff_t>(j) * stride] = current[j];
+}
+
+void point_derivative_row(int n, const double* x, const double* lambda, const double* l,
+                          double t, int order, double* row, std::ptrdiff_t stride, double* work) {
+  auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
+  int nearest = 0;
+  for (int j = 1; j < n; ++j)
+    if (std::fabs(t - x[j]) < std::fabs(t - x[nearest])) nearest = j;
+  double gap = HUGE_VAL;
+  for (int j = 0; j < n; ++j)
+    if (j != nearest) gap = std::fmin(gap, std::fabs(x[j] - x[nearest]));
+  const double delta = t - x[nearest];
+  if (std::fabs(delta) < 0x1p-30 * gap) {
+    // So close to a node that the next Taylor term is below the last place:
+    // D^(k) + delta D^(k+1) of that node's rows.
+    double* next = work + 2 * n;
+    node_derivative_row(n, x, lambda, nearest, order, row, stride, work);
+    if (order + 1 >= n) return;
+    node_derivative_row(n, x, lambda, nearest, order + 1, next, 1, work);
+    for (int j = 0; j < n; ++j) at(j) = at(j) + delta * next[j];
+    return;
+  }
+  // l_j^(k)(t) = k! l_j(t) e_k(y without y_j), y_m = 1/(t - x_m) and e_k
+  // the elementary symmetric function, from prefix and suffix sums; the y
+  // are scaled by a power of two to at most 1 so that no e_k over- or
+  // underflows on the way. Outside the nodes' span every term has one
+  // sign.
+  const int k = order;
+  const std::size_t width = static_cast<std::size_t>(k) + 1;
+  double* y = work;
+  double* prefix = y + n;
+  double* suffix = prefix + width;  // (n + 1) rows of width
+  double largest = 0;
+  for (int m = 0; m < n; ++m) largest = std::fmax(largest, std::fabs(1 / (t - x[m])));
+  const int shift = -exponent_of(largest);
+  for (int m = 0; m < n; ++m) y[m] = std::ldexp(1 / (t - x[m]), shift);
+  auto S = [&](int j) { return suffix + static_cast<std::size_t>(j) * width; };
+  for (std::size_t i = 0; i < width; ++i) S(n)[i] = i == 0 ? 1.0 : 0.0;
+  for (int j = n - 1; j >= 0; --j) {
+    S(j)[0] = 1.0;
+    for (std::size_t i = 1; i < width; ++i) S(j)[i] = S(j + 1)[i] + y[j] * S(j + 1)[i - 1];
+  }
+  for (std::size_t i = 0; i < width; ++i) prefix[i] = i == 0 ? 1.0 : 0.0;
+  double factorial = 1;
+  for (int q = 2; q <= k; ++q) factorial *= q;
+  for (int j = 0; j < n; ++j) {
+    Sum e;
+    for (std::size_t i = 0; i < width; ++i) e.add(prefix[i] * S(j + 1)[k - i]);
+    at(j) = std::ldexp(factorial * l[j] * e.value(), -k * shift);
+    for (std::size_t i = width - 1; i >= 1; --i) prefix[i] = prefix[i] + y[j] * prefix[i - 1];
   }
 }
 

@@ -5,6 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <utility>
 #include <velm/core.hpp>
 
 namespace velm {
@@ -71,6 +73,14 @@ const char* mnemonic(Errc code) {
       return "noConvergence";
     case Errc::bad_storage:
       return "badStorage";
+    case Errc::bad_interval:
+      return "badInterval";
+    case Errc::bad_order:
+      return "badOrder";
+    case Errc::bad_kind:
+      return "badKind";
+    case Errc::bad_geometry:
+      return "badGeometry";
   }
   return "unknown";
 }
@@ -121,8 +131,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
                show(s.value, v), other, at);
       else
-        format(buf, size, "%s must lie in [0, 1], got %s at position %lld", name, show(s.value, v),
-               at);
+        format(buf, size, "%s must lie in [%s, %s], got %s at position %lld", name,
+               show(s.alpha, a), show(s.beta, b), show(s.value, v), at);
       break;
     case Errc::no_convergence: {
       // Exponents inside the domain fail velm1's search when they are large.
@@ -152,6 +162,27 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
     case Errc::bad_storage:
       format(buf, size, "%s needs room for %lld values, got %lld", name, c[0], c[1]);
       break;
+    case Errc::bad_interval:
+      if (s.form == 0)
+        format(buf, size, "%s must be two values [a, b], got %lld", name, c[0]);
+      else
+        format(buf, size, "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]",
+               name, show(s.value, a), show(s.second, b));
+      break;
+    case Errc::bad_order:
+      format(buf, size, "%s must be an integer from 0 to 2147483647, got %s", name,
+             show(s.value, v));
+      break;
+    case Errc::bad_kind:
+    case Errc::bad_geometry: {
+      const char* allowed = s.code == Errc::bad_kind
+                                ? "'gauss', 'radau-left', 'radau-right' or 'lobatto'"
+                                : "'slab', 'cylinder' or 'sphere'";
+      const int shown = s.text.size() > 40 ? 40 : static_cast<int>(s.text.size());
+      format(buf, size, "%s must be %s, got '%.*s%s'", name, allowed, shown, s.text.empty() ? "" : s.text.data(),
+             s.text.size() > 40 ? "..." : "");
+      break;
+    }
   }
   return buf;
 }
@@ -258,13 +289,83 @@ Status distinct_nodes(const char* name, std::span<const double> x) {
 }
 
 Status in_unit_interval(const char* name, std::span<const double> x) {
+  return in_interval(name, x, Interval{0.0, 1.0});
+}
+
+Status in_interval(const char* name, std::span<const double> x, const Interval& iv) {
   for (std::size_t j = 0; j < x.size(); ++j)
-    if (!(x[j] >= 0.0 && x[j] <= 1.0)) {
+    if (!(x[j] >= iv.a && x[j] <= iv.b)) {
       Status s = refusal(Errc::bad_nodes, name, x[j], 2);
       s.position = static_cast<std::ptrdiff_t>(j);
+      s.alpha = iv.a;
+      s.beta = iv.b;
       return s;
     }
   return {};
+}
+
+Status interval(const char* name, const Interval& iv) {
+  if (std::isfinite(iv.a) && std::isfinite(iv.b) && iv.a < iv.b && std::isfinite(iv.b - iv.a))
+    return {};
+  Status s = refusal(Errc::bad_interval, name, iv.a, 1);
+  s.second = iv.b;
+  return s;
+}
+
+Status interval(const char* name, std::span<const double> v, Interval& out) {
+  if (v.size() != 2) {
+    Status s = refusal(Errc::bad_interval, name, 0, 0);
+    s.count[0] = static_cast<long long>(v.size());
+    return s;
+  }
+  out = {v[0], v[1]};
+  return interval(name, out);
+}
+
+Status order(const char* name, double v, int& out) {
+  if (truncate_to_int32(v, out) && out >= 0 && static_cast<double>(out) == v) return {};
+  return refusal(Errc::bad_order, name, v);
+}
+
+namespace {
+
+bool same_name(std::string_view text, std::string_view name) {
+  if (text.size() != name.size()) return false;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k] >= 'A' && text[k] <= 'Z' ? static_cast<char>(text[k] - 'A' + 'a') : text[k];
+    if (c != name[k]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Status rule_kind(const char* name, std::string_view text, RuleKind& out) {
+  constexpr std::pair<std::string_view, RuleKind> names[] = {{"gauss", RuleKind::gauss},
+                                                             {"radau-left", RuleKind::radau_left},
+                                                             {"radau-right", RuleKind::radau_right},
+                                                             {"lobatto", RuleKind::lobatto}};
+  for (const auto& [n, k] : names)
+    if (same_name(text, n)) {
+      out = k;
+      return {};
+    }
+  Status s = refusal(Errc::bad_kind, name, 0);
+  s.text = text;
+  return s;
+}
+
+Status geometry(const char* name, std::string_view text, Geometry& out) {
+  constexpr std::pair<std::string_view, Geometry> names[] = {
+      {"slab", Geometry::slab}, {"cylinder", Geometry::cylinder}, {"sphere", Geometry::sphere}};
+  for (const auto& [n, g] : names)
+    if (same_name(text, n)) {
+      out = g;
+      return {};
+    }
+  Status s = refusal(Errc::bad_geometry, name, 0);
+  s.text = text;
+  return s;
 }
 
 }  // namespace check

@@ -59,4 +59,22 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
 void differentiation_matrices(int n, const double* x, const double* lambda, const MatrixView& D1,
                               const MatrixView& D2, double* row);
 
+// Row i of those matrices (row2 may be null), with the same bits.
+void differentiation_row(int n, const double* x, const double* lambda, int i, double* row1,
+                         double* row2);
+
+// Row i of the differentiation matrix of order >= 1 (orders 1 and 2 the
+// bits above), at stride `stride`. work: 2n doubles.
+void node_derivative_row(int n, const double* x, const double* lambda, int i, int order,
+                         double* row, std::ptrdiff_t stride, double* work);
+
+// The row of the order-th derivative (1 <= order < n) of the interpolant
+// at t, which is finite and no node; l: the interpolation row at t, lambda
+// the barycentric weights. work: point_row_work(n, order) doubles.
+constexpr std::size_t point_row_work(std::size_t n, std::size_t order) {
+  return 3 * n + (n + 2) * (order + 1);
+}
+void point_derivative_row(int n, const double* x, const double* lambda, const double* l,
+                          double t, int order, double* row, std::ptrdiff_t stride, double* work);
+
 }  // namespace velm::detail

@@ -59,26 +59,63 @@ NodeSet node_set(int n_interior, Ends ends, const Exponents& e) {
   return s;
 }
 
-Matrices matrices(int n_interior, Ends ends, const Exponents& e) {
+Matrices matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv) {
   const std::size_t n = total_of(n_interior, ends);
   Matrices m{std::vector<double>(n), Matrix(n, n), Matrix(n, n), std::vector<double>(n)};
   std::vector<double> scratch(matrices_scratch(n));
   raise_if_refused(
-      velm::matrices(n_interior, ends, e, {m.nodes, m.A.view(), m.B.view(), m.w}, scratch));
+      velm::matrices(n_interior, ends, e, iv, {m.nodes, m.A.view(), m.B.view(), m.w}, scratch));
   return m;
 }
 
+Rule rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv) {
+  const std::size_t n = total_of(n_interior, ends_of(kind));
+  Rule r{std::vector<double>(n), std::vector<double>(n), Matrix(n, n), Matrix(n, n)};
+  std::vector<double> scratch(rule_scratch(n));
+  raise_if_refused(
+      velm::rule(kind, n_interior, e, iv, {r.nodes, r.weights, r.D1.view(), r.D2.view()}, scratch));
+  return r;
+}
+
 Matrix interp(std::span<const double> nodes, std::span<const double> points) {
+  return interp(nodes, points, 0);
+}
+
+Matrix interp(std::span<const double> nodes, std::span<const double> points, int order) {
+  int checked = 0;
+  raise_if_refused(check::order("order", order, checked));
   Matrix L(points.size(), nodes.size());
-  std::vector<double> scratch(interp_scratch(nodes.size()));
-  raise_if_refused(velm::interp(nodes, points, L.view(), scratch));
+  std::vector<double> scratch(interp_scratch(nodes.size(), static_cast<std::size_t>(order)));
+  raise_if_refused(velm::interp(nodes, points, order, L.view(), scratch));
   return L;
 }
 
-std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e) {
+std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e,
+                               const Interval& iv) {
   std::vector<double> W(nodes.size()), scratch(quadrature_scratch(nodes.size()));
-  raise_if_refused(velm::quadrature(nodes, e, W, scratch));
+  raise_if_refused(velm::quadrature(nodes, e, iv, W, scratch));
   return W;
+}
+
+Matrix integration(std::span<const double> nodes, const Interval& iv) {
+  Matrix Q(nodes.size(), nodes.size());
+  std::vector<double> scratch(integration_scratch(nodes.size()));
+  raise_if_refused(velm::integration(nodes, iv, Q.view(), scratch));
+  return Q;
+}
+
+std::vector<double> barycentric(std::span<const double> nodes) {
+  std::vector<double> w(nodes.size()), scratch(barycentric_scratch(nodes.size()));
+  raise_if_refused(velm::barycentric(nodes, w, scratch));
+  return w;
+}
+
+Symmetric symmetric(int n_interior, Geometry geometry, double alpha) {
+  const std::size_t n = total_of(n_interior, Ends::right);
+  Symmetric r{std::vector<double>(n), Matrix(n, n), std::vector<double>(n), std::vector<double>(n)};
+  std::vector<double> scratch(symmetric_scratch(n));
+  raise_if_refused(velm::symmetric(n_interior, geometry, alpha, {r.nodes, r.L.view(), r.g, r.W}, scratch));
+  return r;
 }
 
 }  // namespace velm

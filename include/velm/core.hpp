@@ -15,6 +15,7 @@
 #include <climits>
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <velm/routines.hpp>
 
 namespace velm {
@@ -40,6 +41,26 @@ struct Exponents {
 // The order of a derivative matrix.
 enum class Derivative { first = 1, second = 2 };
 
+// An interval [a, b]: a < b, both finite, and b - a finite.
+struct Interval {
+  double a = 0;
+  double b = 1;
+};
+
+// A named rule: which ends of its interval are nodes.
+enum class RuleKind : unsigned char { gauss, radau_left, radau_right, lobatto };
+
+constexpr Ends ends_of(RuleKind k) {
+  return k == RuleKind::gauss         ? Ends::none
+         : k == RuleKind::radau_left  ? Ends::left
+         : k == RuleKind::radau_right ? Ends::right
+                                      : Ends::both;
+}
+
+// A symmetric body; the value is its dimension a (the exponent of the
+// volume element x^(a - 1)).
+enum class Geometry : unsigned char { slab = 1, cylinder = 2, sphere = 3 };
+
 // ---------------------------------------------------------------------------
 // Status
 
@@ -54,6 +75,10 @@ enum class Errc : unsigned char {
   bad_nodes,        // a node list that is not finite and distinct
   no_convergence,   // the zeros found are no node set
   bad_storage,      // caller storage too small: a fault of the calling code
+  bad_interval,     // an interval not finite, or with a >= b
+  bad_order,        // a derivative order that is no integer >= 0
+  bad_kind,         // a rule kind that is none of the names
+  bad_geometry,     // a geometry that is none of the names
 };
 
 // The name an error identifier carries, such as "badCount".
@@ -64,7 +89,8 @@ struct Status {
   const char* argument = "";  // the argument at fault, as the message names it
   int form = 0;               // which of the code's messages
   std::ptrdiff_t position = -1, other_position = -1;  // 0-based, or -1
-  double value = 0;                                   // the value refused
+  double value = 0, second = 0;  // the value refused (an interval: both ends)
+  std::string_view text;          // the name refused (a kind or geometry); not owned
   double alpha = 0, beta = 0;                         // the exponents, for no_convergence
   long long count[5] = {};                            // bounds and counts the message quotes
 
@@ -116,6 +142,18 @@ Status exponents(const Exponents& e);
 Status distinct_nodes(const char* name, std::span<const double> x);
 // Every value inside [0, 1].
 Status in_unit_interval(const char* name, std::span<const double> x);
+// Every value inside [iv.a, iv.b].
+Status in_interval(const char* name, std::span<const double> x, const Interval& iv);
+// An interval: finite ends, a < b and b - a finite.
+Status interval(const char* name, const Interval& iv);
+// An interval given as two values [a, b].
+Status interval(const char* name, std::span<const double> v, Interval& out);
+// A derivative order: an integer from 0 to INT_MAX.
+Status order(const char* name, double v, int& out);
+// 'gauss', 'radau-left', 'radau-right' or 'lobatto' (any case).
+Status rule_kind(const char* name, std::string_view text, RuleKind& out);
+// 'slab', 'cylinder' or 'sphere' (any case).
+Status geometry(const char* name, std::string_view text, Geometry& out);
 
 }  // namespace check
 
@@ -161,9 +199,41 @@ struct MatricesSpan {
 // Scratch each entry needs, in doubles.
 constexpr std::size_t node_set_scratch(std::size_t n_total) { return 11 * n_total + 8; }
 constexpr std::size_t matrices_scratch(std::size_t n_total) { return 11 * n_total + 8; }
-constexpr std::size_t interp_scratch(std::size_t n) { return 4 * node_room(n); }
+constexpr std::size_t interp_scratch(std::size_t n) { return 6 * node_room(n); }
+// For a derivative of the order (the orders from n on need no more than n - 1).
+constexpr std::size_t interp_scratch(std::size_t n, std::size_t order) {
+  return order == 0 ? interp_scratch(n)
+                    : 5 * node_room(n) + (n + 2) * ((order < n ? order : n) + 1);
+}
 constexpr std::size_t quadrature_points(std::size_t n) { return n / 2 + 1; }
 constexpr std::size_t quadrature_scratch(std::size_t n) { return 14 * n + 32; }
+// The engine's Gauss search, within the entries below.
+constexpr std::size_t gauss_scratch_bound(std::size_t n) { return 11 * n + 8; }
+constexpr std::size_t rule_scratch(std::size_t n_total) { return 16 * n_total + 16; }
+constexpr std::size_t integration_scratch(std::size_t n) {
+  return 5 * n + 2 * (n / 2 + 1) + gauss_scratch_bound(n / 2 + 1) + 16;
+}
+constexpr std::size_t barycentric_scratch(std::size_t n) { return 3 * node_room(n); }
+constexpr std::size_t symmetric_scratch(std::size_t n_total) {
+  return 5 * n_total + gauss_scratch_bound(n_total) + quadrature_scratch(n_total) + 16;
+}
+
+// What rule() writes: nodes and weights (n_total each) and the first- and
+// second-derivative matrices (n_total x n_total). A view with no data, or
+// an empty span, is not computed; nodes always are.
+struct RuleSpan {
+  std::span<double> nodes, weights;
+  MatrixView D1, D2;
+};
+
+// What symmetric() writes: the radial nodes (n_total), the Laplacian
+// (n_total x n_total), the surface-gradient row and the volume-average
+// weights (n_total each). As for RuleSpan, missing parts are not computed.
+struct SymmetricSpan {
+  std::span<double> nodes;
+  MatrixView L;
+  std::span<double> g, W;
+};
 
 // ---------------------------------------------------------------------------
 // Entries
@@ -189,6 +259,20 @@ Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan
 // rounding.
 Status matrices(int n_interior, Ends ends, const Exponents& e, const MatricesSpan& out,
                 std::span<double> scratch);
+// The same on [iv.a, iv.b]: the nodes a + h t of the set t on [0, 1]
+// (h = b - a; the ends exactly a and b), and A and B on those nodes; w is
+// unchanged. [0, 1] gives the bits above.
+Status matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
+                const MatricesSpan& out, std::span<double> scratch);
+
+// A named rule on [iv.a, iv.b] for the weight ((b - x)/h)^alpha ((x - a)/h)^beta:
+// n_interior free nodes and the ends that `kind` names (a for radau_left, b
+// for radau_right, both for lobatto). sum weights_j f(x_j) integrates f
+// against the weight over [a, b], exactly to degree
+// 2 n_interior - 1 + (the number of end nodes); D1 and D2 differentiate on
+// the nodes. scratch: rule_scratch(n_total).
+Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv,
+            const RuleSpan& out, std::span<double> scratch);
 
 // The differentiation matrix of the given order on any distinct nodes, by
 // the barycentric formulas with the negative-sum diagonal. scratch:
@@ -201,6 +285,35 @@ Status derivative_matrix(std::span<const double> nodes, Derivative order, const 
 // exact 0/1 row, NaN or Inf a row of NaN. nodes: finite and distinct.
 Status interp(std::span<const double> nodes, std::span<const double> points, const MatrixView& L,
               std::span<double> scratch);
+// The matrix of the order-th derivative of the interpolant at the points
+// (order 0: the matrix above, bit for bit). A point on a node gets that
+// node's row of the differentiation matrix of the order, whose diagonal is
+// the negative sum of the rest of the row; an order of n or more gives
+// zeros. scratch: interp_scratch(n, order).
+Status interp(std::span<const double> nodes, std::span<const double> points, int order,
+              const MatrixView& L, std::span<double> scratch);
+
+// The integration matrix Q (n x n): (Q f)_i is the integral from iv.a to
+// nodes[i] of the interpolant of f, exactly for degree below n. nodes:
+// finite, distinct, inside the interval. scratch: integration_scratch(n).
+Status integration(std::span<const double> nodes, const Interval& iv, const MatrixView& Q,
+                   std::span<double> scratch);
+
+// The barycentric weights 1 / prod_{k != j} (x_j - x_k), divided by the
+// largest magnitude among them, so that it is 1 and none overflows.
+// scratch: barycentric_scratch(n).
+Status barycentric(std::span<const double> nodes, std::span<double> w, std::span<double> scratch);
+
+// Collocation on a symmetric slab, cylinder or sphere (x in [0, 1], the
+// surface at x = 1) with even polynomials: u = x^2 takes the n_interior
+// zeros of the Jacobi polynomial for u^((a - 2)/2) (1 - u)^alpha and the
+// surface. nodes: x (interior, then 1); L: (1/x^(a-1)) d/dx (x^(a-1) d/dx)
+// on them; g: d/dx at the surface; W: the weights of the volume average
+// a * integral of f x^(a-1) over [0, 1] (they sum to 1). alpha = 0 puts
+// the nodes where the surface flux is most accurate, alpha = 1 where the
+// volume average is. scratch: symmetric_scratch(n_total).
+Status symmetric(int n_interior, Geometry geometry, double alpha, const SymmetricSpan& out,
+                 std::span<double> scratch);
 
 // Weights W (nodes.size() values) with sum W_j f(x_j) the integral over
 // [0, 1] of p(x) x^beta (1 - x)^alpha, p the interpolant of f at the nodes.
@@ -211,5 +324,11 @@ Status interp(std::span<const double> nodes, std::span<const double> points, con
 // points. nodes: finite, distinct and inside [0, 1].
 Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<double> W,
                   std::span<double> scratch);
+// The same on [iv.a, iv.b] for the weight ((b - x)/h)^alpha ((x - a)/h)^beta:
+// the weights for the nodes (x - a)/h on [0, 1], times h. Nodes outside the
+// interval are refused. The rule's own weights are recognised on nodes
+// a + h t for a node set t of the engine.
+Status quadrature(std::span<const double> nodes, const Exponents& e, const Interval& iv,
+                  std::span<double> W, std::span<double> scratch);
 
 }  // namespace velm

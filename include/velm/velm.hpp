@@ -94,20 +94,58 @@ struct Matrices {
   std::vector<double> w;
 };
 
+// A named rule on an interval: nodes and weights (n_total each), and the
+// first- and second-derivative matrices on the nodes.
+struct Rule {
+  std::vector<double> nodes, weights;
+  Matrix D1, D2;
+};
+
+// Collocation on a symmetric body: the radial nodes x (interior, then the
+// surface 1), the Laplacian L, the surface-gradient row g and the weights W
+// of the volume average.
+struct Symmetric {
+  std::vector<double> nodes;
+  Matrix L;
+  std::vector<double> g, W;
+};
+
 // The node set of the polynomial orthogonal on [0, 1] with weight
 // x^beta (1 - x)^alpha: n_interior >= 0, alpha and beta finite and > -1.
 NodeSet node_set(int n_interior, Ends ends, const Exponents& e = {});
 
-// The node set's nodes, derivative matrices and quadrature weights.
-Matrices matrices(int n_interior, Ends ends, const Exponents& e = {});
+// The node set's nodes, derivative matrices and quadrature weights, on
+// [iv.a, iv.b] (the nodes a + h t, A and B on them; w unchanged).
+Matrices matrices(int n_interior, Ends ends, const Exponents& e = {}, const Interval& iv = {});
+
+// The rule of `kind` with n_interior free nodes on [iv.a, iv.b] for the weight
+// ((b - x)/h)^alpha ((x - a)/h)^beta, h = b - a: weights' f(x) integrates f
+// against it, exactly to degree 2 n_interior - 1 + the number of end nodes.
+Rule rule(RuleKind kind, int n_interior, const Exponents& e = {}, const Interval& iv = {});
 
 // The points.size() x nodes.size() Lagrange interpolation matrix: row k holds
 // the weights at points[k] (a NaN point gives a row of NaN). nodes: finite,
 // distinct values.
 Matrix interp(std::span<const double> nodes, std::span<const double> points);
+// The matrix of the order-th derivative of the interpolant at the points;
+// with points = nodes, the differentiation matrix of that order.
+Matrix interp(std::span<const double> nodes, std::span<const double> points, int order);
+
+// The integration matrix: (Q f)_i is the integral from iv.a to nodes[i] of
+// the interpolant of f. nodes inside [iv.a, iv.b].
+Matrix integration(std::span<const double> nodes, const Interval& iv = {});
+
+// The barycentric weights, scaled so that the largest magnitude is 1.
+std::vector<double> barycentric(std::span<const double> nodes);
+
+// Slab, cylinder or sphere on even polynomials; alpha = 0 gives the surface
+// flux most accurately, alpha = 1 the volume average.
+Symmetric symmetric(int n_interior, Geometry geometry, double alpha = 0);
 
 // Weights W with sum W_j f(x_j) = integral over [0, 1] of p(x) x^beta (1 - x)^alpha,
-// p the interpolant of f at the nodes. nodes as for interp.
-std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e = {});
+// p the interpolant of f at the nodes. nodes as for interp. On [iv.a, iv.b]
+// the weight is ((b - x)/h)^alpha ((x - a)/h)^beta, and nodes lie inside.
+std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e = {},
+                               const Interval& iv = {});
 
 }  // namespace velm
