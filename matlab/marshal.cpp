@@ -102,23 +102,34 @@ void Call::refuse(const Status& s) const {
 }
 
 Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
-    : sig_(sig), classes_(), nlhs_(nlhs), plhs_(plhs), prhs_(prhs) {
-  if (nrhs != sig.n_inputs) {
+    : sig_(sig), classes_(), nlhs_(nlhs), nrhs_(nrhs), plhs_(plhs), prhs_(prhs) {
+  if (nrhs < sig.required || nrhs > sig.n_inputs) {
     char names[200] = "";
     for (int k = 1; k <= sig.n_inputs; ++k) {
       if (k > 1) std::strncat(names, ", ", sizeof names - std::strlen(names) - 1);
       std::strncat(names, name(k), sizeof names - std::strlen(names) - 1);
     }
-    refuse(nrhs < sig.n_inputs ? "tooFewInputs" : "tooManyInputs",
-           "expected %d inputs (%s), got %d", sig.n_inputs, names, nrhs);
+    const char* id = nrhs < sig.required ? "tooFewInputs" : "tooManyInputs";
+    if (sig.required == sig.n_inputs)
+      refuse(id, "expected %d inputs (%s), got %d", sig.n_inputs, names, nrhs);
+    refuse(id, "expected %d to %d inputs (%s), got %d", sig.required, sig.n_inputs, names, nrhs);
   }
   if (nlhs > sig.max_outputs)
     refuse("tooManyOutputs", "at most %d output%s can be returned, %d requested", sig.max_outputs,
            sig.max_outputs == 1 ? "" : "s", nlhs);
 
-  for (int k = 1; k <= sig.n_inputs; ++k) {
+  for (int k = 1; k <= nrhs; ++k) {
     const mxArray* a = input(k);
     const Kind kind = sig.inputs[k - 1].kind;
+    if (kind == Kind::text) {
+      const mxClassID c = classes_[k - 1] = mxGetClassID(a);
+      if (c != mxCHAR_CLASS)
+        refuse("badType", "%s must be a string, got %s", name(k), mxGetClassName(a));
+      if (mxGetNumberOfElements(a) > 0 && (mxGetNumberOfDimensions(a) > 2 || mxGetM(a) != 1))
+        refuse("badType", "%s must be a string (one row of characters), got a %s char array",
+               name(k), dimensions(a));
+      continue;
+    }
     const bool numeric = kind != Kind::vector;
     // Octave answers mxIsDouble quickly but mxGetClassID by comparing names;
     // a real full double, the usual case, needs only two more questions.
@@ -141,6 +152,32 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
 }
 
 double Call::read_scalar(int k) const { return first_element(input(k), classes_[k - 1]); }
+
+int Call::read_count(int k, int limit) {
+  int n = 0;
+  require(check::total(name(k), read_scalar(k), limit, n));
+  return n;
+}
+
+int Call::read_order(int k) {
+  int order = 0;
+  if (given(k)) require(check::order(name(k), read_scalar(k), order));
+  return order;
+}
+
+Interval Call::read_interval(int k) {
+  Interval iv;
+  if (given(k)) require(check::interval(name(k), read_array(k), iv));
+  return iv;
+}
+
+std::string_view Call::read_text(int k) {
+  text_[0] = '\0';
+  // A text longer than the buffer is cut short; it names no choice anyway.
+  if (mxGetNumberOfElements(input(k)) > 0) mxGetString(input(k), text_, text_capacity);
+  text_[text_capacity - 1] = '\0';
+  return {text_, std::strlen(text_)};
+}
 
 check::NodeCounts Call::read_node_counts(int k) {
   check::NodeCounts c{};

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <span>
+#include <string_view>
 #include <velm/core.hpp>
 
 #include "host.hpp"
@@ -34,6 +35,7 @@ enum class Kind {
   scalar,  // any non-empty real numeric or logical array; its first element counts
   value,   // a real numeric or logical array of exactly one element
   vector,  // a real double array
+  text,    // a character row vector
 };
 
 struct Input {
@@ -45,16 +47,23 @@ struct Input {
 inline constexpr int max_inputs = 10;
 inline constexpr int max_outputs = 4;
 
-// What a host function takes and gives.
+// What a host function takes and gives: the first `required` inputs must be
+// given, the rest may be left out.
 struct Signature {
   const char* function;
   const Input* inputs;
   int n_inputs;
   int max_outputs;
+  int required;
 
   template <int N>
-  constexpr Signature(const char* function_, const Input (&inputs_)[N], int max_outputs_)
-      : function(function_), inputs(inputs_), n_inputs(N), max_outputs(max_outputs_) {
+  constexpr Signature(const char* function_, const Input (&inputs_)[N], int max_outputs_,
+                      int required_ = N)
+      : function(function_),
+        inputs(inputs_),
+        n_inputs(N),
+        max_outputs(max_outputs_),
+        required(required_) {
     static_assert(N <= host::max_inputs, "more inputs than a call can hold");
   }
 };
@@ -67,8 +76,20 @@ class Call {
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
+  // Whether input k (1-based) was given.
+  bool given(int k) const { return k <= nrhs_; }
   // Input k (1-based), its first element converted to double.
   double read_scalar(int k) const;
+  // Input k, or `otherwise` when it was not given.
+  double read_scalar(int k, double otherwise) const { return given(k) ? read_scalar(k) : otherwise; }
+  // A count from 0 to `limit`.
+  int read_count(int k, int limit);
+  // A derivative order, an integer >= 0; 0 when not given.
+  int read_order(int k);
+  // An interval [a, b]; [0, 1] when not given.
+  Interval read_interval(int k);
+  // A text input, at most text_capacity - 1 characters of it.
+  std::string_view read_text(int k);
   // n_interior, with_zero and with_one from inputs k, k+1 and k+2, and their
   // sum, which must fit the work areas.
   check::NodeCounts read_node_counts(int k);
@@ -114,9 +135,12 @@ class Call {
   const char* name(int k) const { return sig_.inputs[k - 1].name; }
   void discard() const;
 
+  static constexpr std::size_t text_capacity = 64;
+
   const Signature& sig_;
   mxClassID classes_[max_inputs];  // asking the host for a class is not cheap
-  int nlhs_;
+  int nlhs_, nrhs_;
+  char text_[text_capacity] = {};
   mxArray** plhs_;
   const mxArray** prhs_;
   mutable mxArray* pending_[max_outputs] = {};

@@ -1,15 +1,17 @@
-// velm_interp(nodes, points) -> L, numel(points) x numel(nodes)
+// velm_interp(nodes, points, order) -> L, numel(points) x numel(nodes): the
+// interpolant's order-th derivative (0 if not given) at the points
 #include "marshal.hpp"
 
 namespace {
 
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"nodes", Kind::vector}, {"points", Kind::vector}};
-constexpr Signature signature{"velm_interp", inputs, 1};
+constexpr Input inputs[] = {
+    {"nodes", Kind::vector}, {"points", Kind::vector}, {"order", Kind::value}};
+constexpr Signature signature{"velm_interp", inputs, 1, 2};
 
 WorkArea nodes;
-double scratch[velm::interp_scratch(work_capacity)];
+double scratch[velm::interp_scratch(work_capacity, work_capacity)];
 
 }  // namespace
 
@@ -17,8 +19,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> x = call.read_nodes(1, nodes);
   const std::span<const double> points = call.read_array(2);
+  const int order = call.read_order(3);
   double* L = call.output(1, points.size(), x.size());
-  call.require(
-      velm::interp(x, points, velm::MatrixView::column_major(L, points.size(), x.size()), scratch));
+  call.require(velm::interp(x, points, order,
+                            velm::MatrixView::column_major(L, points.size(), x.size()), scratch));
   call.finish();
 }

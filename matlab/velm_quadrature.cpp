@@ -1,13 +1,17 @@
-// velm_quadrature(nodes, alpha, beta) -> W, weights for the integral of
-// f(x) x^beta (1 - x)^alpha over [0, 1], in the shape of nodes
+// velm_quadrature(nodes, alpha, beta, interval) -> W, weights for the integral
+// of f(x) ((b - x)/h)^alpha ((x - a)/h)^beta over [a, b] ([0, 1] if not
+// given), in the shape of nodes
 #include "marshal.hpp"
 
 namespace {
 
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"nodes", Kind::vector}, {"alpha", Kind::value}, {"beta", Kind::value}};
-constexpr Signature signature{"velm_quadrature", inputs, 1};
+constexpr Input inputs[] = {{"nodes", Kind::vector},
+                            {"alpha", Kind::value},
+                            {"beta", Kind::value},
+                            {"interval", Kind::vector}};
+constexpr Signature signature{"velm_quadrature", inputs, 1, 3};
 
 WorkArea nodes;
 double scratch[velm::quadrature_scratch(work_capacity)];
@@ -18,7 +22,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> x = call.read_nodes(1, nodes);
   const velm::Exponents e{call.read_scalar(2), call.read_scalar(3)};
+  const velm::Interval iv = call.read_interval(4);
   double* W = call.output(1, call.rows(1), call.cols(1));
-  call.require(velm::quadrature(x, e, {W, x.size()}, scratch));
+  call.require(velm::quadrature(x, e, iv, {W, x.size()}, scratch));
   call.finish();
 }

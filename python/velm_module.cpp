@@ -116,6 +116,22 @@ velm::check::NodeCounts counts_in(const py::handle& n_interior, const py::handle
   return c;
 }
 
+// A choice given by name: a str, else a TypeError.
+std::string text_in(const py::handle& obj, const char* name) {
+  if (!PyUnicode_Check(obj.ptr()))
+    throw py::type_error(std::string(name) + " must be a str, got " +
+                         py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
+  return obj.cast<std::string>();
+}
+
+// An interval: two real numbers (a, b).
+velm::Interval interval_in(const py::handle& obj) {
+  const Input v = doubles_in(obj, "interval", true);
+  velm::Interval iv;
+  raise_if_refused(velm::check::interval("interval", span_of(v), iv));
+  return iv;
+}
+
 Array vector(std::size_t n) { return Array(static_cast<py::ssize_t>(n)); }
 Array matrix(std::size_t rows, std::size_t cols) {
   return Array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
@@ -160,9 +176,10 @@ PYBIND11_MODULE(_velm, m) {
   m.def(
       "matrices",
       [](const py::object& n_interior, const py::object& with_zero, const py::object& with_one,
-         const py::object& alpha_in, const py::object& beta_in) {
+         const py::object& alpha_in, const py::object& beta_in, const py::object& interval) {
         const velm::check::NodeCounts c = counts_in(n_interior, with_zero, with_one);
         const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+        const velm::Interval iv = interval_in(interval);
         const std::size_t n = static_cast<std::size_t>(c.n_total);
         Array x = vector(n), A = matrix(n, n), B = matrix(n, n), w = vector(n);
         const velm::MatricesSpan out{
@@ -172,19 +189,21 @@ PYBIND11_MODULE(_velm, m) {
         {
           py::gil_scoped_release release;
           std::vector<double> scratch(velm::matrices_scratch(n));
-          s = velm::matrices(c.n_interior, c.ends, {alpha, beta}, out, scratch);
+          s = velm::matrices(c.n_interior, c.ends, {alpha, beta}, iv, out, scratch);
         }
         raise_if_refused(s);
         return py::make_tuple(x, A, B, w);
       },
       py::arg("n_interior"), py::arg("with_zero"), py::arg("with_one"), py::arg("alpha"),
-      py::arg("beta"));
+      py::arg("beta"), py::arg("interval"));
 
   m.def(
       "interp",
-      [](const py::object& nodes, const py::object& points) {
+      [](const py::object& nodes, const py::object& points, const py::object& order_in) {
         const Input x = doubles_in(nodes, "nodes", true);
         const Input t = doubles_in(points, "points", false);
+        int order = 0;
+        raise_if_refused(velm::check::order("order", integer_in(order_in, "order"), order));
         const std::span<const double> xs = span_of(x), ts = span_of(t);
         Array L = matrix(ts.size(), xs.size());
         const velm::MatrixView view =
@@ -192,19 +211,22 @@ PYBIND11_MODULE(_velm, m) {
         velm::Status s;
         {
           py::gil_scoped_release release;
-          std::vector<double> scratch(velm::interp_scratch(xs.size()));
-          s = velm::interp(xs, ts, view, scratch);
+          std::vector<double> scratch(
+              velm::interp_scratch(xs.size(), static_cast<std::size_t>(order)));
+          s = velm::interp(xs, ts, order, view, scratch);
         }
         raise_if_refused(s);
         return L;
       },
-      py::arg("nodes"), py::arg("points"));
+      py::arg("nodes"), py::arg("points"), py::arg("order"));
 
   m.def(
       "quadrature",
-      [](const py::object& nodes, const py::object& alpha_in, const py::object& beta_in) {
+      [](const py::object& nodes, const py::object& alpha_in, const py::object& beta_in,
+         const py::object& interval) {
         const Input x = doubles_in(nodes, "nodes", true);
         const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+        const velm::Interval iv = interval_in(interval);
         const std::span<const double> xs = span_of(x);
         Array W = vector(xs.size());
         const std::span<double> out = span_of(W);
@@ -212,10 +234,107 @@ PYBIND11_MODULE(_velm, m) {
         {
           py::gil_scoped_release release;
           std::vector<double> scratch(velm::quadrature_scratch(xs.size()));
-          s = velm::quadrature(xs, {alpha, beta}, out, scratch);
+          s = velm::quadrature(xs, {alpha, beta}, iv, out, scratch);
         }
         raise_if_refused(s);
         return W;
       },
-      py::arg("nodes"), py::arg("alpha"), py::arg("beta"));
+      py::arg("nodes"), py::arg("alpha"), py::arg("beta"), py::arg("interval"));
+
+  m.def(
+      "rule",
+      [](const py::object& kind_in, const py::object& n_interior, const py::object& alpha_in,
+         const py::object& beta_in, const py::object& interval) {
+        const std::string name = text_in(kind_in, "kind");
+        velm::RuleKind kind{};
+        raise_if_refused(velm::check::rule_kind("kind", name, kind));
+        int n_int = 0;
+        raise_if_refused(
+            velm::check::count("n_interior", integer_in(n_interior, "n_interior"), 0, n_int));
+        int n_total = 0;
+        raise_if_refused(velm::check::node_total(n_int, velm::ends_of(kind), n_total));
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+        const velm::Interval iv = interval_in(interval);
+        const std::size_t n = static_cast<std::size_t>(n_total);
+        Array x = vector(n), W = vector(n), D1 = matrix(n, n), D2 = matrix(n, n);
+        const velm::RuleSpan out{span_of(x), span_of(W),
+                                 velm::MatrixView::row_major(D1.mutable_data(), n, n),
+                                 velm::MatrixView::row_major(D2.mutable_data(), n, n)};
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          std::vector<double> scratch(velm::rule_scratch(n));
+          s = velm::rule(kind, n_int, {alpha, beta}, iv, out, scratch);
+        }
+        raise_if_refused(s);
+        return py::make_tuple(x, W, D1, D2);
+      },
+      py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
+      py::arg("interval"));
+
+  m.def(
+      "integration",
+      [](const py::object& nodes, const py::object& interval) {
+        const Input x = doubles_in(nodes, "nodes", true);
+        const velm::Interval iv = interval_in(interval);
+        const std::span<const double> xs = span_of(x);
+        Array Q = matrix(xs.size(), xs.size());
+        const velm::MatrixView view =
+            velm::MatrixView::row_major(Q.mutable_data(), xs.size(), xs.size());
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          std::vector<double> scratch(velm::integration_scratch(xs.size()));
+          s = velm::integration(xs, iv, view, scratch);
+        }
+        raise_if_refused(s);
+        return Q;
+      },
+      py::arg("nodes"), py::arg("interval"));
+
+  m.def(
+      "barycentric",
+      [](const py::object& nodes) {
+        const Input x = doubles_in(nodes, "nodes", true);
+        const std::span<const double> xs = span_of(x);
+        Array w = vector(xs.size());
+        const std::span<double> out = span_of(w);
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          std::vector<double> scratch(velm::barycentric_scratch(xs.size()));
+          s = velm::barycentric(xs, out, scratch);
+        }
+        raise_if_refused(s);
+        return w;
+      },
+      py::arg("nodes"));
+
+  m.def(
+      "symmetric",
+      [](const py::object& n_interior, const py::object& geometry_in, const py::object& alpha_in) {
+        int n_int = 0;
+        raise_if_refused(
+            velm::check::count("n_interior", integer_in(n_interior, "n_interior"), 0, n_int));
+        const std::string name = text_in(geometry_in, "geometry");
+        velm::Geometry geometry{};
+        raise_if_refused(velm::check::geometry("geometry", name, geometry));
+        const double alpha = real_in(alpha_in, "alpha");
+        int n_total = 0;
+        raise_if_refused(velm::check::node_total(n_int, velm::Ends::right, n_total));
+        const std::size_t n = static_cast<std::size_t>(n_total);
+        Array x = vector(n), L = matrix(n, n), g = vector(n), W = vector(n);
+        const velm::SymmetricSpan out{span_of(x),
+                                      velm::MatrixView::row_major(L.mutable_data(), n, n),
+                                      span_of(g), span_of(W)};
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          std::vector<double> scratch(velm::symmetric_scratch(n));
+          s = velm::symmetric(n_int, geometry, alpha, out, scratch);
+        }
+        raise_if_refused(s);
+        return py::make_tuple(x, L, g, W);
+      },
+      py::arg("n_interior"), py::arg("geometry"), py::arg("alpha"));
 }

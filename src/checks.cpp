@@ -164,7 +164,7 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
       break;
     case Errc::bad_interval:
       if (s.form == 0)
-        format(buf, size, "%s must be two values [a, b], got %lld", name, c[0]);
+        format(buf, size, "%s must be two values [a, b], got %lld values", name, c[0]);
       else
         format(buf, size, "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]",
                name, show(s.value, a), show(s.second, b));

@@ -1,10 +1,13 @@
-"""Orthogonal collocation on [0, 1].
+"""Orthogonal collocation on any interval.
 
-Node sets from the polynomials orthogonal with weight x**beta * (1 - x)**alpha,
-with the end nodes 0 and 1 on request, their derivative matrices, Lagrange
-interpolation and quadrature weights, from the accurate engine that the
-Octave functions velm_matrices, velm_interp and velm_quadrature use too:
-the values are bit for bit theirs.
+Named Gauss, Radau and Lobatto rules for any Jacobi weight (rule), with
+their derivative matrices; operators of symmetric slabs, cylinders and
+spheres (symmetric); interpolation and derivatives of any order at any
+points (interp), integration matrices (integration) and barycentric weights
+(barycentric) on any nodes; and the lower layer of node sets on [0, 1] with
+the end nodes on request (node_set, matrices, quadrature). Every value is
+bit for bit that of the Octave function of the same name (velm_rule,
+velm_symmetric, ...), from the same accurate engine.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
@@ -18,8 +21,9 @@ from ._velm import InvalidArgument, NoConvergence
 
 __version__ = _velm.__version__
 
-__all__ = ["NodeSet", "Matrices", "InvalidArgument", "NoConvergence", "node_set", "matrices",
-           "interp", "quadrature"]
+__all__ = ["NodeSet", "Matrices", "Rule", "Symmetric", "InvalidArgument", "NoConvergence",
+           "rule", "symmetric", "interp", "integration", "barycentric", "node_set", "matrices",
+           "quadrature"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
 NodeSet.__doc__ = """A node set: nodes and the first three derivatives of
@@ -29,6 +33,80 @@ Matrices = namedtuple("Matrices", ["nodes", "A", "B", "w"])
 Matrices.__doc__ = """nodes (n_total), the first- and second-derivative matrices
 A and B (n_total x n_total, A @ f = f' at the nodes) and the quadrature
 weights w (n_total)."""
+
+Rule = namedtuple("Rule", ["nodes", "weights", "D1", "D2"])
+Rule.__doc__ = """A named rule: nodes and weights (n_total each) and the first- and
+second-derivative matrices D1 and D2 on the nodes (n_total x n_total)."""
+
+Symmetric = namedtuple("Symmetric", ["nodes", "L", "g", "W"])
+Symmetric.__doc__ = """Collocation on a symmetric body: radial nodes (interior, then the
+surface 1), the Laplacian L, the surface-gradient row g and the weights W of
+the volume average."""
+
+_KINDS = "'gauss', 'radau-left', 'radau-right' or 'lobatto'"
+
+
+def rule(kind, n_interior, alpha=0.0, beta=0.0, interval=(0.0, 1.0)):
+    """A Gauss, Radau or Lobatto rule on [a, b] with its derivative matrices.
+
+    kind       -- 'gauss' (no end node), 'radau-left' (a), 'radau-right' (b)
+                  or 'lobatto' (a and b); any case
+    n_interior -- number of free nodes (int, 0 or more)
+    alpha      -- exponent of (b - x)/h in the weight, finite and > -1
+    beta       -- exponent of (x - a)/h in the weight, finite and > -1
+    interval   -- (a, b), finite with a < b; h = b - a
+
+    Returns Rule(nodes, weights, D1, D2): weights @ f(nodes) integrates f
+    against ((b - x)/h)**alpha * ((x - a)/h)**beta over [a, b], exactly to
+    degree 2 * n_interior - 1 + (the number of end nodes); D1 @ f and D2 @ f
+    are the first and second derivatives at the nodes of the polynomial
+    through f. Equals velm_rule in Octave.
+    """
+    return Rule(*_velm.rule(kind, n_interior, alpha, beta, interval))
+
+
+def symmetric(n_interior, geometry, alpha=0.0):
+    """Collocation operators of a symmetric slab, cylinder or sphere.
+
+    n_interior -- number of interior nodes (int, 0 or more)
+    geometry   -- 'slab', 'cylinder' or 'sphere' (dimension a = 1, 2, 3)
+    alpha      -- the interior nodes are the zeros, in u = x**2, of the
+                  Jacobi polynomial for u**((a - 2)/2) * (1 - u)**alpha:
+                  0 (the default) gives the surface flux to full accuracy,
+                  1 the volume average slightly better but the flux worse
+
+    Returns Symmetric(nodes, L, g, W) on the even polynomials in x in [0, 1]:
+    nodes (interior, then the surface 1); L @ y the Laplacian
+    x**(1 - a) d/dx (x**(a - 1) dy/dx) at the nodes; g @ y the slope at the
+    surface; W @ f the volume average a * integral of f x**(a - 1) over
+    [0, 1] (W sums to 1). Equals velm_symmetric in Octave.
+    """
+    return Symmetric(*_velm.symmetric(n_interior, geometry, alpha))
+
+
+def integration(nodes, interval=(0.0, 1.0)):
+    """The integration matrix of any nodes.
+
+    nodes    -- 1-D array of finite, distinct values inside the interval
+    interval -- (a, b), finite with a < b
+
+    Returns Q, len(nodes) x len(nodes): (Q @ f)[i] is the integral from a
+    to nodes[i] of the polynomial through the values f, exact for degree
+    below len(nodes). Equals velm_integration in Octave.
+    """
+    return _velm.integration(nodes, interval)
+
+
+def barycentric(nodes):
+    """Barycentric weights of any nodes, scaled so that the largest is 1.
+
+    nodes -- 1-D array of finite, distinct values
+
+    Returns w with w[j] proportional to 1 / prod_{k != j}(nodes[j] - nodes[k]),
+    computed without overflow at any node count or scale. Equals
+    velm_barycentric in Octave.
+    """
+    return _velm.barycentric(nodes)
 
 
 def node_set(n_interior, with_zero, with_one, alpha, beta):
@@ -49,7 +127,7 @@ def node_set(n_interior, with_zero, with_one, alpha, beta):
     return NodeSet(*_velm.node_set(n_interior, with_zero, with_one, alpha, beta))
 
 
-def matrices(n_interior, with_zero, with_one, alpha, beta):
+def matrices(n_interior, with_zero, with_one, alpha, beta, interval=(0.0, 1.0)):
     """Nodes, derivative matrices and quadrature weights of a node set.
 
     n_interior -- number of interior nodes (int, 0 or more)
@@ -57,6 +135,8 @@ def matrices(n_interior, with_zero, with_one, alpha, beta):
     with_one   -- 1 (or True) to put the node 1 last, else 0
     alpha      -- exponent of (1 - x) in the weight, finite and > -1
     beta       -- exponent of x in the weight, finite and > -1
+    interval   -- (a, b): the nodes a + h t of the set t on [0, 1], and A and
+                  B on them (w does not change)
 
     With n_total = n_interior + with_zero + with_one, returns Matrices(nodes, A, B, w): nodes as for node_set; A @ f and
     B @ f are the first and second derivatives at the nodes of the
@@ -65,28 +145,37 @@ def matrices(n_interior, with_zero, with_one, alpha, beta):
     x**beta * (1 - x)**alpha, normalised to sum 1, with 0 at end nodes (for
     Radau or Lobatto weights use quadrature). Equals velm_matrices in Octave.
     """
-    return Matrices(*_velm.matrices(n_interior, with_zero, with_one, alpha, beta))
+    return Matrices(*_velm.matrices(n_interior, with_zero, with_one, alpha, beta, interval))
 
 
-def interp(nodes, points):
-    """The Lagrange interpolation matrix from nodes to points.
+def interp(nodes, points, order=0):
+    """The interpolation matrix, or a derivative of it, from nodes to points.
 
     nodes  -- 1-D array of finite, distinct values
-    points -- array of any shape (taken in C order), empty allowed
+    points -- array of any shape, empty allowed
+    order  -- the derivative (int, 0 or more; 0 interpolates)
 
-    Returns the points.size x len(nodes) float64 array L whose row k holds
-    the Lagrange weights at points[k], so that L @ f interpolates the values
-    f at the nodes. A NaN point gives a row of NaN. Equals velm_interp.
+    Returns the array L of shape points.shape + (len(nodes),) with
+    L[..., :] @ f the order-th derivative at each point of the polynomial
+    through the values f at the nodes. With points = nodes and order >= 1
+    it is the differentiation matrix of that order, rows summing to zero.
+    A NaN point gives a row of NaN. Equals velm_interp in Octave, whose
+    rows are the points in column order.
     """
-    return _velm.interp(nodes, points)
+    import numpy as np
+    shape = np.shape(points)
+    L = _velm.interp(nodes, points, order)
+    return L.reshape(shape + (L.shape[1],))
 
 
-def quadrature(nodes, alpha, beta):
+def quadrature(nodes, alpha, beta, interval=(0.0, 1.0)):
     """Interpolatory quadrature weights on any node set.
 
     nodes       -- 1-D array of finite, distinct values; end nodes 0 and 1
                    are allowed
     alpha, beta -- the weight x**beta * (1 - x)**alpha, both finite and > -1
+    interval    -- (a, b): the weight becomes ((b - x)/h)**alpha *
+                   ((x - a)/h)**beta on [a, b], h = b - a; nodes must lie in it
 
     Returns W with W @ f(nodes) = the integral over [0, 1] of p(x) times the
     weight, p the interpolant of f: exact for degree below len(nodes), and
@@ -95,4 +184,4 @@ def quadrature(nodes, alpha, beta):
     Not normalised: the weights sum to B(beta + 1, alpha + 1). Equals
     velm_quadrature in Octave.
     """
-    return _velm.quadrature(nodes, alpha, beta)
+    return _velm.quadrature(nodes, alpha, beta, interval)

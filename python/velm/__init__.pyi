@@ -23,16 +23,45 @@ class Matrices(NamedTuple):
     B: npt.NDArray[np.float64]
     w: npt.NDArray[np.float64]
 
+class Rule(NamedTuple):
+    nodes: npt.NDArray[np.float64]
+    weights: npt.NDArray[np.float64]
+    D1: npt.NDArray[np.float64]
+    D2: npt.NDArray[np.float64]
+
+class Symmetric(NamedTuple):
+    nodes: npt.NDArray[np.float64]
+    L: npt.NDArray[np.float64]
+    g: npt.NDArray[np.float64]
+    W: npt.NDArray[np.float64]
+
+Interval = tuple[float, float] | npt.ArrayLike
+
+def rule(kind: str, n_interior: int, alpha: float = 0.0, beta: float = 0.0,
+         interval: Interval = (0.0, 1.0)) -> Rule:
+    """Gauss, Radau or Lobatto rule on [a, b]; see help(velm.rule)."""
+
+def symmetric(n_interior: int, geometry: str, alpha: float = 0.0) -> Symmetric:
+    """Slab, cylinder or sphere: nodes, Laplacian L, surface row g, weights W."""
+
+def integration(nodes: npt.ArrayLike, interval: Interval = (0.0, 1.0)) -> npt.NDArray[np.float64]:
+    """The integration matrix from a to each node."""
+
+def barycentric(nodes: npt.ArrayLike) -> npt.NDArray[np.float64]:
+    """Barycentric weights, the largest magnitude 1."""
+
 def node_set(n_interior: int, with_zero: int, with_one: int, alpha: float,
              beta: float) -> NodeSet:
     """Collocation nodes and P', P'', P''' at them; see help(velm.node_set)."""
 
 def matrices(n_interior: int, with_zero: int, with_one: int, alpha: float,
-             beta: float) -> Matrices:
+             beta: float, interval: Interval = (0.0, 1.0)) -> Matrices:
     """Nodes, derivative matrices A and B, quadrature weights w."""
 
-def interp(nodes: npt.ArrayLike, points: npt.ArrayLike) -> npt.NDArray[np.float64]:
-    """The points.size x len(nodes) Lagrange interpolation matrix."""
+def interp(nodes: npt.ArrayLike, points: npt.ArrayLike,
+           order: int = 0) -> npt.NDArray[np.float64]:
+    """The points.shape + (len(nodes),) interpolation (order 0) or derivative matrix."""
 
-def quadrature(nodes: npt.ArrayLike, alpha: float, beta: float) -> npt.NDArray[np.float64]:
+def quadrature(nodes: npt.ArrayLike, alpha: float, beta: float,
+               interval: Interval = (0.0, 1.0)) -> npt.NDArray[np.float64]:
     """Weights for the integral of f(x) x**beta (1 - x)**alpha over [0, 1]."""

@@ -13,27 +13,36 @@ bad_values = {{}, "2", {2}, struct("a", 2), @sin, 2i, sparse(2), [], zeros(0, 3)
               single([]), inputParser()};
 bad_ids = [repmat({"badType"}, 1, 7), repmat({"emptyInput"}, 1, 3), {"badType"}];
 
-goodm = {3, 1, 1, 1, 1};
-goodi = {x, [0.3 0.7]};
-goodq = {x, 0.5, 1};
+goodm = {3, 1, 1, 1, 1, [0 1]};
+goodi = {x, [0.3 0.7], 1};
+goodq = {x, 0.5, 1, [0 1]};
+goodr = {"gauss", 3, 0, 0, [0 1]};
+goods = {3, "slab", 0};
 
 cases = {};  % {function, args, nargout, identifier}
 % Numbers of inputs and outputs, and the class of every input. The one-call
 % functions also take their scalars as single values only, and their node
-% lists have no length to fall short of.
-for f = {{@velm1, good1, 4, false}, {@velm2, good2, 1, false}, {@velm3, good3, 1, false}, ...
-         {@velm_matrices, goodm, 4, true}, {@velm_interp, goodi, 1, true}, ...
-         {@velm_quadrature, goodq, 1, true}}
-  [fn, args, nmax, one_call] = f{1}{:};
+% lists have no length to fall short of. The last column: how many inputs
+% must be given.
+for f = {{@velm1, good1, 4, false, 5}, {@velm2, good2, 1, false, 5}, ...
+         {@velm3, good3, 1, false, 10}, {@velm_matrices, goodm, 4, true, 5}, ...
+         {@velm_interp, goodi, 1, true, 2}, {@velm_quadrature, goodq, 1, true, 3}, ...
+         {@velm_rule, goodr, 4, true, 2}, {@velm_symmetric, goods, 4, true, 2}, ...
+         {@velm_integration, {x, [0 1]}, 1, true, 1}, {@velm_barycentric, {x}, 1, true, 1}}
+  [fn, args, nmax, one_call, required] = f{1}{:};
   name = func2str (fn);
-  for n = 0:numel (args) - 1
+  for n = 0:required - 1
     cases(end+1, :) = {fn, args(1:n), 1, [name ":tooFewInputs"]};
   end
   cases(end+1, :) = {fn, [args, {1}], 1, [name ":tooManyInputs"]};
   cases(end+1, :) = {fn, args, nmax + 1, [name ":tooManyOutputs"]};
   % Every scalar input refuses every bad class and empty arrays.
   for k = 1:numel (args)
-    if (isscalar(args{k}))
+    if (ischar (args{k}))
+      for v = {1, {1}, struct("a", 1), @sin, ["ab"; "cd"], int8(1)}
+        cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":badType"]};
+      end
+    elseif (isscalar(args{k}))
       for b = 1:numel (bad_values)
         cases(end+1, :) = {fn, with(args, k, bad_values{b}), 1, [name ":" bad_ids{b}]};
       end
@@ -104,10 +113,38 @@ end
 % Quadrature nodes outside [0, 1], where the weight is not defined.
 cases(end+1, :) = {@velm_quadrature, {[0 0.5 1.5], 0, 0}, 1, "velm_quadrature:badNodes"};
 cases(end+1, :) = {@velm_quadrature, {[-1e-300 0.5], 0, 0}, 1, "velm_quadrature:badNodes"};
+% Intervals: two finite values, a < b, with a finite length.
+for f = {{@velm_matrices, goodm, 6}, {@velm_quadrature, goodq, 4}, {@velm_rule, goodr, 5}, ...
+         {@velm_integration, {x, [0 1]}, 2}}
+  [fn, args, k] = f{1}{:};
+  for v = {[1 0], [0.5 0.5], [0 Inf], [NaN 1], [-Inf 0], [-1e308 1e308], [0 1 2], 1, zeros(1, 0)}
+    cases(end+1, :) = {fn, with(args, k, v{1}), 1, [func2str(fn) ":badInterval"]};
+  end
+end
+% Nodes outside the interval given.
+cases(end+1, :) = {@velm_quadrature, {[1 2 3.5], 0, 0, [1 3]}, 1, "velm_quadrature:badNodes"};
+cases(end+1, :) = {@velm_integration, {[0.5 2], [1 3]}, 1, "velm_integration:badNodes"};
+% Derivative orders, kinds and geometries.
+for v = {-1, 1.5, NaN, Inf, -Inf, 2^31}
+  cases(end+1, :) = {@velm_interp, with(goodi, 3, v{1}), 1, "velm_interp:badOrder"};
+end
+for v = {"", "gaus", "radau", "lobatto ", repmat("x", 1, 200)}
+  cases(end+1, :) = {@velm_rule, with(goodr, 1, v{1}), 1, "velm_rule:badKind"};
+end
+for v = {"", "cube", "spheres"}
+  cases(end+1, :) = {@velm_symmetric, with(goods, 2, v{1}), 1, "velm_symmetric:badGeometry"};
+end
+cases(end+1, :) = {@velm_rule, {"lobatto", 99}, 1, "velm_rule:tooManyNodes"};
+cases(end+1, :) = {@velm_rule, {"gauss", -1}, 1, "velm_rule:badCount"};
+cases(end+1, :) = {@velm_rule, {"gauss", 3, -1}, 1, "velm_rule:badExponent"};
+cases(end+1, :) = {@velm_symmetric, {100, "slab"}, 1, "velm_symmetric:tooManyNodes"};
+cases(end+1, :) = {@velm_symmetric, {3, "slab", -1}, 1, "velm_symmetric:badExponent"};
+
 % Node lists: too many, repeated, not finite, not a vector.
-for fn = {@velm_interp, @velm_quadrature}
+for fn = {@velm_interp, @velm_quadrature, @velm_integration, @velm_barycentric}
   name = func2str (fn{1});
-  args = {goodi, goodq}{1 + strcmp (name, "velm_quadrature")};
+  args = {goodi, goodq, {x, [0 1]}, {x}}{find (strcmp (name, {"velm_interp", ...
+          "velm_quadrature", "velm_integration", "velm_barycentric"}))};
   for v = {(1:101) / 101, [0 0.5 0], [0.2 0.2], [0 NaN 1], [0 Inf], [-Inf 1], ...
            [0 0.5; 0.7 1], zeros(2, 2, 2) + reshape(1:8, 2, 2, 2), [-0 0]}
     id = "badNodes";

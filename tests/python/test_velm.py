@@ -60,10 +60,11 @@ def test_shapes_and_types():
     m = velm.matrices(4, True, False, 0.5, 2.0)
     assert m.A.shape == (5, 5) and m.B.shape == (5, 5) and m.w.shape == (5,)
     assert np.array_equal(m.nodes, s.nodes)
-    assert velm.interp(s.nodes, np.zeros((2, 3))).shape == (6, 5)
+    assert velm.interp(s.nodes, np.zeros((2, 3))).shape == (2, 3, 5)
+    assert velm.interp(s.nodes, 0.5).shape == (5,)
     assert velm.interp(s.nodes, []).shape == (0, 5)
     assert velm.interp([], [0.5]).shape == (1, 0)
-    assert velm.interp([0, 1], 0.25).tolist() == [[0.75, 0.25]]
+    assert velm.interp([0, 1], 0.25).tolist() == [0.75, 0.25]
     e = velm.matrices(0, 0, 0, 0, 0)
     assert e.nodes.shape == (0,) and e.A.shape == (0, 0)
     assert velm.quadrature(np.array([0, 1], dtype=np.int32), 0, 0).tolist() == [0.5, 0.5]

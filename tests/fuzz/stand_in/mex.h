@@ -48,6 +48,9 @@ mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag);
 // Filled with a marker value, so that an entry the gateway leaves unset shows.
 mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, mxComplexity flag);
 void mxDestroyArray(mxArray* a);
+// Copies the characters (at most n - 1, then a zero); nonzero when a is no
+// char array or was cut short.
+int mxGetString(const mxArray* a, char* buf, mwSize n);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

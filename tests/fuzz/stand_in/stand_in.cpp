@@ -88,6 +88,19 @@ std::size_t mxGetNumberOfElements(const mxArray* a) { return a->rows * a->cols; 
 std::size_t mxGetM(const mxArray* a) { return a->rows; }
 std::size_t mxGetN(const mxArray* a) { return a->cols; }
 std::size_t mxGetNumberOfDimensions(const mxArray*) { return 2; }
+
+int mxGetString(const mxArray* a, char* buf, mwSize n) {
+  if (n == 0) return 1;
+  if (a->class_id != mxCHAR_CLASS) {
+    buf[0] = '\0';
+    return 1;
+  }
+  const std::size_t count = a->rows * a->cols, size = stand_in::element_size(mxCHAR_CLASS);
+  std::size_t k = 0;
+  for (; k < count && k + 1 < n; ++k) buf[k] = static_cast<char>(a->data[k * size]);
+  buf[k] = '\0';
+  return k < count ? 1 : 0;
+}
 const mwSize* mxGetDimensions(const mxArray* a) {
   a->dims[0] = a->rows;
   a->dims[1] = a->cols;

@@ -1,0 +1,37 @@
+// velm_rule(kind, n_interior, alpha, beta, interval) -> [x, W, A, B]
+#include "marshal.hpp"
+
+namespace {
+
+using namespace velm::host;
+
+constexpr Input inputs[] = {{"kind", Kind::text},
+                            {"n_interior", Kind::value},
+                            {"alpha", Kind::value},
+                            {"beta", Kind::value},
+                            {"interval", Kind::vector}};
+constexpr Signature signature{"velm_rule", inputs, 4, 2};
+
+double scratch[velm::rule_scratch(work_capacity)];
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  Call call(signature, nlhs, plhs, nrhs, prhs);
+  velm::RuleKind kind{};
+  call.require(velm::check::rule_kind("kind", call.read_text(1), kind));
+  const velm::Ends ends = velm::ends_of(kind);
+  const int n_interior =
+      call.read_count(2, work_capacity - velm::left_nodes(ends) - velm::right_nodes(ends));
+  const velm::Exponents e{call.read_scalar(3, 0.0), call.read_scalar(4, 0.0)};
+  const velm::Interval iv = call.read_interval(5);
+  const std::size_t n =
+      static_cast<std::size_t>(n_interior + velm::left_nodes(ends) + velm::right_nodes(ends));
+  double* W = call.output(2, n, 1);
+  const velm::RuleSpan out{{call.output(1, n, 1), n},
+                           {W, W != nullptr ? n : 0},
+                           velm::MatrixView::column_major(call.output(3, n, n), n, n),
+                           velm::MatrixView::column_major(call.output(4, n, n), n, n)};
+  call.require(velm::rule(kind, n_interior, e, iv, out, scratch));
+  call.finish();
+}
