@@ -28,3 +28,33 @@ for n = [0 1 2 3 7 10 25 40 98]
     end
   end
 end
+% The toolkit, in the order refs.cpp writes it.
+kinds = {"gauss", "radau-left", "radau-right", "lobatto"};
+for n = [0 1 3 10 40]
+  for k = 1:4
+    for ab = [0 0; 1 1; 0.5 1.5; -0.5 3.25]'
+      for iv = [0 1; 1 3]'
+        [x, W, D1, D2] = velm_rule (kinds{k}, n, ab(1), ab(2), iv');
+        results = {x, W, D1, D2};
+        pts = [iv(1) + 0.3 * (iv(2) - iv(1)); iv(2) + 0.5; x(1:min(end, 1))];
+        for order = 1:3
+          results{end+1} = velm_interp (x, pts, order);
+        end
+        results{end+1} = velm_integration (x, iv');
+        results{end+1} = velm_barycentric (x);
+        for r = 1:numel (results)
+          put (results{r});
+        end
+      end
+    end
+  end
+end
+geometries = {"slab", "cylinder", "sphere"};
+for n = [0 1 5 20]
+  for g = 1:3
+    for alpha = [0 1]
+      [x, L, gr, W] = velm_symmetric (n, geometries{g}, alpha);
+      put (x); put (L); put (gr); put (W);
+    end
+  end
+end

@@ -66,5 +66,54 @@ int main(int argc, char** argv) {
           }
         }
       }
+  // The toolkit: named rules on two intervals, derivatives at points and on
+  // the nodes, integration matrices, barycentric weights, and the three
+  // symmetric bodies.
+  const velm::RuleKind kinds[] = {velm::RuleKind::gauss, velm::RuleKind::radau_left,
+                                  velm::RuleKind::radau_right, velm::RuleKind::lobatto};
+  const velm::Interval intervals[] = {{0, 1}, {1, 3}};
+  for (const int n : {0, 1, 3, 10, 40})
+    for (const velm::RuleKind kind : kinds)
+      for (const auto& ab : exponents)
+        for (const velm::Interval& iv : intervals) {
+          const velm::Ends ends = velm::ends_of(kind);
+          const std::size_t nt =
+              static_cast<std::size_t>(n + velm::left_nodes(ends) + velm::right_nodes(ends));
+          std::vector<double> x(nt), W(nt), D1(nt * nt), D2(nt * nt), Q(nt * nt), bw(nt);
+          std::vector<double> scratch(velm::rule_scratch(nt) + velm::integration_scratch(nt) +
+                                      velm::interp_scratch(nt, nt));
+          velm::Status s = velm::rule(kind, n, {ab[0], ab[1]}, iv,
+                                      {x, W, velm::MatrixView::column_major(D1.data(), nt, nt),
+                                       velm::MatrixView::column_major(D2.data(), nt, nt)},
+                                      scratch);
+          if (!s.ok()) refused(s);
+          for (const auto* v : {&x, &W, &D1, &D2}) put(*v);
+          std::vector<double> points = {iv.a + 0.3 * (iv.b - iv.a), iv.b + 0.5};
+          if (nt > 0) points.push_back(x[0]);
+          std::vector<double> L(points.size() * nt);
+          for (const int order : {1, 2, 3}) {
+            s = velm::interp(x, points, order,
+                             velm::MatrixView::column_major(L.data(), points.size(), nt), scratch);
+            if (!s.ok()) refused(s);
+            put(L);
+          }
+          s = velm::integration(x, iv, velm::MatrixView::column_major(Q.data(), nt, nt), scratch);
+          if (!s.ok()) refused(s);
+          s = velm::barycentric(x, bw, scratch);
+          if (!s.ok()) refused(s);
+          put(Q);
+          put(bw);
+        }
+  for (const int n : {0, 1, 5, 20})
+    for (const velm::Geometry g :
+         {velm::Geometry::slab, velm::Geometry::cylinder, velm::Geometry::sphere})
+      for (const double alpha : {0.0, 1.0}) {
+        const std::size_t nt = static_cast<std::size_t>(n + 1);
+        std::vector<double> x(nt), L(nt * nt), gr(nt), W(nt), scratch(velm::symmetric_scratch(nt));
+        const velm::Status s = velm::symmetric(
+            n, g, alpha, {x, velm::MatrixView::column_major(L.data(), nt, nt), gr, W}, scratch);
+        if (!s.ok()) refused(s);
+        for (const auto* v : {&x, &L, &gr, &W}) put(*v);
+      }
   return std::fclose(out) == 0 ? 0 : 1;
 }

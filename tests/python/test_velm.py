@@ -33,6 +33,32 @@ def results(n, wz, wo, a, b):
     return [np.asarray(r).ravel(order="F") for r in out]
 
 
+KINDS = ["gauss", "radau-left", "radau-right", "lobatto"]
+TOOLKIT = [(n, kind, a, b, iv)
+           for n in [0, 1, 3, 10, 40]
+           for kind in KINDS
+           for a, b in [(0, 0), (1, 1), (0.5, 1.5), (-0.5, 3.25)]
+           for iv in [(0.0, 1.0), (1.0, 3.0)]]
+SYMMETRIC = [(n, g, alpha) for n in [0, 1, 5, 20] for g in ["slab", "cylinder", "sphere"]
+             for alpha in [0.0, 1.0]]
+
+
+def toolkit_results(n, kind, a, b, iv):
+    """The toolkit's results in refs.cpp's order, each in column order."""
+    r = velm.rule(kind, n, a, b, iv)
+    out = list(r)
+    points = np.array([iv[0] + 0.3 * (iv[1] - iv[0]), iv[1] + 0.5] + list(r.nodes[:1]))
+    for order in (1, 2, 3):
+        out.append(velm.interp(r.nodes, points, order))
+    out.append(velm.integration(r.nodes, iv))
+    out.append(velm.barycentric(r.nodes))
+    return [np.asarray(v).ravel(order="F") for v in out]
+
+
+def symmetric_results(n, g, alpha):
+    return [np.asarray(v).ravel(order="F") for v in velm.symmetric(n, g, alpha)]
+
+
 def test_bits_equal_the_core():
     path = os.environ.get("VELM_CORE_REFS")
     if not path:
@@ -40,8 +66,10 @@ def test_bits_equal_the_core():
     refs = np.fromfile(path, dtype=np.float64)
     at = 0
     compared = 0
-    for case in GRID:
-        for got in results(*case):
+    cases = ([results(*c) for c in GRID] + [toolkit_results(*c) for c in TOOLKIT]
+             + [symmetric_results(*c) for c in SYMMETRIC])
+    for case, values in enumerate(cases):
+        for got in values:
             count = int(refs[at])
             want = refs[at + 1:at + 1 + count]
             at += 1 + count
