@@ -184,25 +184,76 @@ void differentiation_matrices(int n, const double* x, const double* lambda, cons
   }
 }
 
+namespace {
+
+// k! as m 2^e, m in [0.5, 1), so that no order overflows it on the way.
+double factorial_scaled(int k, int& e) {
+  double m = 1;
+  e = 0;
+  for (int q = 2; q <= k; ++q) {
+    int f = 0;
+    m = std::frexp(m * q, &f);
+    e += f;
+  }
+  if (k < 2) m = std::frexp(1.0, &e);
+  return m;
+}
+
+// sum_j c_j e_k(y without y_j) 2^(-k shift) for each j, written to out[j]
+// times c_j: the elementary symmetric functions of the others by prefix and
+// suffix sums. y: scaled by 2^shift; work: (n + 2) (k + 1) doubles.
+void symmetric_without(int n, const double* y, int k, double* out, double* work) {
+  const std::size_t width = static_cast<std::size_t>(k) + 1;
+  double* prefix = work;
+  double* suffix = prefix + width;  // n + 1 rows of width
+  auto S = [&](int j) { return suffix + static_cast<std::size_t>(j) * width; };
+  for (std::size_t i = 0; i < width; ++i) S(n)[i] = i == 0 ? 1.0 : 0.0;
+  for (int j = n - 1; j >= 0; --j) {
+    S(j)[0] = 1.0;
+    for (std::size_t i = 1; i < width; ++i) S(j)[i] = S(j + 1)[i] + y[j] * S(j + 1)[i - 1];
+  }
+  for (std::size_t i = 0; i < width; ++i) prefix[i] = i == 0 ? 1.0 : 0.0;
+  for (int j = 0; j < n; ++j) {
+    Sum e;
+    for (std::size_t i = 0; i < width; ++i) e.add(prefix[i] * S(j + 1)[k - i]);
+    out[j] = e.value();
+    for (std::size_t i = width - 1; i >= 1; --i) prefix[i] = prefix[i] + y[j] * prefix[i - 1];
+  }
+}
+
+}  // namespace
+
 void node_derivative_row(int n, const double* x, const double* lambda, int i, int order,
                          double* row, std::ptrdiff_t stride, double* work) {
+  auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
   double* first = work;
-  double* current = work + n;
-  differentiation_row(n, x, lambda, i, first, order >= 2 ? current : nullptr);
-  if (order == 1) current = first;
-  // D^(q)_ij = q (D1_ij D^(q-1)_ii - D^(q-1)_ij / (x_i - x_j)), the
-  // diagonal the negative sum of the rest of the row.
-  for (int q = 3; q <= order; ++q) {
-    const double previous_diagonal = current[i];
-    Sum diagonal;
-    for (int j = 0; j < n; ++j) {
-      if (j == i) continue;
-      current[j] = q * (first[j] * previous_diagonal - current[j] / (x[i] - x[j]));
-      diagonal.add(current[j]);
-    }
-    current[i] = -diagonal.value();
+  double* second = work + n;
+  if (order <= 2) {
+    differentiation_row(n, x, lambda, i, first, order == 2 ? second : nullptr);
+    const double* r = order == 2 ? second : first;
+    for (int j = 0; j < n; ++j) at(j) = r[j];
+    return;
   }
-  for (int j = 0; j < n; ++j) row[static_cast<std::ptrdiff_t>(j) * stride] = current[j];
+  // l_j^(k)(x_i) = k! (lambda_j / lambda_i) / (x_i - x_j) e_(k-1)(y without
+  // y_j), y_m = 1/(x_i - x_m) and y_i = 0; the diagonal the negative sum.
+  differentiation_row(n, x, lambda, i, first, nullptr);
+  double* y = second;
+  double* e = y + n;
+  double largest = 0;
+  for (int m = 0; m < n; ++m)
+    if (m != i) largest = std::fmax(largest, std::fabs(1 / (x[i] - x[m])));
+  const int shift = -exponent_of(largest);
+  for (int m = 0; m < n; ++m) y[m] = m == i ? 0.0 : std::ldexp(1 / (x[i] - x[m]), shift);
+  symmetric_without(n, y, order - 1, e, e + n);
+  int fe = 0;
+  const double fm = factorial_scaled(order, fe);
+  Sum diagonal;
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    at(j) = std::ldexp(fm * first[j] * e[j], fe - (order - 1) * shift);
+    diagonal.add(at(j));
+  }
+  at(i) = -diagonal.value();
 }
 
 void point_derivative_row(int n, const double* x, const double* lambda, const double* l,
@@ -218,7 +269,7 @@ void point_derivative_row(int n, const double* x, const double* lambda, const do
   if (std::fabs(delta) < 0x1p-30 * gap) {
     // So close to a node that the next Taylor term is below the last place:
     // D^(k) + delta D^(k+1) of that node's rows.
-    double* next = work + 2 * n;
+    double* next = work + node_row_work(n, order + 1);
     node_derivative_row(n, x, lambda, nearest, order, row, stride, work);
     if (order + 1 >= n) return;
     node_derivative_row(n, x, lambda, nearest, order + 1, next, 1, work);
@@ -226,34 +277,19 @@ void point_derivative_row(int n, const double* x, const double* lambda, const do
     return;
   }
   // l_j^(k)(t) = k! l_j(t) e_k(y without y_j), y_m = 1/(t - x_m) and e_k
-  // the elementary symmetric function, from prefix and suffix sums; the y
-  // are scaled by a power of two to at most 1 so that no e_k over- or
-  // underflows on the way. Outside the nodes' span every term has one
-  // sign.
-  const int k = order;
-  const std::size_t width = static_cast<std::size_t>(k) + 1;
+  // the elementary symmetric function; the y are scaled by a power of two
+  // to at most 1 so that no e_k over- or underflows on the way. Outside the
+  // nodes' span every term has one sign.
   double* y = work;
-  double* prefix = y + n;
-  double* suffix = prefix + width;  // (n + 1) rows of width
+  double* e = y + n;
   double largest = 0;
   for (int m = 0; m < n; ++m) largest = std::fmax(largest, std::fabs(1 / (t - x[m])));
   const int shift = -exponent_of(largest);
   for (int m = 0; m < n; ++m) y[m] = std::ldexp(1 / (t - x[m]), shift);
-  auto S = [&](int j) { return suffix + static_cast<std::size_t>(j) * width; };
-  for (std::size_t i = 0; i < width; ++i) S(n)[i] = i == 0 ? 1.0 : 0.0;
-  for (int j = n - 1; j >= 0; --j) {
-    S(j)[0] = 1.0;
-    for (std::size_t i = 1; i < width; ++i) S(j)[i] = S(j + 1)[i] + y[j] * S(j + 1)[i - 1];
-  }
-  for (std::size_t i = 0; i < width; ++i) prefix[i] = i == 0 ? 1.0 : 0.0;
-  double factorial = 1;
-  for (int q = 2; q <= k; ++q) factorial *= q;
-  for (int j = 0; j < n; ++j) {
-    Sum e;
-    for (std::size_t i = 0; i < width; ++i) e.add(prefix[i] * S(j + 1)[k - i]);
-    at(j) = std::ldexp(factorial * l[j] * e.value(), -k * shift);
-    for (std::size_t i = width - 1; i >= 1; --i) prefix[i] = prefix[i] + y[j] * prefix[i - 1];
-  }
+  symmetric_without(n, y, order, e, e + n);
+  int fe = 0;
+  const double fm = factorial_scaled(order, fe);
+  for (int j = 0; j < n; ++j) at(j) = std::ldexp(fm * l[j] * e[j], fe - order * shift);
 }
 
 }  // namespace velm::detail

@@ -64,7 +64,10 @@ void differentiation_row(int n, const double* x, const double* lambda, int i, do
                          double* row2);
 
 // Row i of the differentiation matrix of order >= 1 (orders 1 and 2 the
-// bits above), at stride `stride`. work: 2n doubles.
+// bits above), at stride `stride`. work: node_row_work(n, order) doubles.
+constexpr std::size_t node_row_work(std::size_t n, std::size_t order) {
+  return 3 * n + (n + 2) * (order + 1);
+}
 void node_derivative_row(int n, const double* x, const double* lambda, int i, int order,
                          double* row, std::ptrdiff_t stride, double* work);
 
@@ -72,7 +75,7 @@ void node_derivative_row(int n, const double* x, const double* lambda, int i, in
 // at t, which is finite and no node; l: the interpolation row at t, lambda
 // the barycentric weights. work: point_row_work(n, order) doubles.
 constexpr std::size_t point_row_work(std::size_t n, std::size_t order) {
-  return 3 * n + (n + 2) * (order + 1);
+  return node_row_work(n, order + 1) + n;
 }
 void point_derivative_row(int n, const double* x, const double* lambda, const double* l,
                           double t, int order, double* row, std::ptrdiff_t stride, double* work);

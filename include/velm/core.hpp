@@ -203,7 +203,7 @@ constexpr std::size_t interp_scratch(std::size_t n) { return 6 * node_room(n); }
 // For a derivative of the order (the orders from n on need no more than n - 1).
 constexpr std::size_t interp_scratch(std::size_t n, std::size_t order) {
   return order == 0 ? interp_scratch(n)
-                    : 5 * node_room(n) + (n + 2) * ((order < n ? order : n) + 1);
+                    : 6 * node_room(n) + (n + 2) * ((order < n ? order : n) + 2);
 }
 constexpr std::size_t quadrature_points(std::size_t n) { return n / 2 + 1; }
 constexpr std::size_t quadrature_scratch(std::size_t n) { return 14 * n + 32; }
