@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 #include <velm/core.hpp>
 
 #include "engine.hpp"
@@ -134,6 +135,67 @@ int main() {
       all.add(static_cast<double>(q.h));
       ++cases;
     }
+  // The toolkit: named rules on three intervals with their derivative
+  // matrices, derivatives of several orders at points, integration
+  // matrices and barycentric weights; and the symmetric bodies.
+  const velm::RuleKind kinds[] = {velm::RuleKind::gauss, velm::RuleKind::radau_left,
+                                  velm::RuleKind::radau_right, velm::RuleKind::lobatto};
+  const velm::Interval intervals[] = {{0, 1}, {1, 3}, {-2e-3, 5e-3}};
+  const double rule_exponents[][2] = {{0, 0}, {-0.9, 0.5}, {2.5, 7.25}, {100, 60}};
+  for (const velm::RuleKind kind : kinds)
+    for (const int n : {1, 4, 12, 40, 98})
+      for (const auto& ab : rule_exponents)
+        for (const velm::Interval& iv : intervals) {
+          const std::size_t nt = static_cast<std::size_t>(
+              n + velm::left_nodes(velm::ends_of(kind)) + velm::right_nodes(velm::ends_of(kind)));
+          std::vector<double> x(nt), W(nt), D1(nt * nt), D2(nt * nt), Q(nt * nt), bw(nt);
+          std::vector<double> scratch(velm::rule_scratch(nt) + velm::interp_scratch(nt, nt) +
+                                      velm::integration_scratch(nt));
+          Hash t;
+          velm::Status s = velm::rule(kind, n, {ab[0], ab[1]}, iv,
+                                      {x, W, velm::MatrixView::row_major(D1.data(), nt, nt),
+                                       velm::MatrixView::row_major(D2.data(), nt, nt)},
+                                      scratch);
+          t.add(-static_cast<double>(s.code));
+          for (const auto* v : {&x, &W, &D1, &D2}) t.add(v->data(), static_cast<int>(v->size()));
+          if (s.ok()) {
+            const double h = iv.b - iv.a;
+            const std::vector<double> points = {iv.a + 0.3 * h, iv.a - 0.1 * h, x[1 % nt],
+                                                x[0] + 1e-12 * h, iv.b + 0.25 * h};
+            std::vector<double> L(points.size() * nt);
+            for (const int order : {1, 2, 3, n - 1}) {
+              s = velm::interp(x, points, order,
+                               velm::MatrixView::row_major(L.data(), points.size(), nt), scratch);
+              t.add(-static_cast<double>(s.code));
+              t.add(L.data(), static_cast<int>(L.size()));
+            }
+            s = velm::integration(x, iv, velm::MatrixView::row_major(Q.data(), nt, nt), scratch);
+            t.add(-static_cast<double>(s.code));
+            t.add(Q.data(), static_cast<int>(Q.size()));
+            s = velm::barycentric(x, bw, scratch);
+            t.add(bw.data(), static_cast<int>(bw.size()));
+          }
+          std::printf("rule %d %d %.17g %.17g %.17g %.17g %016llx\n", static_cast<int>(kind), n,
+                      ab[0], ab[1], iv.a, iv.b, static_cast<unsigned long long>(t.h));
+          all.add(static_cast<double>(t.h));
+          ++cases;
+        }
+  for (const int n : {1, 5, 20, 60})
+    for (const velm::Geometry g :
+         {velm::Geometry::slab, velm::Geometry::cylinder, velm::Geometry::sphere})
+      for (const double alpha : {0.0, 1.0, 0.5}) {
+        const std::size_t nt = static_cast<std::size_t>(n + 1);
+        std::vector<double> x(nt), L(nt * nt), gr(nt), W(nt), scratch(velm::symmetric_scratch(nt));
+        const velm::Status s = velm::symmetric(
+            n, g, alpha, {x, velm::MatrixView::row_major(L.data(), nt, nt), gr, W}, scratch);
+        Hash t;
+        t.add(-static_cast<double>(s.code));
+        for (const auto* v : {&x, &L, &gr, &W}) t.add(v->data(), static_cast<int>(v->size()));
+        std::printf("symmetric %d %d %.17g %016llx\n", n, static_cast<int>(g), alpha,
+                    static_cast<unsigned long long>(t.h));
+        all.add(static_cast<double>(t.h));
+        ++cases;
+      }
   std::printf("all %ld %016llx\n", cases, static_cast<unsigned long long>(all.h));
   return 0;
 }

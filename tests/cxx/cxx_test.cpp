@@ -98,6 +98,39 @@ const Refusal refusals[] = {
        velm::quadrature(Vec{0, 1}, {-2, 0});
      },
      velm::Errc::bad_exponent, "alpha must be finite and greater than -1, got -2"},
+    {"reversed interval",
+     [] {
+       velm::rule(velm::RuleKind::gauss, 3, {}, {1, 0});
+     },
+     velm::Errc::bad_interval,
+     "interval must be [a, b] with a < b, both finite and b - a finite, got [1, 0]"},
+    {"interval too long",
+     [] {
+       velm::matrices(3, velm::Ends::none, {}, {-1e308, 1e308});
+     },
+     velm::Errc::bad_interval,
+     "interval must be [a, b] with a < b, both finite and b - a finite, got [-1e+308, 1e+308]"},
+    {"node outside the interval",
+     [] {
+       velm::quadrature(Vec{1, 2, 3.5}, {}, {1, 3});
+     },
+     velm::Errc::bad_nodes, "nodes must lie in [1, 3], got 3.5 at position 2"},
+    {"integration outside",
+     [] {
+       velm::integration(Vec{0.5, 2}, {1, 3});
+     },
+     velm::Errc::bad_nodes, "nodes must lie in [1, 3], got 0.5 at position 0"},
+    {"negative order",
+     [] {
+       velm::interp(Vec{0, 1}, Vec{0.5}, -1);
+     },
+     velm::Errc::bad_order, "order must be an integer from 0 to 2147483647, got -1"},
+    {"no geometry",
+     [] {
+       velm::symmetric(3, static_cast<velm::Geometry>(4));
+     },
+     velm::Errc::bad_geometry,
+     "geometry must be 'slab', 'cylinder' or 'sphere', got '(not a Geometry)'"},
 };
 
 TEST(CheckedLayer, RefusesWithCodesAndZeroBasedPositions) {
@@ -130,6 +163,88 @@ TEST(CheckedLayer, NoConvergenceCarriesItsCode) {
   }
   // Exponents near -1 are no longer a failure.
   EXPECT_EQ(velm::node_set(50, velm::Ends::none, {-0.99999, -0.99999}).nodes.size(), 50u);
+}
+
+// Names parse in any case, and an unknown name is listed against the choices.
+TEST(CheckedLayer, NamesOfKindsAndGeometries) {
+  velm::RuleKind k{};
+  EXPECT_TRUE(velm::check::rule_kind("kind", "Radau-Right", k).ok());
+  EXPECT_EQ(k, velm::RuleKind::radau_right);
+  velm::Geometry g{};
+  EXPECT_TRUE(velm::check::geometry("geometry", "SPHERE", g).ok());
+  EXPECT_EQ(g, velm::Geometry::sphere);
+  char text[velm::message_capacity];
+  const velm::Status s = velm::check::rule_kind("kind", "simpson", k);
+  EXPECT_EQ(s.code, velm::Errc::bad_kind);
+  EXPECT_STREQ(velm::message(s, 0, text, sizeof text),
+               "kind must be 'gauss', 'radau-left', 'radau-right' or 'lobatto', got 'simpson'");
+  const std::string long_name(300, 'x');
+  velm::message(velm::check::geometry("geometry", long_name, g), 0, text, sizeof text);
+  EXPECT_EQ(std::string(text), "geometry must be 'slab', 'cylinder' or 'sphere', got '" +
+                                   std::string(40, 'x') + "...'");
+}
+
+// The rules' parts agree with the lower layer: on [0, 1] the nodes and
+// matrices of the shifted set bit for bit; on [a, b] the mapped nodes and
+// the weights scaled by h.
+TEST(Rules, AgreeWithTheLowerLayer) {
+  const velm::Exponents e{0.5, 1.5};
+  const struct {
+    velm::RuleKind kind;
+    velm::Ends ends;
+  } kinds[] = {{velm::RuleKind::gauss, velm::Ends::none},
+               {velm::RuleKind::radau_left, velm::Ends::left},
+               {velm::RuleKind::radau_right, velm::Ends::right},
+               {velm::RuleKind::lobatto, velm::Ends::both}};
+  for (const auto& k : kinds) {
+    const int l = velm::left_nodes(k.ends), r = velm::right_nodes(k.ends);
+    const velm::Rule rule = velm::rule(k.kind, 7, e);
+    const velm::Matrices m = velm::matrices(7, k.ends, {e.alpha + r, e.beta + l});
+    EXPECT_TRUE(same(rule.nodes, m.nodes));
+    EXPECT_TRUE(same(Vec(rule.D1.data(), rule.D1.data() + rule.D1.size()),
+                     Vec(m.A.data(), m.A.data() + m.A.size())));
+    EXPECT_TRUE(same(rule.weights, velm::quadrature(rule.nodes, e)));
+    const velm::Rule far = velm::rule(k.kind, 7, e, {10, 14});
+    EXPECT_EQ(far.nodes.front(), l ? 10.0 : 10 + 4 * rule.nodes.front());
+    EXPECT_EQ(far.nodes.back(), r ? 14.0 : 10 + 4 * rule.nodes.back());
+    for (std::size_t j = 0; j < far.nodes.size(); ++j)
+      EXPECT_EQ(far.weights[j], 4 * rule.weights[j]);
+    // velm_quadrature recognises the mapped rule and gives its weights.
+    EXPECT_TRUE(same(velm::quadrature(far.nodes, e, {10, 14}), far.weights));
+  }
+}
+
+TEST(Rules, SymmetricBodiesIntegrationAndBarycentricWeights) {
+  // The sphere: the exact effectiveness factor 3 (phi coth phi - 1) / phi^2.
+  const velm::Symmetric s = velm::symmetric(12, velm::Geometry::sphere);
+  const std::size_t n = s.nodes.size() - 1;
+  EXPECT_EQ(s.nodes.back(), 1.0);
+  double total = 0;
+  for (const double w : s.W) total += w;
+  EXPECT_NEAR(total, 1.0, 4e-16);
+  EXPECT_EQ(s.W.back(), 0.0);  // alpha = 0: the Gauss rule of the interior
+  const velm::Symmetric s1 = velm::symmetric(12, velm::Geometry::sphere, 1.0);
+  EXPECT_GT(s1.W.back(), 0.0);  // alpha = 1: the Radau rule with the surface
+  (void)n;
+  // The integral from 1 of x^2 at each node of a right Radau rule on [1, 3].
+  const Vec r = velm::rule(velm::RuleKind::radau_right, 12, {}, {1, 3}).nodes;
+  const velm::Matrix Q = velm::integration(r, {1, 3});
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    double v = 0;
+    for (std::size_t j = 0; j < r.size(); ++j) v += Q(i, j) * r[j] * r[j];
+    EXPECT_NEAR(v, (std::pow(r[i], 3) - 1) / 3, 32 * 9 * 0x1p-52);
+  }
+  // Chebyshev points: weights alternate, the ends half, at any scale.
+  Vec x(9);
+  for (std::size_t j = 0; j < x.size(); ++j) x[j] = 1e-250 * std::cos(M_PI * j / 8.0);
+  // (The cosines are rounded, which moves the weights by a few eps.)
+  const Vec w = velm::barycentric(x);
+  double largest = 0;
+  for (std::size_t j = 0; j < x.size(); ++j) {
+    EXPECT_NEAR(w[j], (j % 2 ? -1.0 : 1.0) * (j == 0 || j == 8 ? 0.5 : 1.0), 4e-15);
+    largest = std::fmax(largest, std::fabs(w[j]));
+  }
+  EXPECT_EQ(largest, 1.0);
 }
 
 TEST(CheckedLayer, NoNodeCapOfItsOwn) {
