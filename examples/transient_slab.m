@@ -1,13 +1,12 @@
 % Transient diffusion into a slab by the method of lines:
 %   c_t = c_xx on 0 < x < 1, c_x(0, t) = 0, c(1, t) = 1, c(x, 0) = 0,
-% collocated in u = x^2 (c_xx = 4 u c_uu + 2 c_u) at n interior nodes and
-% integrated in time with ode45. Against the series solution
+% collocated with the slab operators of velm_symmetric at n interior nodes
+% and integrated in time with ode45. Against the series solution
 %   c = 1 - sum_k 4 (-1)^k / ((2k+1) pi) cos((2k+1) pi x / 2) exp(-(2k+1)^2 pi^2 t / 4)
 % at the centre, and the mean concentration against its own series.
 n = 8;
-[u, A, B] = velm_matrices (n, 0, 1, 1, -0.5);
-W = velm_quadrature (u, 0, -0.5) / 2;        % int_0^1 f(x) dx = int_0^1 f(u) u^(-1/2) du / 2
-L = 4 * diag (u(1:n)) * B(1:n, :) + 2 * A(1:n, :);
+[x, L, ~, W] = velm_symmetric (n, 'slab');    % W' * c: the mean over the slab
+L = L(1:n, :);
 rhs = @(t, c) L * [c; 1];                     % the surface node stays at 1
 times = [0 0.02 0.05 0.1 0.2 0.5 1];
 options = odeset ('RelTol', 1e-10, 'AbsTol', 1e-12);
@@ -18,8 +17,9 @@ lambda = (2 * k + 1) * pi / 2;
 centre = @(t) 1 - sum (2 * (-1).^k ./ lambda .* exp (-lambda.^2 * t));
 mean_c = @(t) 1 - sum (2 ./ lambda.^2 .* exp (-lambda.^2 * t));
 
-% The centre is not a node: interpolate there with velm_interp.
-at_centre = velm_interp (u, 0);
+% The centre is not a node: interpolate there with velm_interp. The
+% solution is a polynomial in u = x^2, so interpolate in u.
+at_centre = velm_interp (x.^2, 0);
 fprintf ('Transient slab, %d interior nodes, ode45\n\n', n);
 fprintf ('%6s %14s %10s %14s %10s\n', 't', 'c(0, t)', 'error', 'mean c', 'error');
 worst = 0;

@@ -113,9 +113,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       const std::size_t n = mxGetNumberOfElements(prhs[1]);
       const std::size_t m = mxGetNumberOfElements(prhs[2]);
       plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
+      // An optional fourth input: the derivative order.
+      const int order = nrhs > 3 ? static_cast<int>(mxGetScalar(prhs[3])) : 0;
+      static double derivative_scratch[velm::interp_scratch(100, 100)];
       const velm::Status s =
-          velm::interp({mxGetPr(prhs[1]), n}, {mxGetPr(prhs[2]), m},
-                       velm::MatrixView::column_major(mxGetPr(plhs[0]), m, n), scratch);
+          velm::interp({mxGetPr(prhs[1]), n}, {mxGetPr(prhs[2]), m}, order,
+                       velm::MatrixView::column_major(mxGetPr(plhs[0]), m, n), derivative_scratch);
       if (nlhs > 1) plhs[1] = mxCreateDoubleScalar(static_cast<double>(s.code));
       return;
     }

@@ -219,11 +219,15 @@ def test_help_shows_signature_and_arguments():
     assert os.path.exists(stubs) and "def quadrature" in open(stubs, encoding="utf-8").read()
 
 
-def test_catalyst_slab_example(capsys):
+@pytest.mark.parametrize("name, says", [("catalyst_slab", "effectiveness factor"),
+                                        ("pellets", "sphere slope"),
+                                        ("danckwerts", "Danckwerts reactor")])
+def test_examples_reach_their_exact_solutions(name, says, capsys):
+    # Each example asserts its own error against the exact solution.
     here = os.path.dirname(os.path.abspath(__file__))
-    example = os.path.join(here, "..", "..", "examples", "python", "catalyst_slab.py")
+    example = os.path.join(here, "..", "..", "examples", "python", name + ".py")
     runpy.run_path(example, run_name="__main__")
-    assert "effectiveness factor" in capsys.readouterr().out
+    assert says in capsys.readouterr().out
 
 
 def test_more_nodes_than_the_octave_storage():

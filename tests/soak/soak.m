@@ -13,7 +13,8 @@ function soak (seed, count, replay)
     replay = false;
   end
   known = known_calls ();
-  fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature};
+  fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature, ...
+         @velm_rule, @velm_symmetric, @velm_integration, @velm_barycentric};
   nf = numel (fns);
   refused = 0;
   made = 0;
@@ -24,9 +25,9 @@ function soak (seed, count, replay)
     end
     rand ("twister", s);
     f = 1 + mod (i - 1, nf);
-    [args, nout] = random_call(f);
+    [args, nout, changed] = random_call(f);
     try
-      outcome = check_call(fns{f}, f, args, nout);
+      outcome = check_call(fns{f}, f, args, nout, changed);
     catch err
       printf ("FAILED: seed %d, %s with %d outputs:\n", s, func2str (fns{f}), nout);
       describe (args);
@@ -101,7 +102,7 @@ function a = random_array ()
   end
 end
 
-function [args, nout] = random_call(f)
+function [args, nout, changed] = random_call(f)
   % Mostly calls built around a valid node set, with some inputs replaced.
   n = pick({0, 1, 2, 3, randi(20), randi(100) - 1});
   wz = rand () < 0.5;
@@ -139,7 +140,22 @@ function [args, nout] = random_call(f)
     case 6
       args = {x', ab{:}};
       nmax = 1;
+    case 7
+      kind = pick ({"gauss", "radau-left", "Radau-Right", "lobatto"});
+      iv = pick ({[0 1], [1 3], [-2e-3 5e-3], [1e6 1e6 + 1]});
+      args = {kind, min(n, 98), ab{:}, iv}(1:randi([2 5]));
+      nmax = 4;
+    case 8
+      args = {min(n, 99), pick({"slab", "cylinder", "SPHERE"}), ab{1}}(1:randi([2 3]));
+      nmax = 4;
+    case 9
+      args = {x', [0 1]}(1:randi([1 2]));
+      nmax = 1;
+    case 10
+      args = {x'};
+      nmax = 1;
   end
+  generated = numel (args);
   mutations = pick({0, 0, 1, 1, 2, 3});
   for m = 1:mutations
     k = randi (numel (args));
@@ -159,6 +175,7 @@ function [args, nout] = random_call(f)
     end
   end
   nout = pick({0, 1, 1, nmax, nmax, randi(6) - 1});
+  changed = mutations > 0 || numel (args) != generated;
 end
 
 % --- the oracle --------------------------------------------------------------
@@ -193,14 +210,63 @@ function ok = exponent_ok (a)
   ok = isfinite (double (a)) && double (a) > -1;
 end
 
-function [valid, expected] = oracle(f, args, nout)
-  % Whether the call is valid, and if so the expected outputs.
+function [valid, expected] = oracle(f, args, nout, changed)
+  % Whether the call is valid, and if so the expected outputs. For the
+  % toolkit's functions (7 to 10) only the calls as generated are known to
+  % be valid, and their outputs are checked for shape (their values are
+  % compared across hosts elsewhere); valid is [] when it is not known.
+  if (f >= 7)
+    expected = {};
+    if (changed)
+      valid = [];
+      return;
+    end
+    valid = nout <= 4 - 3 * (f >= 9);
+    if (! valid)
+      return;
+    end
+    switch (f)
+      case 7
+        nt = args{2} + [0 1 1 2](find (strcmpi (args{1}, ...
+             {"gauss", "radau-left", "radau-right", "lobatto"})));
+        sizes = {[nt 1], [nt 1], [nt nt], [nt nt]};
+      case 8
+        nt = args{1} + 1;
+        sizes = {[nt 1], [nt nt], [1 nt], [nt 1]};
+      case 9
+        nt = numel (args{1});
+        sizes = {[nt nt]};
+      case 10
+        sizes = {size(args{1})};
+    end
+    expected = cellfun (@(sz) NaN (sz), sizes(1:max (nout, 1)), "uniformoutput", false);
+    return;
+  end
   nin = [5 5 10 5 2 3](f);
+  nopt = [0 0 0 1 1 1](f);   % inputs that may be left out at the end
   nmax = [4 1 1 4 1 1](f);
   valid = false;
   expected = {};
-  if (numel (args) != nin || nout > nmax)
+  if (numel (args) < nin || numel (args) > nin + nopt || nout > nmax)
     return;
+  end
+  if (numel (args) > nin)
+    % velm_matrices and velm_quadrature: an interval, which only [0 1] (as
+    % if not given) can pass here; velm_interp: a derivative order.
+    extra = args{end};
+    if (f == 5)
+      if (! (scalar_ok (extra) && numel (extra) == 1))
+        return;
+      end
+      order = double (extra);
+      if (! (isfinite (order) && order >= 0 && order == fix (order) && order < 2^31))
+        return;
+      end
+    elseif (! (isa (extra, "double") && isreal (extra) && ! issparse (extra) ...
+               && isequal (extra(:)', [0 1])))
+      return;
+    end
+    args = args(1:nin);
   end
   scalars = {1:5, 1:3, 1:6, 1:5, [], 2:3}{f};
   for k = scalars
@@ -276,7 +342,11 @@ function [valid, expected] = oracle(f, args, nout)
       if (! node_list_ok (args{1}))
         return;
       end
-      expected = {velm_probe(5, args{1}, args{2})};
+      if (exist ("order", "var"))
+        expected = {velm_probe(5, args{1}, args{2}, order)};
+      else
+        expected = {velm_probe(5, args{1}, args{2})};
+      end
     case 6
       if (! node_list_ok (args{1}) || ! exponent_ok (v(1)) || ! exponent_ok (v(2)))
         return;
@@ -290,8 +360,8 @@ function [valid, expected] = oracle(f, args, nout)
   valid = true;
 end
 
-function refused = check_call (fn, f, args, nout)
-  [valid, expected] = oracle(f, args, nout);
+function refused = check_call (fn, f, args, nout, changed)
+  [valid, expected] = oracle(f, args, nout, changed);
   out = cell (1, max (nout, 1));
   try
     if (nout == 0)
@@ -305,25 +375,34 @@ function refused = check_call (fn, f, args, nout)
     if (! strncmp (err.identifier, prefix, numel (prefix)))
       error ("soak:badError", "error identifier '%s' (%s)", err.identifier, err.message);
     end
-    if (valid)
+    if (isequal (valid, true))
       error ("soak:refusedValid", "a valid call was refused: %s (%s)", err.identifier,
              err.message);
     end
     refused = 1;
     return;
   end
-  if (! valid)
+  if (isequal (valid, false))
     error ("soak:acceptedInvalid", "an invalid call returned");
   end
   for k = 1:numel (out)
     o = out{k};
+    if (isempty (valid))
+      % Validity unknown: any real double arrays will do.
+      if (! (isa(o, "double") && isreal(o) && ! issparse(o)))
+        error ("soak:badShape", "output %d is a %s", k, class (o));
+      end
+      continue;
+    end
     want = size (expected{k});
     if (! (isa(o, "double") && isreal(o) && ! issparse(o) && isequal(size(o), want)))
       error ("soak:badShape", "output %d is a %s of size %s, expected %s", k, class (o),
              mat2str (size (o)), mat2str (want));
     end
-    if (! isequaln(o, expected{k}))
+    if (f < 7 && ! isequaln(o, expected{k}))
       error ("soak:badValue", "output %d differs from the routine's result", k);
+    elseif (f >= 7 && any (isnan (o(:))))
+      error ("soak:badValue", "output %d holds NaN", k);
     end
   end
   refused = 0;
