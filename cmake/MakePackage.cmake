@@ -33,6 +33,10 @@ foreach(file IN LISTS files headers)
   get_filename_component(dir "${file}" DIRECTORY)
   file(COPY "${SOURCE}/${file}" DESTINATION "${top}/src/${dir}")
 endforeach()
+# The guide and the Octave examples, installed with the package under doc/.
+file(COPY "${SOURCE}/doc/collocation.md" DESTINATION "${top}/doc")
+file(GLOB examples "${SOURCE}/examples/*.m")
+file(COPY ${examples} DESTINATION "${top}/doc/examples")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar czf "${OUT}" "velm-${VERSION}"
                 WORKING_DIRECTORY "${STAGE}" COMMAND_ERROR_IS_FATAL ANY)
 message(STATUS "wrote ${OUT}")

@@ -1,4 +1,4 @@
-% VELM2  Lagrange interpolation weights at a point.
+% VELM2  Collocation: Lagrange interpolation weights at a point.
 %
 %   weights = velm2 (dim, n_total, point, nodes, deriv1)
 %

@@ -1,4 +1,4 @@
-% VELM3  Row of a collocation derivative matrix, or quadrature weights.
+% VELM3  Collocation: one derivative-matrix row, or quadrature weights.
 %
 %   weights = velm3 (dim, n_interior, with_zero, with_one, node_index,
 %                    weight_kind, deriv1, deriv2, deriv3, nodes)

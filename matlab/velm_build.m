@@ -1,5 +1,5 @@
 function outdir = velm_build (outdir)
-  % VELM_BUILD  Compile velm's functions with the host's own mex command.
+  % VELM_BUILD  Compile velm's collocation functions with the host's own mex command.
   %
   %   velm_build ()         builds into build/mex at the top of the source tree
   %   velm_build (outdir)   builds into outdir

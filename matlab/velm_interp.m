@@ -1,28 +1,36 @@
-% VELM_INTERP  Lagrange interpolation matrix from nodes to points.
+% VELM_INTERP  Collocation: interpolation or derivative matrix from nodes to points.
 %
 %   L = velm_interp (nodes, points)
+%   L = velm_interp (nodes, points, order)
 %
 %   Returns the numel (points) x numel (nodes) matrix whose row k holds the
-%   values at points(k) of the Lagrange basis polynomials of the nodes, so
-%   that the interpolant of values f at the nodes is L * f, at every point
-%   at once. The rows come from the barycentric formulas with weights that
-%   cannot overflow, so nodes at any scale give the same rows, and agree
+%   values at points(k) of the Lagrange basis polynomials of the nodes, or
+%   of their order-th derivatives: L * f is the interpolant of the values f
+%   at the nodes, or its derivative, at every point at once. With the nodes
+%   as the points and order >= 1 it is the differentiation matrix of that
+%   order, each row summing to zero to rounding.
+%
+%   Order 0 (the default) uses the barycentric formulas with weights that
+%   cannot overflow, so nodes at any scale give the same rows, which agree
 %   with velm2's to rounding. A point on a node gives its exact 0/1 row; a
 %   NaN or infinite point a row of NaN, since the interpolant is undefined
-%   there.
+%   there. Derivative rows come from the elementary symmetric functions of
+%   1/(t - nodes), each entry within about 20 units of rounding of the
+%   row's largest; an order of numel (nodes) or more gives zeros.
 %
 %   Inputs:
 %     nodes   a real double vector of at most 100 finite, distinct values,
 %             such as the nodes of velm1 or velm_matrices
 %     points  a real double array of any size and shape, empty included;
 %             points are taken in column order
+%     order   the derivative, an integer from 0 (default 0)
 %
-%   Example:
-%     x = velm_matrices (6, 1, 1, 1, 1);
+%   Example: sin (3 x) and its slope between the nodes
+%     x = velm_rule ('lobatto', 10);
 %     t = linspace (0, 1, 200);
-%     plot (t, velm_interp (x, t) * sin (3 * x));
+%     plot (t, velm_interp (x, t) * sin (3 * x), t, velm_interp (x, t, 1) * sin (3 * x));
 %
-%   See also: velm_matrices, velm_quadrature, velm2.
+%   See also: velm_rule, velm_integration, velm_barycentric, velm_matrices, velm2.
 function varargout = velm_interp (varargin)
   error ('velm_interp:noModule', ...
          'velm_interp: the compiled module velm_interp.mex was not found beside velm_interp.m; build velm first');
@@ -46,6 +54,18 @@ end
 %! assert (size (velm_interp ([0 0.5 1], zeros (2, 0))), [0 3]);
 %! assert (size (velm_interp ([], [1 2 3])), [3 0]);
 %! assert (all (isnan (velm_interp ([0 1], NaN))));
+%!test
+%! % Derivatives of every order of x^5 on 7 nodes, at nodes and between them.
+%! x = velm_rule ('gauss', 7);
+%! t = [0.3; x(2); 1.2];
+%! for k = 0:7
+%!   exact = prod (5 - (0:k-1)) * t.^max (5 - k, 0) * (k <= 5);
+%!   assert (velm_interp (x, t, k) * x.^5, exact, 1e-10 * max (1, max (abs (exact))));
+%! end
+%! [~, ~, A] = velm_rule ('gauss', 7);
+%! assert (velm_interp (x, x, 1), A, 0);
+%!error id=velm_interp:badOrder velm_interp ([0 1], 0.5, -1)
+%!error id=velm_interp:badOrder velm_interp ([0 1], 0.5, 0.5)
 %!error id=velm_interp:badNodes velm_interp ([0 0.5 0], 0.3)
 %!error id=velm_interp:badNodes velm_interp ([0 Inf], 0.3)
 %!error id=velm_interp:badType velm_interp (single ([0 1]), 0.3)

@@ -1,6 +1,11 @@
-% VELM_MATRICES  Nodes, derivative matrices and quadrature weights in one call.
+% VELM_MATRICES  Collocation nodes, derivative matrices and weights by end-node flags.
 %
 %   [nodes, A, B, w] = velm_matrices (n_interior, with_zero, with_one, alpha, beta)
+%   [nodes, A, B, w] = velm_matrices (n_interior, with_zero, with_one, alpha, beta, interval)
+%
+%   The lower layer of velm_rule, by end-node flags and the exponents of the
+%   interior nodes' weight: for a named rule with the weight of its integral,
+%   use velm_rule.
 %
 %   Builds the node set of velm1 (the zeros of the Jacobi polynomial and the
 %   end nodes asked for) and, from it, the whole first-derivative matrix A,
@@ -17,6 +22,9 @@
 %     with_one    1 to place the node 1 last, else 0
 %     alpha       exponent of (1 - x) in the weight, finite and > -1
 %     beta        exponent of x in the weight, finite and > -1
+%     interval    optional [a b], finite with a < b: the nodes a + h t of the
+%                 set t on [0, 1] (0 and 1 become a and b exactly), and A and
+%                 B on them; w does not change
 %   n_total = n_interior + with_zero + with_one may be at most 100.
 %
 %   Outputs:
@@ -26,23 +34,30 @@
 %     B      n_total x n_total: f''(nodes) = B * f likewise
 %     w      n_total x 1 Gauss weights of the interior nodes for
 %            x^beta (1 - x)^alpha, normalised to sum 1 (velm3's kind 3), with
-%            weight 0 at end nodes; all zeros when n_interior is 0. For Radau
-%            or Lobatto weights that use the end nodes, see velm_quadrature.
+%            weight 0 at end nodes; all zeros when n_interior is 0. These are
+%            not the Radau or Lobatto weights of the set: velm_rule gives
+%            those.
 %   Fewer outputs may be requested; only those are computed.
 %
-%   Example: the slab y'' = phi^2 y, y'(0) = 0, y(1) = 1, in u = x^2
-%     [u, A, B] = velm_matrices (4, 0, 1, 0, -0.5);
-%     L = 4 * diag (u) * B + 2 * A;     % d2/dx2 in u for a slab
-%     n = numel (u);  phi = 2;
-%     M = L - phi^2 * eye (n);  M(n, :) = 0;  M(n, n) = 1;
-%     y = M \ [zeros(n - 1, 1); 1];
+%   Example: a two-point problem y'' = 4 y, y(1) = 0, y(3) = 1, on [1, 3]
+%     [x, A, B] = velm_matrices (12, 1, 1, 1, 1, [1 3]);
+%     M = B - 4 * eye (14);  M([1 end], :) = 0;  M(1, 1) = 1;  M(end, end) = 1;
+%     y = M \ [zeros(13, 1); 1];       % exact: sinh (2 (x - 1)) / sinh (4)
 %
-%   See also: velm_interp, velm_quadrature, velm1, velm3.
+%   See also: velm_rule, velm_symmetric, velm_interp, velm_quadrature, velm1, velm3.
 function varargout = velm_matrices (varargin)
   error ('velm_matrices:noModule', ...
          'velm_matrices: the compiled module velm_matrices.mex was not found beside velm_matrices.m; build velm first');
 end
 
+%!test
+%! % On [1, 3]: the mapped nodes, and derivatives with respect to x.
+%! [x, A, B, w] = velm_matrices (5, 1, 1, 1, 1, [1 3]);
+%! [t, ~, ~, w0] = velm_matrices (5, 1, 1, 1, 1);
+%! assert ([x(1) x(end)], [1 3]);
+%! assert (x, 1 + 2 * t, 4 * eps);
+%! assert (w, w0);
+%! assert (A * x.^4, 4 * x.^3, 1e-11);
 %!test
 %! [x, A, B, w] = velm_matrices (1, 1, 1, 1, 1);
 %! assert (x, [0; 0.5; 1]);

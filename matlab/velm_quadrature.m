@@ -1,6 +1,7 @@
-% VELM_QUADRATURE  Interpolatory quadrature weights on any node set.
+% VELM_QUADRATURE  Collocation quadrature weights on any nodes and interval.
 %
 %   W = velm_quadrature (nodes, alpha, beta)
+%   W = velm_quadrature (nodes, alpha, beta, interval)
 %
 %   Returns the weights W with
 %     W' * f(nodes)  =  integral over [0, 1] of p(x) x^beta (1 - x)^alpha dx
@@ -21,6 +22,9 @@
 %            inside [0, 1]
 %     alpha  exponent of (1 - x) in the weight, a single value, finite and > -1
 %     beta   exponent of x in the weight, a single value, finite and > -1
+%     interval  optional [a b], finite with a < b: the weight becomes
+%            ((b - x)/h)^alpha ((x - a)/h)^beta on [a, b], h = b - a, and
+%            the nodes must lie in it
 %
 %   Output:
 %     W      the weights, in the shape of nodes
@@ -30,16 +34,21 @@
 %   any other nodes they integrate each Lagrange polynomial with a Gauss
 %   rule of floor(n/2) + 1 points for the same weight.
 %
-%   Example: effectiveness factor of a catalyst slab, eta = int_0^1 y dx
-%     [u, A, B] = velm_matrices (4, 0, 1, 0, -0.5);   % u = x^2
-%     W = velm_quadrature (u, 0, -0.5) / 2;           % int_0^1 f(x^2) dx
+%   Example: the integral of exp over [1, 3] on equally spaced nodes
+%     x = linspace (1, 3, 9);
+%     W = velm_quadrature (x, 0, 0, [1 3]);
+%     W * exp (x') - (exp (3) - exp (1))
 %
-%   See also: velm_matrices, velm_interp, velm3.
+%   See also: velm_rule, velm_matrices, velm_interp, velm3.
 function varargout = velm_quadrature (varargin)
   error ('velm_quadrature:noModule', ...
          'velm_quadrature: the compiled module velm_quadrature.mex was not found beside velm_quadrature.m; build velm first');
 end
 
+%!test
+%! % On another interval: Simpson's rule on 1, 2, 3, and nodes outside refused.
+%! assert (velm_quadrature ([1 2 3], 0, 0, [1 3]), [1 4 1] / 3, 4 * eps);
+%!error id=velm_quadrature:badNodes velm_quadrature ([0 2], 0, 0, [1 3])
 %!test
 %! % Simpson's rule on 0, 1/2, 1.
 %! W = velm_quadrature ([0 0.5 1], 0, 0);

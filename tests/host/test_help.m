@@ -1,12 +1,19 @@
 % help prints each function's text, and each help file alone explains that
 % its compiled module is missing.
-names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature"};
+names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
+         "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric"};
 for name = names
   text = evalc(["help " name{1}]);
   assert (! isempty(strfind(text, [upper(name{1}) "  "])), "help %s: %s", name{1}, text);
   for must = {"See also", "Example"}
     assert (! isempty(strfind(text, must{1})), "help %s lacks %s", name{1}, must{1});
   end
+end
+% lookfor finds every function by the word its first help line carries.
+found = evalc ("lookfor collocation");
+for name = names
+  assert (! isempty (regexp (found, ["(^|\\n)" name{1} "\\s"], "once")), ...
+          "lookfor collocation misses %s:\n%s", name{1}, found);
 end
 % The output order is the first thing velm1's help says after the call.
 text = evalc ("help velm1");

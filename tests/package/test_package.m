@@ -7,7 +7,8 @@
 % contraction off.
 args = argv ();
 [tarball, cmake_modules] = args{end-1:end};
-names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature"};
+names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
+         "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric"};
 
 function r = grid_of_calls ()
   r = {};
@@ -22,9 +23,19 @@ function r = grid_of_calls ()
           r{end+1} = velm3 (0, n, f(1), f(2), numel (x), 2, d1, d2, d3, x);
           r{end+1} = velm2 (0, numel (x), 0.3, x, d1);
           r{end+1} = velm_quadrature (x, ab(1), ab(2));
+          r{end+1} = velm_interp (y, [0.3; 1.3], 2);
         end
       end
     end
+  end
+  kinds = {"gauss", "radau-left", "radau-right", "lobatto"};
+  for n = [0 3 12]
+    for k = 1:4
+      [x, W, A, B] = velm_rule (kinds{k}, n, 0.5, 1.5, [1 3]);
+      r(end+1:end+6) = {x, W, A, B, velm_integration(x, [1 3]), velm_barycentric(x)};
+    end
+    [x, L, g, W] = velm_symmetric (n, "cylinder");
+    r(end+1:end+4) = {x, L, g, W};
   end
 end
 
@@ -57,6 +68,19 @@ unwind_protect
            numel (differ), numel (got), differ(1));
   end
   printf ("%d results equal the CMake modules'\n", numel (got));
+  % The guide and the examples come with the package, and the examples run
+  % from where they are installed.
+  info = pkg ("list", "velm");
+  docs = fullfile (info{1}.dir, "doc");
+  assert (exist (fullfile (docs, "collocation.md"), "file") == 2, "no guide under %s", docs);
+  here = pwd ();
+  unwind_protect
+    cd (fullfile (docs, "examples"));
+    evalc ("danckwerts");
+    evalc ("pellets");
+  unwind_protect_cleanup
+    cd (here);
+  end_unwind_protect
   % Octave's own runner finds the tests too (it reports, it does not fail).
   pkg ("test", "velm");
   printf ("installed and loaded from %s\n", fileparts (which ("velm1")));
