@@ -1,4 +1,4 @@
-// libFuzzer harness: drives the six gateways, with their input checks and
+// libFuzzer harness: drives the gateways, with their input checks and
 // routines, through the stand-in host. Every call must either be refused
 // under the function's own identifier with every output it created
 // destroyed and no output slot written, or return exactly the requested
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 #include <span>
+#include <string>
 #include <vector>
 #include <velm/core.hpp>
 
@@ -24,6 +25,10 @@ void velm3_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_matrices_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_interp_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_quadrature_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_rule_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_symmetric_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_integration_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_barycentric_gateway(int, mxArray*[], int, const mxArray*[]);
 
 namespace {
 
@@ -32,14 +37,19 @@ using Gateway = void (*)(int, mxArray*[], int, const mxArray*[]);
 struct Function {
   const char* prefix;
   Gateway gateway;
-  int n_inputs, max_outputs;
+  int n_inputs, max_outputs, required;
 };
-const Function functions[] = {{"velm1:", velm1_gateway, 5, 4},
-                              {"velm2:", velm2_gateway, 5, 1},
-                              {"velm3:", velm3_gateway, 10, 1},
-                              {"velm_matrices:", velm_matrices_gateway, 5, 4},
-                              {"velm_interp:", velm_interp_gateway, 2, 1},
-                              {"velm_quadrature:", velm_quadrature_gateway, 3, 1}};
+const Function functions[] = {{"velm1:", velm1_gateway, 5, 4, 5},
+                              {"velm2:", velm2_gateway, 5, 1, 5},
+                              {"velm3:", velm3_gateway, 10, 1, 10},
+                              {"velm_matrices:", velm_matrices_gateway, 6, 4, 5},
+                              {"velm_interp:", velm_interp_gateway, 3, 1, 2},
+                              {"velm_quadrature:", velm_quadrature_gateway, 4, 1, 3},
+                              {"velm_rule:", velm_rule_gateway, 5, 4, 2},
+                              {"velm_symmetric:", velm_symmetric_gateway, 3, 4, 2},
+                              {"velm_integration:", velm_integration_gateway, 2, 1, 1},
+                              {"velm_barycentric:", velm_barycentric_gateway, 1, 1, 1}};
+constexpr int n_functions = sizeof functions / sizeof functions[0];
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "contract broken: %s\n", what);
@@ -55,6 +65,22 @@ mxArray doubles(const std::vector<double>& v, std::size_t rows, std::size_t cols
   return a;
 }
 mxArray scalar(double v) { return doubles({v}, 1, 1); }
+mxArray text(const char* t) {
+  mxArray a;
+  a.class_id = mxCHAR_CLASS;
+  a.rows = 1;
+  a.cols = std::strlen(t);
+  const std::size_t size = stand_in::element_size(mxCHAR_CLASS);
+  a.data.assign(a.cols * size, 0);
+  for (std::size_t k = 0; k < a.cols; ++k) a.data[k * size] = static_cast<unsigned char>(t[k]);
+  return a;
+}
+// The characters of a char array, as the gateways read them.
+std::string text_of(const mxArray& a) {
+  char buf[64];
+  mxGetString(&a, buf, sizeof buf);
+  return buf;
+}
 mxArray column(const double* v, int n) { return doubles(std::vector<double>(v, v + n), n, 1); }
 
 double special(FuzzedDataProvider& in) {
@@ -258,6 +284,55 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     expect_shape(out[0], n_total, 1);
     return;
   }
+  const auto interval_at = [&](std::size_t k) {
+    return args.size() > k ? velm::Interval{values(args[k])[0], values(args[k])[1]}
+                           : velm::Interval{};
+  };
+  const auto compare = [&](const char* name, std::initializer_list<const std::vector<double>*> want,
+                           std::initializer_list<std::array<std::size_t, 2>> shapes) {
+    int k = 0;
+    auto shape = shapes.begin();
+    for (auto it = want.begin(); it != want.end() && k < n_out; ++it, ++k, ++shape) {
+      expect_shape(out[k], (*shape)[0], (*shape)[1]);
+      if (!same(got[k], (*it)->data(), static_cast<int>((*it)->size())))
+        fail(name);
+    }
+  };
+  if (f == 6) {
+    velm::RuleKind kind{};
+    if (!velm::check::rule_kind("kind", text_of(args[0]), kind).ok())
+      fail("velm_rule accepted an unknown kind");
+    const int ni = count(args[1]);
+    const velm::Ends ends = velm::ends_of(kind);
+    const std::size_t nt = static_cast<std::size_t>(ni + velm::left_nodes(ends) + velm::right_nodes(ends));
+    std::vector<double> xr(nt), W(nt), D1(nt * nt), D2(nt * nt), scratch(velm::rule_scratch(nt));
+    const velm::Exponents e{args.size() > 2 ? first(args[2]) : 0.0,
+                            args.size() > 3 ? first(args[3]) : 0.0};
+    if (!velm::rule(kind, ni, e, interval_at(4),
+                    {xr, W, velm::MatrixView::column_major(D1.data(), nt, nt),
+                     velm::MatrixView::column_major(D2.data(), nt, nt)},
+                    scratch)
+             .ok())
+      fail("velm_rule accepted what the core refuses");
+    compare("velm_rule output differs from the core's", {&xr, &W, &D1, &D2},
+            {{nt, 1}, {nt, 1}, {nt, nt}, {nt, nt}});
+    return;
+  }
+  if (f == 7) {
+    velm::Geometry g{};
+    if (!velm::check::geometry("geometry", text_of(args[1]), g).ok())
+      fail("velm_symmetric accepted an unknown geometry");
+    const int ni = count(args[0]);
+    const std::size_t nt = static_cast<std::size_t>(ni + 1);
+    std::vector<double> xs(nt), L(nt * nt), gr(nt), W(nt), scratch(velm::symmetric_scratch(nt));
+    if (!velm::symmetric(ni, g, args.size() > 2 ? first(args[2]) : 0.0,
+                         {xs, velm::MatrixView::column_major(L.data(), nt, nt), gr, W}, scratch)
+             .ok())
+      fail("velm_symmetric accepted what the core refuses");
+    compare("velm_symmetric output differs from the core's", {&xs, &L, &gr, &W},
+            {{nt, 1}, {nt, nt}, {1, nt}, {nt, 1}});
+    return;
+  }
   const mxArray& nodes = args[0];
   const int n = static_cast<int>(nodes.rows * nodes.cols);
   if (n > 0 && nodes.rows != 1 && nodes.cols != 1) fail("a node matrix was accepted");
@@ -267,11 +342,26 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
         fail("repeated or non-finite nodes were accepted");
   const std::span<const double> xs{values(nodes), static_cast<std::size_t>(n)};
   std::vector<double> scratch(velm::quadrature_scratch(xs.size()));
+  if (f == 8 || f == 9) {
+    const std::size_t nn = xs.size();
+    std::vector<double> r(f == 8 ? nn * nn : nn),
+        work(velm::integration_scratch(nn) + velm::barycentric_scratch(nn));
+    const velm::Status st =
+        f == 8 ? velm::integration(xs, interval_at(1), velm::MatrixView::column_major(r.data(), nn, nn), work)
+               : velm::barycentric(xs, r, work);
+    if (!st.ok()) fail("accepted what the core refuses");
+    if (f == 8)
+      compare("velm_integration output differs from the core's", {&r}, {{nn, nn}});
+    else
+      compare("velm_barycentric output differs from the core's", {&r}, {{nodes.rows, nodes.cols}});
+    return;
+  }
   if (f == 4) {
     const std::size_t m = args[1].rows * args[1].cols;
-    std::vector<double> L(m * n);
-    if (!velm::interp(xs, {values(args[1]), m},
-                      velm::MatrixView::column_major(L.data(), m, xs.size()), scratch)
+    const int order = args.size() > 2 ? count(args[2]) : 0;
+    std::vector<double> L(m * n), work(velm::interp_scratch(xs.size(), xs.size()));
+    if (!velm::interp(xs, {values(args[1]), m}, order,
+                      velm::MatrixView::column_major(L.data(), m, xs.size()), work)
              .ok())
       fail("velm_interp accepted what the core refuses");
     expect_shape(out[0], m, n);
@@ -282,7 +372,7 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
   const double alpha = first(args[1]), beta = first(args[2]);
   if (!(alpha > -1 && beta > -1 && std::isfinite(alpha) && std::isfinite(beta)))
     fail("velm_quadrature accepted an exponent outside (-1, Inf)");
-  if (!velm::quadrature(xs, {alpha, beta}, {w.data(), xs.size()}, scratch).ok())
+  if (!velm::quadrature(xs, {alpha, beta}, interval_at(3), {w.data(), xs.size()}, scratch).ok())
     fail("velm_quadrature accepted what the core refuses");
   expect_shape(out[0], nodes.rows, nodes.cols);
   if (!same(got[0], w.data(), n)) fail("velm_quadrature output differs from its routines");
@@ -292,7 +382,7 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
-  const int f = in.ConsumeIntegralInRange<int>(0, 5);
+  const int f = in.ConsumeIntegralInRange<int>(0, n_functions - 1);
   const Function& fn = functions[f];
 
   // A node set to build mostly valid calls around.
@@ -326,6 +416,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5:
       args = {doubles(std::vector<double>(x.data(), x.data() + nt), 1, nt), scalar(alpha),
               scalar(beta)};
+      break;
+    case 6: {
+      static const char* kinds[] = {"gauss", "radau-left", "RADAU-RIGHT", "lobatto", "simpson", ""};
+      args = {text(in.PickValueInArray(kinds)), scalar(ni), scalar(alpha), scalar(beta),
+              doubles({in.ConsumeFloatingPointInRange<double>(-3, 1), 2.0}, 1, 2)};
+      break;
+    }
+    case 7: {
+      static const char* shapes[] = {"slab", "cylinder", "Sphere", "cube"};
+      args = {scalar(std::min(ni, 99)), text(in.PickValueInArray(shapes)), scalar(alpha)};
+      break;
+    }
+    case 8:
+      args = {column(x.data(), nt), doubles({in.ConsumeFloatingPointInRange<double>(-1, 0.5), 1.0}, 1, 2)};
+      break;
+    case 9:
+      args = {doubles(std::vector<double>(x.data(), x.data() + nt), 1, nt)};
       break;
     default:
       args = {scalar(nt),
@@ -366,7 +473,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const int wanted = std::max(nlhs, 1);
-  if (nrhs != fn.n_inputs || nlhs > fn.max_outputs) fail("a call of the wrong shape returned");
+  if (nrhs < fn.required || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+    fail("a call of the wrong shape returned");
   if (static_cast<int>(stand_in::created().size()) != wanted)
     fail("wrong number of outputs created");
   for (int k = 0; k < 8; ++k)

@@ -119,6 +119,21 @@ VALUE_ERRORS = [
     (lambda: velm.interp([[0, 1], [2, 3]], [0.3]), "notVector", "nodes must be a vector, got an array of 2 dimensions"),
     (lambda: velm.quadrature([0, 1], 0, -2), "badExponent", "beta must be finite and greater than -1, got -2"),
     (lambda: velm.quadrature([0, 1.5], 0, 0), "badNodes", "nodes must lie in [0, 1], got 1.5 at position 1"),
+    (lambda: velm.quadrature([1, 2, 3.5], 0, 0, (1, 3)), "badNodes", "nodes must lie in [1, 3], got 3.5 at position 2"),
+    (lambda: velm.rule("simpson", 3), "badKind",
+     "kind must be 'gauss', 'radau-left', 'radau-right' or 'lobatto', got 'simpson'"),
+    (lambda: velm.rule("gauss", 3, interval=(1, 0)), "badInterval",
+     "interval must be [a, b] with a < b, both finite and b - a finite, got [1, 0]"),
+    (lambda: velm.rule("gauss", 3, interval=(0, 1, 2)), "badInterval",
+     "interval must be two values [a, b], got 3 values"),
+    (lambda: velm.rule("lobatto", -1), "badCount", "n_interior must be a count from 0 to 2147483647, got -1"),
+    (lambda: velm.rule("gauss", 3, alpha=-1), "badExponent", "alpha must be finite and greater than -1, got -1"),
+    (lambda: velm.matrices(3, 0, 0, 0, 0, (0, float("nan"))), "badInterval",
+     "interval must be [a, b] with a < b, both finite and b - a finite, got [0, NaN]"),
+    (lambda: velm.interp([0, 1], [0.5], -1), "badOrder", "order must be an integer from 0 to 2147483647, got -1"),
+    (lambda: velm.symmetric(3, "cube"), "badGeometry", "geometry must be 'slab', 'cylinder' or 'sphere', got 'cube'"),
+    (lambda: velm.integration([0.5, 2], (1, 3)), "badNodes", "nodes must lie in [1, 3], got 0.5 at position 0"),
+    (lambda: velm.barycentric([0, 0.5, 0]), "badNodes", "nodes must be distinct, got 0 at positions 0 and 2"),
 ]
 
 TYPE_ERRORS = [
@@ -153,6 +168,10 @@ NAMED_TYPE_ERRORS = [
     (lambda: velm.node_set(3, 1, 1, 0, np.complex64(1)), "beta must be a real number, got a complex value"),
     (lambda: velm.quadrature([0, 1], 1j, 0), "alpha must be a real number, got a complex value"),
     (lambda: velm.quadrature([0, 1], 0, "1"), "beta must be a real number, got str"),
+    (lambda: velm.rule(1, 3), "kind must be a str, got int"),
+    (lambda: velm.symmetric(3, b"slab"), "geometry must be a str, got bytes"),
+    (lambda: velm.interp([0, 1], [0.5], 1.5), "order must be an integer, got float"),
+    (lambda: velm.rule("gauss", 3.0), "n_interior must be an integer, got float"),
 ]
 
 
