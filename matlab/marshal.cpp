@@ -121,6 +121,13 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
   for (int k = 1; k <= nrhs; ++k) {
     const mxArray* a = input(k);
     const Kind kind = sig.inputs[k - 1].kind;
+    if (kind == Kind::record) {
+      classes_[k - 1] = mxSTRUCT_CLASS;
+      if (!mxIsStruct(a) || mxGetNumberOfElements(a) != 1)
+        refuse("badType", "%s must be one struct, as velm_mesh returns, got %s%s", name(k),
+               mxIsStruct(a) ? "a struct array of " : "", mxIsStruct(a) ? dimensions(a) : mxGetClassName(a));
+      continue;
+    }
     if (kind == Kind::text) {
       const mxClassID c = classes_[k - 1] = mxGetClassID(a);
       if (c != mxCHAR_CLASS)
@@ -222,6 +229,14 @@ std::span<const double> Call::read_nodes(int k, WorkArea& area) {
   return {area.data(), n};
 }
 
+std::span<const double> Call::read_list(int k) const {
+  const mxArray* a = input(k);
+  const std::size_t n = mxGetNumberOfElements(a);
+  if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
+    refuse("notVector", "%s must be a vector, got a %s array", name(k), dimensions(a));
+  return {n > 0 ? get_pr(a) : nullptr, n};
+}
+
 std::span<const double> Call::read_array(int k) const {
   const mxArray* a = input(k);
   const std::size_t n = mxGetNumberOfElements(a);
@@ -232,6 +247,14 @@ double* Call::output(int k, std::size_t m, std::size_t n) {
   if (k > outputs()) return nullptr;
   pending_[k - 1] = create_unset(m, n);
   return mxGetPr(pending_[k - 1]);
+}
+
+void Call::adopt(int k, mxArray* a) {
+  if (k > outputs()) {
+    mxDestroyArray(a);
+    return;
+  }
+  pending_[k - 1] = a;
 }
 
 void Call::finish() {

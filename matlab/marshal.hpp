@@ -36,6 +36,7 @@ enum class Kind {
   value,   // a real numeric or logical array of exactly one element
   vector,  // a real double array
   text,    // a character row vector
+  record,  // a 1x1 struct
 };
 
 struct Input {
@@ -103,6 +104,8 @@ class Call {
   void read_vector(int k, int n, WorkArea& area);
   // A node list: a vector of at most work_capacity values, copied into `area`.
   std::span<const double> read_nodes(int k, WorkArea& area);
+  // A double vector of any length (or an empty array), read in place.
+  std::span<const double> read_list(int k) const;
   // A double array of any size and shape, read in place.
   std::span<const double> read_array(int k) const;
   // The dimensions of input k.
@@ -115,8 +118,13 @@ class Call {
   // returns its data, or nullptr when it was not requested. Its values are
   // not set: the caller writes every one. The host receives it at finish().
   double* output(int k, std::size_t m, std::size_t n);
+  // Takes `a`, made by the caller, as output k when it was requested (and
+  // destroys it when not): the host receives it at finish().
+  void adopt(int k, mxArray* a);
   // Hands the outputs created so far to the host.
   void finish();
+  // Input k as given, for the readers of records.
+  const mxArray* raw(int k) const { return input(k); }
 
   // Creates the requested outputs (at least one), each an n x 1 column, fills
   // them from the work areas in order, and finishes the call.

@@ -132,6 +132,38 @@ velm::Interval interval_in(const py::handle& obj) {
   return iv;
 }
 
+using Index = py::array_t<std::int64_t>;
+
+Index indices(std::size_t n) { return Index(static_cast<py::ssize_t>(n)); }
+
+std::span<std::int64_t> span_of(Index& a) {
+  return {a.mutable_data(), static_cast<std::size_t>(a.size())};
+}
+
+// Counts per element: an int, or a 1-D array of integers, as doubles for
+// the shared checks.
+std::vector<double> counts_in(const py::handle& obj) {
+  if (PyIndex_Check(obj.ptr()) && !py::isinstance<py::array>(obj))
+    return {integer_in(obj, "n_interior")};
+  py::array a = py::array::ensure(obj);
+  if (!a) {
+    PyErr_Clear();
+    throw py::type_error("n_interior must be an integer or a sequence of integers");
+  }
+  const char kind = a.dtype().kind();
+  if (a.ndim() == 0 && (kind == 'i' || kind == 'u')) return {integer_in(obj, "n_interior")};
+  if (a.ndim() != 1 || !(kind == 'i' || kind == 'u' || (kind == 'f' && a.size() == 0)))
+    throw py::type_error("n_interior must be an integer or a 1-D sequence of integers, got an array of dtype " +
+                         py::str(a.dtype()).cast<std::string>());
+  const py::array_t<double, py::array::c_style | py::array::forcecast> d(a);
+  return {d.data(), d.data() + d.size()};
+}
+
+// A compressed-row matrix's arrays (data, indices, indptr), for scipy.
+py::tuple csr_tuple(Array& values, Index& col, Index& row_ptr) {
+  return py::make_tuple(values, col, row_ptr);
+}
+
 Array vector(std::size_t n) { return Array(static_cast<py::ssize_t>(n)); }
 Array matrix(std::size_t rows, std::size_t cols) {
   return Array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
@@ -337,4 +369,71 @@ PYBIND11_MODULE(_velm, m) {
         return py::make_tuple(x, L, g, W);
       },
       py::arg("n_interior"), py::arg("geometry"), py::arg("alpha"));
+
+  m.def(
+      "mesh",
+      [](const py::object& breaks_in, const py::object& n_interior, const py::object& kind_in,
+         const py::object& alpha_in, const py::object& beta_in) {
+        const Input breaks = doubles_in(breaks_in, "breaks", true);
+        const std::vector<double> counts = counts_in(n_interior);
+        const std::string name = text_in(kind_in, "kind");
+        velm::MeshKind kind{};
+        raise_if_refused(velm::check::mesh_kind("kind", name, kind));
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+        velm::MeshLayout l;
+        raise_if_refused(velm::mesh_layout(span_of(breaks), counts, kind, velm::no_limit, l));
+        const std::size_t n = l.nodes;
+        Array x = vector(n), W = vector(n), d1 = vector(l.nonzeros), d2 = vector(l.nonzeros),
+              j = vector(l.continuity_nonzeros);
+        Index element = indices(n), p1 = indices(n + 1), c1 = indices(l.nonzeros),
+              p2 = indices(n + 1), c2 = indices(l.nonzeros), pj = indices(l.continuity_rows + 1),
+              cj = indices(l.continuity_nonzeros);
+        const velm::MeshSpan out{span_of(x),
+                                 span_of(element),
+                                 {span_of(p1), span_of(c1), span_of(d1)},
+                                 {span_of(p2), span_of(c2), span_of(d2)},
+                                 {span_of(pj), span_of(cj), span_of(j)},
+                                 span_of(W)};
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          std::vector<double> scratch(velm::mesh_scratch(l.largest_element));
+          s = velm::mesh(span_of(breaks), counts, kind, {alpha, beta}, out, scratch);
+        }
+        raise_if_refused(s);
+        return py::make_tuple(x, element, csr_tuple(d1, c1, p1), csr_tuple(d2, c2, p2), W,
+                              csr_tuple(j, cj, pj), l.continuity_rows,
+                              kind == velm::MeshKind::lobatto ? "lobatto" : "radau");
+      },
+      py::arg("breaks"), py::arg("n_interior"), py::arg("kind"), py::arg("alpha"),
+      py::arg("beta"));
+
+  m.def(
+      "mesh_interp",
+      [](const py::object& x_in, const py::object& element_in, const py::object& points,
+         const py::object& order_in) {
+        const Input x = doubles_in(x_in, "x", true);
+        const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> element(
+            py::array::ensure(element_in));
+        if (!element) throw py::type_error("element must be an array of integers");
+        const Input t = doubles_in(points, "points", false);
+        int order = 0;
+        raise_if_refused(velm::check::order("order", integer_in(order_in, "order"), order));
+        const std::span<const std::int64_t> elements{element.data(),
+                                                     static_cast<std::size_t>(element.size())};
+        velm::MeshInterpLayout l;
+        raise_if_refused(velm::mesh_interp_layout(span_of(x), elements, span_of(t), l));
+        Array values = vector(l.nonzeros);
+        Index col = indices(l.nonzeros), row_ptr = indices(static_cast<std::size_t>(t.size()) + 1);
+        const velm::CsrSpan out{span_of(row_ptr), span_of(col), span_of(values)};
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          std::vector<double> scratch(velm::mesh_interp_scratch(l.largest_element));
+          s = velm::mesh_interp(span_of(x), elements, span_of(t), order, out, scratch);
+        }
+        raise_if_refused(s);
+        return csr_tuple(values, col, row_ptr);
+      },
+      py::arg("x"), py::arg("element"), py::arg("points"), py::arg("order"));
 }

@@ -81,6 +81,12 @@ const char* mnemonic(Errc code) {
       return "badKind";
     case Errc::bad_geometry:
       return "badGeometry";
+    case Errc::bad_breaks:
+      return "badBreaks";
+    case Errc::bad_mesh:
+      return "badMesh";
+    case Errc::bad_points:
+      return "badPoints";
   }
   return "unknown";
 }
@@ -95,8 +101,15 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
       format(buf, size, "no error");
       break;
     case Errc::bad_count:
-      format(buf, size, "%s must be a count from %lld to 2147483647, got %s", name, c[0],
-             show(s.value, v));
+      if (s.form == 1)
+        format(buf, size, "%s must hold one count, or one per element (%lld), got %lld values",
+               name, c[0], c[1]);
+      else if (s.position >= 0)
+        format(buf, size, "%s must hold counts from %lld to 2147483647, got %s at position %lld",
+               name, c[0], show(s.value, v), at);
+      else
+        format(buf, size, "%s must be a count from %lld to 2147483647, got %s", name, c[0],
+               show(s.value, v));
       break;
     case Errc::bad_flag:
       format(buf, size, "%s must be 0 or 1, got %s", name, show(s.value, v));
@@ -173,11 +186,30 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
       format(buf, size, "%s must be an integer from 0 to 2147483647, got %s", name,
              show(s.value, v));
       break;
+    case Errc::bad_breaks:
+      if (s.form == 0)
+        format(buf, size, "%s must hold at least two values, got %lld", name, c[0]);
+      else if (s.form == 1)
+        format(buf, size, "%s must be finite, got %s at position %lld", name, show(s.value, v), at);
+      else
+        format(buf, size, "%s must increase, got %s at position %lld after %s", name,
+               show(s.value, v), at, show(s.second, a));
+      break;
+    case Errc::bad_mesh:
+      format(buf, size, "%s is no mesh of velm_mesh: %s", name,
+             s.form == 0   ? "x and element differ in length"
+             : s.form == 1 ? "x must be finite and increasing"
+                           : "element must number the elements from the first, in order");
+      break;
+    case Errc::bad_points:
+      format(buf, size, "%s must lie in the mesh [%s, %s], got %s at position %lld", name,
+             show(s.alpha, a), show(s.beta, b), show(s.value, v), at);
+      break;
     case Errc::bad_kind:
     case Errc::bad_geometry: {
-      const char* allowed = s.code == Errc::bad_kind
-                                ? "'gauss', 'radau-left', 'radau-right' or 'lobatto'"
-                                : "'slab', 'cylinder' or 'sphere'";
+      const char* allowed = s.code == Errc::bad_geometry ? "'slab', 'cylinder' or 'sphere'"
+                            : s.form == 1               ? "'lobatto' or 'radau'"
+                                : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
       const int shown = s.text.size() > 40 ? 40 : static_cast<int>(s.text.size());
       format(buf, size, "%s must be %s, got '%.*s%s'", name, allowed, shown, s.text.empty() ? "" : s.text.data(),
              s.text.size() > 40 ? "..." : "");
@@ -351,6 +383,20 @@ Status rule_kind(const char* name, std::string_view text, RuleKind& out) {
       return {};
     }
   Status s = refusal(Errc::bad_kind, name, 0);
+  s.text = text;
+  return s;
+}
+
+Status mesh_kind(const char* name, std::string_view text, MeshKind& out) {
+  if (same_name(text, "lobatto")) {
+    out = MeshKind::lobatto;
+    return {};
+  }
+  if (same_name(text, "radau")) {
+    out = MeshKind::radau;
+    return {};
+  }
+  Status s = refusal(Errc::bad_kind, name, 0, 1);
   s.text = text;
   return s;
 }

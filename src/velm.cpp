@@ -110,6 +110,75 @@ std::vector<double> barycentric(std::span<const double> nodes) {
   return w;
 }
 
+double Csr::at(std::size_t i, std::size_t j) const {
+  if (i >= rows || j >= cols)
+    throw std::out_of_range("velm::Csr::at(" + std::to_string(i) + ", " + std::to_string(j) +
+                            ") outside a " + std::to_string(rows) + "x" + std::to_string(cols) +
+                            " matrix");
+  for (std::int64_t k = row_ptr[i]; k < row_ptr[i + 1]; ++k)
+    if (col[static_cast<std::size_t>(k)] == static_cast<std::int64_t>(j))
+      return values[static_cast<std::size_t>(k)];
+  return 0.0;
+}
+
+namespace {
+
+Csr csr(std::size_t rows, std::size_t cols, std::size_t nonzeros) {
+  Csr m;
+  m.rows = rows;
+  m.cols = cols;
+  m.row_ptr.assign(rows + 1, 0);
+  m.col.resize(nonzeros);
+  m.values.resize(nonzeros);
+  return m;
+}
+
+CsrSpan span_of(Csr& m) { return {m.row_ptr, m.col, m.values}; }
+
+Mesh build_mesh(std::span<const double> breaks, std::span<const double> counts, MeshKind kind,
+                const Exponents& e) {
+  MeshLayout l;
+  raise_if_refused(mesh_layout(breaks, counts, kind, no_limit, l));
+  Mesh m;
+  m.kind = kind;
+  m.breaks.assign(breaks.begin(), breaks.end());
+  m.x.resize(l.nodes);
+  m.element.resize(l.nodes);
+  m.W.resize(l.nodes);
+  m.D1 = csr(l.nodes, l.nodes, l.nonzeros);
+  m.D2 = csr(l.nodes, l.nodes, l.nonzeros);
+  m.J = csr(l.continuity_rows, l.nodes, l.continuity_nonzeros);
+  std::vector<double> scratch(mesh_scratch(l.largest_element));
+  raise_if_refused(velm::mesh(breaks, counts, kind, e,
+                              {m.x, m.element, span_of(m.D1), span_of(m.D2), span_of(m.J), m.W},
+                              scratch));
+  return m;
+}
+
+}  // namespace
+
+Mesh mesh(std::span<const double> breaks, int n_interior, MeshKind kind, const Exponents& e) {
+  const double count = n_interior;
+  return build_mesh(breaks, {&count, 1}, kind, e);
+}
+
+Mesh mesh(std::span<const double> breaks, std::span<const int> n_interior, MeshKind kind,
+          const Exponents& e) {
+  const std::vector<double> counts(n_interior.begin(), n_interior.end());
+  return build_mesh(breaks, counts, kind, e);
+}
+
+Csr mesh_interp(const Mesh& m, std::span<const double> points, int order) {
+  int checked = 0;
+  raise_if_refused(check::order("order", order, checked));
+  MeshInterpLayout l;
+  raise_if_refused(mesh_interp_layout(m.x, m.element, points, l));
+  Csr L = csr(points.size(), m.x.size(), l.nonzeros);
+  std::vector<double> scratch(mesh_interp_scratch(l.largest_element));
+  raise_if_refused(velm::mesh_interp(m.x, m.element, points, order, span_of(L), scratch));
+  return L;
+}
+
 Symmetric symmetric(int n_interior, Geometry geometry, double alpha) {
   const std::size_t n = total_of(n_interior, Ends::right);
   Symmetric r{std::vector<double>(n), Matrix(n, n), std::vector<double>(n), std::vector<double>(n)};

@@ -14,6 +14,7 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <velm/routines.hpp>
@@ -57,6 +58,10 @@ constexpr Ends ends_of(RuleKind k) {
                                       : Ends::both;
 }
 
+// The kind of an element mesh: Lobatto elements sharing their ends (for
+// boundary-value problems), or right Radau elements in time.
+enum class MeshKind : unsigned char { lobatto, radau };
+
 // A symmetric body; the value is its dimension a (the exponent of the
 // volume element x^(a - 1)).
 enum class Geometry : unsigned char { slab = 1, cylinder = 2, sphere = 3 };
@@ -79,6 +84,9 @@ enum class Errc : unsigned char {
   bad_order,        // a derivative order that is no integer >= 0
   bad_kind,         // a rule kind that is none of the names
   bad_geometry,     // a geometry that is none of the names
+  bad_breaks,       // element ends not finite and increasing, or fewer than two
+  bad_mesh,         // a mesh whose nodes or elements are not one velm_mesh made
+  bad_points,       // points outside the mesh, or not finite
 };
 
 // The name an error identifier carries, such as "badCount".
@@ -154,6 +162,8 @@ Status order(const char* name, double v, int& out);
 Status rule_kind(const char* name, std::string_view text, RuleKind& out);
 // 'slab', 'cylinder' or 'sphere' (any case).
 Status geometry(const char* name, std::string_view text, Geometry& out);
+// 'lobatto' or 'radau' (any case).
+Status mesh_kind(const char* name, std::string_view text, MeshKind& out);
 
 }  // namespace check
 
@@ -214,6 +224,13 @@ constexpr std::size_t integration_scratch(std::size_t n) {
   return 5 * n + 2 * (n / 2 + 1) + gauss_scratch_bound(n / 2 + 1) + 16;
 }
 constexpr std::size_t barycentric_scratch(std::size_t n) { return 3 * node_room(n); }
+constexpr std::size_t mesh_scratch(std::size_t largest_element) {
+  const std::size_t p = largest_element;
+  return 3 * p * p + rule_scratch(p) + quadrature_scratch(p) + 8 * p + 16;
+}
+constexpr std::size_t mesh_interp_scratch(std::size_t largest_element) {
+  return interp_scratch(largest_element, largest_element) + largest_element;
+}
 constexpr std::size_t symmetric_scratch(std::size_t n_total) {
   return 5 * n_total + gauss_scratch_bound(n_total) + quadrature_scratch(n_total) + 16;
 }
@@ -233,6 +250,42 @@ struct SymmetricSpan {
   std::span<double> nodes;
   MatrixView L;
   std::span<double> g, W;
+};
+
+// A sparse matrix in compressed rows, in caller storage: row i holds the
+// entries row_ptr[i] .. row_ptr[i + 1] - 1 of col and values, its columns
+// ascending. 64-bit indices, so that Eigen (Map of a row-major SparseMatrix
+// with StorageIndex std::int64_t), SuiteSparse's long-index routines and
+// scipy take the arrays as they are.
+struct CsrSpan {
+  std::span<std::int64_t> row_ptr;  // rows + 1 values
+  std::span<std::int64_t> col;      // nonzeros
+  std::span<double> values;         // nonzeros
+};
+
+// The sizes of a mesh, from mesh_layout().
+struct MeshLayout {
+  std::size_t elements = 0;         // elements
+  std::size_t nodes = 0;            // global nodes, each interface once
+  std::size_t nonzeros = 0;         // of D1 and of D2
+  std::size_t continuity_rows = 0;  // rows of J: interfaces for Lobatto, 0 for Radau
+  std::size_t continuity_nonzeros = 0;
+  std::size_t largest_element = 0;  // the most nodes of one element, its ends included
+};
+
+// What mesh() writes: x and element (nodes values), D1 and D2 (nodes rows),
+// J (continuity_rows rows) and W (nodes values).
+struct MeshSpan {
+  std::span<double> x;
+  std::span<std::int64_t> element;
+  CsrSpan D1, D2, J;
+  std::span<double> W;
+};
+
+// The sizes of a mesh where each point falls, from mesh_interp_layout().
+struct MeshInterpLayout {
+  std::size_t nonzeros = 0;
+  std::size_t largest_element = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -324,6 +377,45 @@ Status symmetric(int n_interior, Geometry geometry, double alpha, const Symmetri
 // points. nodes: finite, distinct and inside [0, 1].
 Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<double> W,
                   std::span<double> scratch);
+// A mesh of elements between the breaks (at least two, finite, strictly
+// increasing), with n_interior[e] free nodes in element e, or n_interior[0]
+// in every element when it holds one value (counts as doubles, each
+// truncated and checked as a count; an element of more than `limit` nodes
+// is refused). Lobatto elements hold the Lobatto rule of the weight
+// ((b - x)/h)^alpha ((x - a)/h)^beta with its two ends; Radau elements the
+// right Radau rule and, first, the element's left end. Fills `out` with
+// the sizes that mesh() writes.
+Status mesh_layout(std::span<const double> breaks, std::span<const double> n_interior,
+                   MeshKind kind, int limit, MeshLayout& out);
+
+// The mesh: x, the global nodes (each break once); element, the element of
+// each node (at an interface the left one); D1 and D2, the derivative
+// matrices: at a node of one element that element's row, and for Lobatto
+// the mean of the two elements' rows at an interface, for Radau the row of
+// the element a node is a collocation point of (the first node: the first
+// element's row there); J, for Lobatto, one row per interface, the left
+// element's first-derivative row minus the right one's at the shared node;
+// W, with sum W_j f(x_j) the integral of f over the mesh, exact on each
+// element for the degree of its rule (the weight 1, whatever alpha and
+// beta). Each element's operators are its rule's on [0, 1] scaled by its
+// length. scratch: mesh_scratch(layout.largest_element).
+Status mesh(std::span<const double> breaks, std::span<const double> n_interior, MeshKind kind,
+            const Exponents& e, const MeshSpan& out, std::span<double> scratch);
+
+// For points on a mesh (x and element as mesh() made them): the number of
+// nonzeros of its interpolation matrix, and the largest element touched.
+// Points must be finite and inside [x.front(), x.back()].
+Status mesh_interp_layout(std::span<const double> x, std::span<const std::int64_t> element,
+                          std::span<const double> points, MeshInterpLayout& out);
+
+// The points.size() x x.size() sparse matrix of the order-th derivative of
+// the mesh's piecewise interpolant: each point is taken by the element that
+// holds it (at an interface the left one), its row that element's
+// velm::interp row. scratch: mesh_interp_scratch(layout.largest_element).
+Status mesh_interp(std::span<const double> x, std::span<const std::int64_t> element,
+                   std::span<const double> points, int order, const CsrSpan& out,
+                   std::span<double> scratch);
+
 // The same on [iv.a, iv.b] for the weight ((b - x)/h)^alpha ((x - a)/h)^beta:
 // the weights for the nodes (x - a)/h on [0, 1], times h. Nodes outside the
 // interval are refused. The rule's own weights are recognised on nodes

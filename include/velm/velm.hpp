@@ -16,6 +16,7 @@
 #include <velm/core.hpp>
 // clang-format off
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -110,6 +111,34 @@ struct Symmetric {
   std::vector<double> g, W;
 };
 
+// A sparse matrix in compressed rows: row i holds the entries
+// row_ptr[i] .. row_ptr[i + 1] - 1 of col and values, columns ascending.
+// The arrays map without copying onto Eigen,
+//   Eigen::Map<const Eigen::SparseMatrix<double, Eigen::RowMajor, std::int64_t>>(
+//       rows, cols, values.size(), row_ptr.data(), col.data(), values.data()),
+// and onto SuiteSparse's long-index routines as the compressed columns of
+// the transpose.
+struct Csr {
+  std::size_t rows = 0, cols = 0;
+  std::vector<std::int64_t> row_ptr, col;
+  std::vector<double> values;
+
+  // Entry (i, j), 0 where none is stored: for tests and small matrices.
+  double at(std::size_t i, std::size_t j) const;
+};
+
+// An element mesh: its kind and breaks; x, the global nodes (each break
+// once); element, the element of each node (at an interface the left one);
+// the sparse derivative matrices D1 and D2; J, for Lobatto, the continuity
+// rows; W, the weights of the integral over the mesh.
+struct Mesh {
+  MeshKind kind = MeshKind::lobatto;
+  std::vector<double> breaks, x;
+  std::vector<std::int64_t> element;
+  Csr D1, D2, J;
+  std::vector<double> W;
+};
+
 // The node set of the polynomial orthogonal on [0, 1] with weight
 // x^beta (1 - x)^alpha: n_interior >= 0, alpha and beta finite and > -1.
 NodeSet node_set(int n_interior, Ends ends, const Exponents& e = {});
@@ -137,6 +166,19 @@ Matrix integration(std::span<const double> nodes, const Interval& iv = {});
 
 // The barycentric weights, scaled so that the largest magnitude is 1.
 std::vector<double> barycentric(std::span<const double> nodes);
+
+// A mesh of Lobatto or Radau elements between the breaks, with n_interior
+// free nodes in every element, or n_interior[e] in element e; each
+// element's nodes those of its rule for the weight
+// ((b - x)/h)^alpha ((x - a)/h)^beta.
+Mesh mesh(std::span<const double> breaks, int n_interior, MeshKind kind, const Exponents& e = {});
+Mesh mesh(std::span<const double> breaks, std::span<const int> n_interior, MeshKind kind,
+          const Exponents& e = {});
+
+// The sparse matrix of the order-th derivative of the mesh's piecewise
+// interpolant at the points (inside the mesh; at an interface the element on
+// the left).
+Csr mesh_interp(const Mesh& m, std::span<const double> points, int order = 0);
 
 // Slab, cylinder or sphere on even polynomials; alpha = 0 gives the surface
 // flux most accurately, alpha = 1 the volume average.

@@ -21,9 +21,9 @@ from ._velm import InvalidArgument, NoConvergence
 
 __version__ = _velm.__version__
 
-__all__ = ["NodeSet", "Matrices", "Rule", "Symmetric", "InvalidArgument", "NoConvergence",
-           "rule", "symmetric", "interp", "integration", "barycentric", "node_set", "matrices",
-           "quadrature"]
+__all__ = ["NodeSet", "Matrices", "Rule", "Symmetric", "Mesh", "InvalidArgument",
+           "NoConvergence", "rule", "symmetric", "interp", "integration", "barycentric", "mesh",
+           "mesh_interp", "node_set", "matrices", "quadrature"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
 NodeSet.__doc__ = """A node set: nodes and the first three derivatives of
@@ -42,6 +42,64 @@ Symmetric = namedtuple("Symmetric", ["nodes", "L", "g", "W"])
 Symmetric.__doc__ = """Collocation on a symmetric body: radial nodes (interior, then the
 surface 1), the Laplacian L, the surface-gradient row g and the weights W of
 the volume average."""
+
+Mesh = namedtuple("Mesh", ["x", "element", "D1", "D2", "W", "J", "breaks", "kind"])
+Mesh.__doc__ = """An element mesh: the global nodes x (each break once), the element
+of each node (0-based; at a break the element on its left), the sparse
+derivative matrices D1 and D2 and continuity rows J (scipy.sparse CSR
+arrays), the weights W of the integral over the mesh, the breaks and the
+kind ('lobatto' or 'radau')."""
+
+
+def _csr(parts, shape):
+    from scipy.sparse import csr_array
+    return csr_array(parts, shape=shape)
+
+
+def mesh(breaks, n_interior, kind, alpha=0.0, beta=0.0):
+    """Collocation on finite elements: a mesh with sparse global operators.
+
+    breaks     -- the element ends, finite and increasing, two or more
+    n_interior -- free nodes per element: an int for all, or one int each
+    kind       -- 'lobatto' (elements share their ends; boundary-value
+                  problems) or 'radau' (right Radau points in each element
+                  after its left end; initial-value problems in time)
+    alpha, beta -- exponents of each element's rule,
+                  ((b - x)/h)**alpha * ((x - a)/h)**beta: they place the
+                  nodes; W integrates f dx whatever they are
+
+    Returns Mesh(x, element, D1, D2, W, J, breaks, kind). For 'lobatto' a
+    row of D1 or D2 at a node inside an element or at either end of the
+    mesh is that element's row, at an inner break the mean of its two
+    elements' rows, and J (one row per inner break) the left element's
+    first-derivative row minus the right one's there, so J @ y = 0 is C1
+    continuity. For 'radau' every node after the first has the row of the
+    element it is a collocation point of, and J has no rows. Equals
+    velm_mesh in Octave (whose elements count from 1).
+    """
+    import numpy as np
+    x, element, d1, d2, W, j, rows, name = _velm.mesh(breaks, n_interior, kind, alpha, beta)
+    n = len(x)
+    return Mesh(x, element, _csr(d1, (n, n)), _csr(d2, (n, n)), W, _csr(j, (rows, n)),
+                np.array(breaks, dtype=np.float64).ravel(), name)
+
+
+def mesh_interp(M, points, order=0):
+    """Interpolation, or a derivative, on a mesh, as a sparse matrix.
+
+    M      -- a Mesh from velm.mesh
+    points -- array of any shape, inside [M.x[0], M.x[-1]], taken in C order
+    order  -- the derivative (int, 0 or more)
+
+    Returns the scipy.sparse CSR array L of shape (points.size, len(M.x))
+    whose row k applied to values y at the nodes gives the order-th
+    derivative at points[k] of the polynomial of the element holding it (at
+    a break the element on the left). Equals velm_mesh_interp in Octave.
+    """
+    import numpy as np
+    size = int(np.size(points))
+    return _csr(_velm.mesh_interp(M.x, M.element, points, order), (size, len(M.x)))
+
 
 _KINDS = "'gauss', 'radau-left', 'radau-right' or 'lobatto'"
 

@@ -1,4 +1,4 @@
-from typing import NamedTuple
+from typing import Any, NamedTuple, Sequence
 
 import numpy as np
 import numpy.typing as npt
@@ -49,6 +49,23 @@ def integration(nodes: npt.ArrayLike, interval: Interval = (0.0, 1.0)) -> npt.ND
 
 def barycentric(nodes: npt.ArrayLike) -> npt.NDArray[np.float64]:
     """Barycentric weights, the largest magnitude 1."""
+
+class Mesh(NamedTuple):
+    x: npt.NDArray[np.float64]
+    element: npt.NDArray[np.int64]
+    D1: Any
+    D2: Any
+    W: npt.NDArray[np.float64]
+    J: Any
+    breaks: npt.NDArray[np.float64]
+    kind: str
+
+def mesh(breaks: npt.ArrayLike, n_interior: int | Sequence[int], kind: str,
+         alpha: float = 0.0, beta: float = 0.0) -> Mesh:
+    """Lobatto or Radau elements: nodes, sparse D1, D2, J (CSR) and weights W."""
+
+def mesh_interp(M: Mesh, points: npt.ArrayLike, order: int = 0) -> Any:
+    """The sparse (points.size, len(M.x)) interpolation or derivative matrix."""
 
 def node_set(n_interior: int, with_zero: int, with_one: int, alpha: float,
              beta: float) -> NodeSet:

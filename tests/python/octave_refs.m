@@ -58,3 +58,17 @@ for n = [0 1 5 20]
     end
   end
 end
+% Meshes, in the order refs.cpp writes them; elements counted from 0 there.
+kinds = {"lobatto", "radau"};
+counts = {3, [1 4 2]};
+for k = 1:2
+  for c = 1:2
+    for ab = [0 0; 0.5 1.5]'
+      M = velm_mesh ([0 0.1 0.35 1], counts{c}, kinds{k}, ab(1), ab(2));
+      % (+ 0: the dense forms carry no -0, as scipy's do not)
+      put (M.x); put (M.element - 1); put (full (M.D1) + 0); put (full (M.D2) + 0); put (M.W);
+      put (full (M.J) + 0);
+      put (full (velm_mesh_interp (M, [0 0.05 0.1 0.6 1], 1)) + 0);
+    end
+  end
+end

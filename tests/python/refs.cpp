@@ -2,7 +2,9 @@
 // its format (each result: its element count, then its values in column
 // order), to the file named by the first argument. The Python module and the
 // Octave functions are both compared with this file.
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
@@ -114,6 +116,49 @@ int main(int argc, char** argv) {
             n, g, alpha, {x, velm::MatrixView::column_major(L.data(), nt, nt), gr, W}, scratch);
         if (!s.ok()) refused(s);
         for (const auto* v : {&x, &L, &gr, &W}) put(*v);
+      }
+  // Meshes: nodes, elements (from 0), D1, D2 and J dense in column order,
+  // W, and the first-derivative interpolation matrix at a few points.
+  const auto dense = [](const velm::CsrSpan& m, std::size_t rows, std::size_t cols) {
+    std::vector<double> d(rows * cols, 0.0);
+    for (std::size_t i = 0; i < rows; ++i)
+      for (std::int64_t k = m.row_ptr[i]; k < m.row_ptr[i + 1]; ++k)
+        d[static_cast<std::size_t>(m.col[static_cast<std::size_t>(k)]) * rows + i] =
+            m.values[static_cast<std::size_t>(k)] + 0.0;  // scipy's dense form has no -0
+    return d;
+  };
+  const std::vector<double> breaks = {0, 0.1, 0.35, 1};
+  const std::vector<std::vector<double>> counts = {{3}, {1, 4, 2}};
+  for (const velm::MeshKind kind : {velm::MeshKind::lobatto, velm::MeshKind::radau})
+    for (const auto& c : counts)
+      for (const auto& ab : {std::array<double, 2>{0, 0}, std::array<double, 2>{0.5, 1.5}}) {
+        velm::MeshLayout l;
+        velm::Status s = velm::mesh_layout(breaks, c, kind, 100, l);
+        if (!s.ok()) refused(s);
+        const std::size_t n = l.nodes;
+        std::vector<double> x(n), W(n), v1(l.nonzeros), v2(l.nonzeros), vj(l.continuity_nonzeros);
+        std::vector<std::int64_t> el(n), p1(n + 1), c1(l.nonzeros), p2(n + 1), c2(l.nonzeros),
+            pj(l.continuity_rows + 1), cj(l.continuity_nonzeros);
+        std::vector<double> scratch(velm::mesh_scratch(l.largest_element));
+        const velm::CsrSpan D1{p1, c1, v1}, D2{p2, c2, v2}, J{pj, cj, vj};
+        s = velm::mesh(breaks, c, kind, {ab[0], ab[1]}, {x, el, D1, D2, J, W}, scratch);
+        if (!s.ok()) refused(s);
+        put(x);
+        put(std::vector<double>(el.begin(), el.end()));
+        put(dense(D1, n, n));
+        put(dense(D2, n, n));
+        put(W);
+        put(dense(J, l.continuity_rows, n));
+        const std::vector<double> points = {0, 0.05, 0.1, 0.6, 1};
+        velm::MeshInterpLayout li;
+        s = velm::mesh_interp_layout(x, el, points, li);
+        if (!s.ok()) refused(s);
+        std::vector<double> vl(li.nonzeros), is(velm::mesh_interp_scratch(li.largest_element));
+        std::vector<std::int64_t> pl(points.size() + 1), cl(li.nonzeros);
+        const velm::CsrSpan L{pl, cl, vl};
+        s = velm::mesh_interp(x, el, points, 1, L, is);
+        if (!s.ok()) refused(s);
+        put(dense(L, points.size(), n));
       }
   return std::fclose(out) == 0 ? 0 : 1;
 }

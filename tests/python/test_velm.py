@@ -55,6 +55,18 @@ def toolkit_results(n, kind, a, b, iv):
     return [np.asarray(v).ravel(order="F") for v in out]
 
 
+MESHES = [(kind, c, a, b) for kind in ["lobatto", "radau"] for c in [3, [1, 4, 2]]
+          for a, b in [(0.0, 0.0), (0.5, 1.5)]]
+
+
+def mesh_results(kind, counts, a, b):
+    M = velm.mesh([0, 0.1, 0.35, 1], counts, kind, a, b)
+    L = velm.mesh_interp(M, [0, 0.05, 0.1, 0.6, 1], 1)
+    out = [M.x, M.element.astype(np.float64), M.D1.toarray() + 0.0, M.D2.toarray() + 0.0, M.W,
+           M.J.toarray() + 0.0, L.toarray() + 0.0]
+    return [np.asarray(v).ravel(order="F") for v in out]
+
+
 def symmetric_results(n, g, alpha):
     return [np.asarray(v).ravel(order="F") for v in velm.symmetric(n, g, alpha)]
 
@@ -67,7 +79,7 @@ def test_bits_equal_the_core():
     at = 0
     compared = 0
     cases = ([results(*c) for c in GRID] + [toolkit_results(*c) for c in TOOLKIT]
-             + [symmetric_results(*c) for c in SYMMETRIC])
+             + [symmetric_results(*c) for c in SYMMETRIC] + [mesh_results(*c) for c in MESHES])
     for case, values in enumerate(cases):
         for got in values:
             count = int(refs[at])
