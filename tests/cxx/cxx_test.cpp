@@ -247,6 +247,101 @@ TEST(Rules, SymmetricBodiesIntegrationAndBarycentricWeights) {
   EXPECT_EQ(largest, 1.0);
 }
 
+// Entry (i, j) of a compressed-row matrix applied to f at the nodes.
+double apply_row(const velm::Csr& m, std::size_t i, const Vec& f) {
+  double v = 0;
+  for (std::int64_t k = m.row_ptr[i]; k < m.row_ptr[i + 1]; ++k)
+    v += m.values[static_cast<std::size_t>(k)] * f[static_cast<std::size_t>(m.col[static_cast<std::size_t>(k)])];
+  return v;
+}
+
+// The mesh's rows are its elements' rules on their intervals: each row at
+// a node of one element is that element's row (scaled from [0, 1], so to
+// rounding), an interface row the mean, J the difference; the weights
+// add up the elements' own.
+TEST(Meshes, AreAssembledFromTheElementRules) {
+  const Vec breaks = {0, 0.2, 0.5, 1.25};
+  const std::vector<int> counts = {2, 5, 3};
+  const velm::Mesh m = velm::mesh(breaks, counts, velm::MeshKind::lobatto, {0.5, 0.25});
+  std::size_t start = 0;
+  for (std::size_t e = 0; e < 3; ++e) {
+    const velm::Rule r =
+        velm::rule(velm::RuleKind::lobatto, counts[e], {0.5, 0.25}, {breaks[e], breaks[e + 1]});
+    const std::size_t p = r.nodes.size();
+    for (std::size_t k = 0; k < p; ++k) {
+      EXPECT_NEAR(m.x[start + k], r.nodes[k], 4e-16 * 1.25);
+      const bool left_interface = k == 0 && e > 0, right_interface = k + 1 == p && e < 2;
+      // Scaling the unit rule and forming it on the element differ by a few
+      // units of rounding of the row's largest entry.
+      double big1 = 0, big2 = 0;
+      for (std::size_t c = 0; c < p; ++c) {
+        big1 = std::fmax(big1, std::fabs(r.D1.at(k, c)));
+        big2 = std::fmax(big2, std::fabs(r.D2.at(k, c)));
+      }
+      for (std::size_t c = 0; c < p && !left_interface && !right_interface; ++c) {
+        EXPECT_NEAR(m.D1.at(start + k, start + c), r.D1.at(k, c), 16 * 0x1p-52 * big1);
+        EXPECT_NEAR(m.D2.at(start + k, start + c), r.D2.at(k, c), 16 * 0x1p-52 * big2);
+      }
+    }
+    start += p - 1;
+  }
+  // J: the left element's last D1 row minus the right element's first.
+  const velm::Rule r0 = velm::rule(velm::RuleKind::lobatto, 2, {0.5, 0.25}, {0, 0.2});
+  const velm::Rule r1 = velm::rule(velm::RuleKind::lobatto, 5, {0.5, 0.25}, {0.2, 0.5});
+  EXPECT_NEAR(m.J.at(0, 0), r0.D1.at(3, 0), 1e-12);
+  EXPECT_NEAR(m.J.at(0, 3), r0.D1.at(3, 3) - r1.D1.at(0, 0), 1e-11);
+  EXPECT_NEAR(m.J.at(0, 4), -r1.D1.at(0, 1), 1e-12);
+  EXPECT_NEAR(m.D1.at(3, 4), 0.5 * r1.D1.at(0, 1), 1e-12);
+  EXPECT_EQ(m.J.rows, 2u);
+  EXPECT_EQ(m.element, (std::vector<std::int64_t>{0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2}));
+}
+
+// On a C1 piecewise polynomial of the elements' degree D1 is exact
+// everywhere and J vanishes; on one that is not C1, the interface rows are
+// the mean of the one-sided derivatives. W integrates each element to its
+// rule's degree.
+TEST(Meshes, ExactOnPiecewisePolynomials) {
+  const Vec breaks = {-1, -0.4, 0.1, 2};
+  for (const velm::MeshKind kind : {velm::MeshKind::lobatto, velm::MeshKind::radau}) {
+    const velm::Mesh m = velm::mesh(breaks, 4, kind);
+    const std::size_t n = m.x.size();
+    Vec f(n), kinked(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      f[i] = std::pow(m.x[i], 5);
+      kinked[i] = std::fabs(m.x[i] - 0.1) * m.x[i];  // a kink at the break 0.1
+    }
+    for (std::size_t i = kind == velm::MeshKind::radau ? 1 : 0; i < n; ++i) {
+      EXPECT_NEAR(apply_row(m.D1, i, f), 5 * std::pow(m.x[i], 4), 1e-11);
+      EXPECT_NEAR(apply_row(m.D2, i, f), 20 * std::pow(m.x[i], 3), 1e-9);
+    }
+    const double degree = kind == velm::MeshKind::lobatto ? 9 : 8;  // 2m + 1 or 2m
+    double integral = 0;
+    for (std::size_t i = 0; i < n; ++i) integral += m.W[i] * std::pow(m.x[i], degree);
+    EXPECT_NEAR(integral, (std::pow(2.0, degree + 1) - std::pow(-1.0, degree + 1)) / (degree + 1),
+                1e-12);
+    if (kind == velm::MeshKind::radau) continue;
+    for (std::size_t r = 0; r < m.J.rows; ++r) EXPECT_NEAR(apply_row(m.J, r, f), 0.0, 1e-11);
+    // At the kink x = 0.1 (node 10): one-sided slopes 2(0.1) - 0.1 = 0.1 and
+    // -0.1; their mean 0; J gives their difference, -0.2.
+    ASSERT_EQ(m.x[10], 0.1);
+    EXPECT_NEAR(apply_row(m.D1, 10, kinked), 0.0, 1e-13);
+    EXPECT_NEAR(apply_row(m.J, 1, kinked), -0.2, 1e-13);
+  }
+}
+
+TEST(Meshes, InterpolationTakesTheLeftElementAtABreak) {
+  const velm::Mesh m = velm::mesh(Vec{0, 1, 2}, 3, velm::MeshKind::lobatto);
+  const velm::Csr L = velm::mesh_interp(m, Vec{1.0, 1.5}, 0);
+  EXPECT_EQ(L.row_ptr, (std::vector<std::int64_t>{0, 5, 10}));
+  EXPECT_EQ(L.col.front(), 0);
+  EXPECT_EQ(L.at(0, 4), 1.0);
+  EXPECT_EQ(L.col[5], 4);
+  EXPECT_THROW(velm::mesh_interp(m, Vec{2.5}), velm::InvalidArgument);
+  EXPECT_THROW(velm::mesh(Vec{0, 1, 1}, 3, velm::MeshKind::lobatto), velm::InvalidArgument);
+  EXPECT_THROW(velm::mesh(Vec{0, 1, 2}, std::vector<int>{1, 2, 3}, velm::MeshKind::radau),
+               velm::InvalidArgument);
+}
+
 TEST(CheckedLayer, NoNodeCapOfItsOwn) {
   // The 100-node limit is the MEX storage's, not the library's.
   const velm::Matrices m = velm::matrices(110, velm::Ends::both, {0.5, 0.5});

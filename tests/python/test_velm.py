@@ -148,6 +148,20 @@ VALUE_ERRORS = [
     (lambda: velm.barycentric([0, 0.5, 0]), "badNodes", "nodes must be distinct, got 0 at positions 0 and 2"),
 ]
 
+MESH_VALUE_ERRORS = [
+    (lambda: velm.mesh([0, 1, 1], 3, "lobatto"), "badBreaks",
+     "breaks must increase, got 1 at position 2 after 1"),
+    (lambda: velm.mesh([0], 3, "lobatto"), "badBreaks", "breaks must hold at least two values, got 1"),
+    (lambda: velm.mesh([0, np.inf], 3, "radau"), "badBreaks", "breaks must be finite, got Inf at position 1"),
+    (lambda: velm.mesh([0, 1, 2], [1, 2, 3], "lobatto"), "badCount",
+     "n_interior must hold one count, or one per element (2), got 3 values"),
+    (lambda: velm.mesh([0, 1, 2], [1, -2], "lobatto"), "badCount",
+     "n_interior must hold counts from 0 to 2147483647, got -2 at position 1"),
+    (lambda: velm.mesh([0, 1], 3, "gauss"), "badKind", "kind must be 'lobatto' or 'radau', got 'gauss'"),
+    (lambda: velm.mesh_interp(velm.mesh([0, 1], 2, "lobatto"), [0.5, 1.5]), "badPoints",
+     "points must lie in the mesh [0, 1], got 1.5 at position 1"),
+]
+
 TYPE_ERRORS = [
     lambda: velm.node_set(2.5, 0, 0, 0, 0),
     lambda: velm.node_set("3", 0, 0, 0, 0),
@@ -161,7 +175,7 @@ TYPE_ERRORS = [
 ]
 
 
-@pytest.mark.parametrize("call,mnemonic,message", VALUE_ERRORS)
+@pytest.mark.parametrize("call,mnemonic,message", VALUE_ERRORS + MESH_VALUE_ERRORS)
 def test_bad_values_raise_invalid_argument(call, mnemonic, message):
     with pytest.raises(velm.InvalidArgument) as caught:
         call()
@@ -184,6 +198,8 @@ NAMED_TYPE_ERRORS = [
     (lambda: velm.symmetric(3, b"slab"), "geometry must be a str, got bytes"),
     (lambda: velm.interp([0, 1], [0.5], 1.5), "order must be an integer, got float"),
     (lambda: velm.rule("gauss", 3.0), "n_interior must be an integer, got float"),
+    (lambda: velm.mesh([0, 1], [2.5], "radau"),
+     "n_interior must be an integer or a 1-D sequence of integers, got an array of dtype float64"),
 ]
 
 
@@ -252,13 +268,32 @@ def test_help_shows_signature_and_arguments():
 
 @pytest.mark.parametrize("name, says", [("catalyst_slab", "effectiveness factor"),
                                         ("pellets", "sphere slope"),
-                                        ("danckwerts", "Danckwerts reactor")])
+                                        ("danckwerts", "Danckwerts reactor"),
+                                        ("mol_diffusion", "sparse Jacobian")])
 def test_examples_reach_their_exact_solutions(name, says, capsys):
     # Each example asserts its own error against the exact solution.
     here = os.path.dirname(os.path.abspath(__file__))
     example = os.path.join(here, "..", "..", "examples", "python", name + ".py")
     runpy.run_path(example, run_name="__main__")
     assert says in capsys.readouterr().out
+
+
+def test_meshes_are_scipy_csr_arrays_exact_on_piecewise_polynomials():
+    import scipy.sparse as sp
+    M = velm.mesh([0, 0.25, 0.5, 1], [3, 5, 4], "lobatto")
+    for A in (M.D1, M.D2, M.J):
+        assert isinstance(A, sp.csr_array)
+    x = M.x
+    assert M.D1.shape == (len(x), len(x)) and M.J.shape == (2, len(x))
+    assert np.abs(M.D1 @ x**5 - 5 * x**4).max() < 1e-11
+    assert np.abs(M.J @ x**5).max() < 1e-11
+    assert abs(M.W @ x**7 - 1 / 8) < 4e-16
+    L = velm.mesh_interp(M, np.array([[0.1, 0.25], [0.6, 1.0]]), 2)
+    assert L.shape == (4, len(x))
+    assert np.abs(L @ x**4 - 12 * np.array([0.1, 0.25, 0.6, 1.0])**2).max() < 1e-10
+    R = velm.mesh(np.linspace(0, 1, 5), 2, "radau")
+    assert R.J.shape == (0, len(R.x)) and R.kind == "radau"
+    assert np.abs(R.D1[1:] @ R.x**3 - 3 * R.x[1:]**2).max() < 1e-12
 
 
 def test_more_nodes_than_the_octave_storage():
