@@ -285,8 +285,8 @@ def test_meshes_are_scipy_csr_arrays_exact_on_piecewise_polynomials():
         assert isinstance(A, sp.csr_array)
     x = M.x
     assert M.D1.shape == (len(x), len(x)) and M.J.shape == (2, len(x))
-    assert np.abs(M.D1 @ x**5 - 5 * x**4).max() < 1e-11
-    assert np.abs(M.J @ x**5).max() < 1e-11
+    assert np.abs(M.D1 @ x**4 - 4 * x**3).max() < 1e-11   # degree 4: the smallest element
+    assert np.abs(M.J @ x**4).max() < 1e-11
     assert abs(M.W @ x**7 - 1 / 8) < 4e-16
     L = velm.mesh_interp(M, np.array([[0.1, 0.25], [0.6, 1.0]]), 2)
     assert L.shape == (4, len(x))
