@@ -1,7 +1,8 @@
 % help prints each function's text, and each help file alone explains that
 % its compiled module is missing.
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
-         "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric"};
+         "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
+         "velm_mesh_interp"};
 for name = names
   text = evalc(["help " name{1}]);
   assert (! isempty(strfind(text, [upper(name{1}) "  "])), "help %s: %s", name{1}, text);

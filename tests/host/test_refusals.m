@@ -28,7 +28,8 @@ for f = {{@velm1, good1, 4, false, 5}, {@velm2, good2, 1, false, 5}, ...
          {@velm3, good3, 1, false, 10}, {@velm_matrices, goodm, 4, true, 5}, ...
          {@velm_interp, goodi, 1, true, 2}, {@velm_quadrature, goodq, 1, true, 3}, ...
          {@velm_rule, goodr, 4, true, 2}, {@velm_symmetric, goods, 4, true, 2}, ...
-         {@velm_integration, {x, [0 1]}, 1, true, 1}, {@velm_barycentric, {x}, 1, true, 1}}
+         {@velm_integration, {x, [0 1]}, 1, true, 1}, {@velm_barycentric, {x}, 1, true, 1}, ...
+         {@velm_mesh, {[0 0.5 1], [3 3], "lobatto", 0, 0}, 1, true, 3}}
   [fn, args, nmax, one_call, required] = f{1}{:};
   name = func2str (fn);
   for n = 0:required - 1
@@ -134,6 +135,40 @@ end
 for v = {"", "cube", "spheres"}
   cases(end+1, :) = {@velm_symmetric, with(goods, 2, v{1}), 1, "velm_symmetric:badGeometry"};
 end
+% Meshes: breaks, counts per element, kinds; points outside, records that
+% are no mesh.
+for v = {[0 1 1], [1 0], 1, [], [0 NaN 1], [0 Inf], [-1e308 1e308]}
+  id = "badBreaks";
+  if (isequal (v{1}, [-1e308 1e308]))
+    id = "badInterval";
+  end
+  cases(end+1, :) = {@velm_mesh, {v{1}, 3, "lobatto"}, 1, ["velm_mesh:" id]};
+end
+for v = {[1 2 3], [1; 2; 3; 4], -1, NaN, [2 -1], []}
+  cases(end+1, :) = {@velm_mesh, {[0 0.5 1], v{1}, "radau"}, 1, "velm_mesh:badCount"};
+end
+cases(end+1, :) = {@velm_mesh, {[0 1], 99, "lobatto"}, 1, "velm_mesh:tooManyNodes"};
+cases(end+1, :) = {@velm_mesh, {[0 0.5; 0.7 1], 3, "lobatto"}, 1, "velm_mesh:notVector"};
+for v = {"gauss", "", "radau-right"}
+  cases(end+1, :) = {@velm_mesh, {[0 1], 3, v{1}}, 1, "velm_mesh:badKind"};
+end
+mesh = velm_mesh ([0 0.5 1], 3, "lobatto");
+for v = {-0.1, 1.5, NaN, Inf}
+  cases(end+1, :) = {@velm_mesh_interp, {mesh, [0.5 v{1}]}, 1, "velm_mesh_interp:badPoints"};
+end
+cases(end+1, :) = {@velm_mesh_interp, {mesh, 0.5, -1}, 1, "velm_mesh_interp:badOrder"};
+bad = mesh;  bad.element(3) = 3;
+cases(end+1, :) = {@velm_mesh_interp, {bad, 0.5}, 1, "velm_mesh_interp:badMesh"};
+bad = mesh;  bad.x = flipud (bad.x);
+cases(end+1, :) = {@velm_mesh_interp, {bad, 0.5}, 1, "velm_mesh_interp:badMesh"};
+bad = mesh;  bad.element = bad.element(1:end-1);
+cases(end+1, :) = {@velm_mesh_interp, {bad, 0.5}, 1, "velm_mesh_interp:badMesh"};
+bad = mesh;  bad.element(2) = 1.5;
+cases(end+1, :) = {@velm_mesh_interp, {bad, 0.5}, 1, "velm_mesh_interp:badMesh"};
+cases(end+1, :) = {@velm_mesh_interp, {rmfield(mesh, "x"), 0.5}, 1, "velm_mesh_interp:badMesh"};
+cases(end+1, :) = {@velm_mesh_interp, {[mesh mesh], 0.5}, 1, "velm_mesh_interp:badType"};
+cases(end+1, :) = {@velm_mesh_interp, {mesh}, 1, "velm_mesh_interp:tooFewInputs"};
+cases(end+1, :) = {@velm_mesh_interp, {mesh, 0.5, 1, 2}, 1, "velm_mesh_interp:tooManyInputs"};
 cases(end+1, :) = {@velm_rule, {"lobatto", 99}, 1, "velm_rule:tooManyNodes"};
 cases(end+1, :) = {@velm_rule, {"gauss", -1}, 1, "velm_rule:badCount"};
 cases(end+1, :) = {@velm_rule, {"gauss", 3, -1}, 1, "velm_rule:badExponent"};

@@ -8,7 +8,8 @@
 args = argv ();
 [tarball, cmake_modules] = args{end-1:end};
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
-         "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric"};
+         "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
+         "velm_mesh_interp"};
 
 function r = grid_of_calls ()
   r = {};

@@ -14,7 +14,8 @@ function soak (seed, count, replay)
   end
   known = known_calls ();
   fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature, ...
-         @velm_rule, @velm_symmetric, @velm_integration, @velm_barycentric};
+         @velm_rule, @velm_symmetric, @velm_integration, @velm_barycentric, @velm_mesh, ...
+         @velm_mesh_interp};
   nf = numel (fns);
   refused = 0;
   made = 0;
@@ -154,6 +155,20 @@ function [args, nout, changed] = random_call(f)
     case 10
       args = {x'};
       nmax = 1;
+    case 11
+      breaks = cumsum ([rand() - 0.5, 0.01 + rand(1, randi(6))]);
+      counts = pick ({randi(8) - 1, randi(8, 1, numel(breaks) - 1) - 1});
+      args = {breaks, counts, pick({"lobatto", "radau", "Radau"}), ab{:}}(1:randi([3 5]));
+      nmax = 1;
+    case 12
+      M = velm_mesh (cumsum ([0, 0.01 + rand(1, randi(5))]), randi (6) - 1, ...
+                     pick ({"lobatto", "radau"}));
+      points = M.x(1) + (M.x(end) - M.x(1)) * rand (randi (3) - 1, randi (20) - 1);
+      if (rand () < 0.3 && numel (points) > 0)
+        points(randi (numel (points))) = pick ({M.x(randi(numel(M.x))), M.x(end)});
+      end
+      args = {M, points, randi(4) - 1}(1:randi([2 3]));
+      nmax = 1;
   end
   generated = numel (args);
   mutations = pick({0, 0, 1, 1, 2, 3});
@@ -222,8 +237,8 @@ function [valid, expected] = oracle(f, args, nout, changed)
       return;
     end
     valid = nout <= 4 - 3 * (f >= 9);
-    if (! valid)
-      return;
+    if (! valid || f >= 11)
+      return;   % a mesh or a sparse matrix: its class is checked
     end
     switch (f)
       case 7
@@ -387,6 +402,19 @@ function refused = check_call (fn, f, args, nout, changed)
   end
   for k = 1:numel (out)
     o = out{k};
+    if (f == 11)
+      if (! (isstruct (o) && all (isfield (o, {"x", "element", "D1", "D2", "W", "J"})) ...
+             && issparse (o.D1) && issparse (o.J) && numel (o.W) == numel (o.x)))
+        error ("soak:badShape", "velm_mesh returned no mesh");
+      end
+      continue;
+    elseif (f == 12)
+      if (! (issparse (o) && isreal (o) && columns (o) == numel (args{1}.x) ...
+             && (isempty (valid) || rows (o) == numel (args{2}))))
+        error ("soak:badShape", "velm_mesh_interp returned no sparse matrix of the points");
+      end
+      continue;
+    end
     if (isempty (valid))
       % Validity unknown: any real double arrays will do.
       if (! (isa(o, "double") && isreal(o) && ! issparse(o)))
