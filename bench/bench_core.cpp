@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <vector>
 #include <velm/core.hpp>
 
@@ -128,5 +129,76 @@ BENCHMARK(BM_boost_legendre_p_zeros)->Arg(22)->Arg(100)->ArgName("n");
 #endif
 
 }  // namespace
+
+// A mesh of 10,000 Lobatto elements of 10 nodes each (8 free nodes), built
+// into storage allocated once; against writing the same arrays (nodes,
+// elements, weights, and the row pointers, columns and values of D1, D2 and
+// J) with a plain loop.
+struct MeshStorage {
+  velm::MeshLayout l;
+  std::vector<double> breaks, x, W, v1, v2, vj, scratch;
+  std::vector<std::int64_t> element, p1, c1, p2, c2, pj, cj;
+  double count = 8;
+  explicit MeshStorage(int elements) : breaks(static_cast<std::size_t>(elements) + 1) {
+    for (std::size_t k = 0; k < breaks.size(); ++k) breaks[k] = static_cast<double>(k) / elements;
+    velm::mesh_layout(breaks, {&count, 1}, velm::MeshKind::lobatto, velm::no_limit, l);
+    x.resize(l.nodes);
+    W.resize(l.nodes);
+    element.resize(l.nodes);
+    for (auto* p : {&p1, &p2}) p->resize(l.nodes + 1);
+    pj.resize(l.continuity_rows + 1);
+    for (auto* c : {&c1, &c2}) c->resize(l.nonzeros);
+    cj.resize(l.continuity_nonzeros);
+    v1.resize(l.nonzeros);
+    v2.resize(l.nonzeros);
+    vj.resize(l.continuity_nonzeros);
+    scratch.resize(velm::mesh_scratch(l.largest_element));
+  }
+};
+
+void BM_mesh(benchmark::State& state) {
+  MeshStorage m(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    const velm::Status s = velm::mesh(m.breaks, {&m.count, 1}, velm::MeshKind::lobatto, {},
+                                      {m.x, m.element, {m.p1, m.c1, m.v1}, {m.p2, m.c2, m.v2},
+                                       {m.pj, m.cj, m.vj}, m.W},
+                                      m.scratch);
+    benchmark::DoNotOptimize(s);
+    benchmark::ClobberMemory();
+  }
+  state.counters["nonzeros"] = static_cast<double>(2 * m.l.nonzeros + m.l.continuity_nonzeros);
+}
+BENCHMARK(BM_mesh)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+void BM_mesh_nonzeros(benchmark::State& state) {
+  MeshStorage m(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    double t = 0;
+    for (std::size_t i = 0; i < m.l.nodes; ++i) {
+      m.x[i] = t;
+      m.W[i] = 0.5 * t;
+      m.element[i] = static_cast<std::int64_t>(i);
+      t += 1;
+    }
+    // Rows of ten entries, each a column and a value.
+    const auto fill = [&](std::vector<std::int64_t>& p, std::vector<std::int64_t>& c,
+                          std::vector<double>& v) {
+      std::int64_t start = 0;
+      for (std::size_t i = 0; i < p.size(); ++i, start += 10)
+        p[i] = std::min<std::int64_t>(start, static_cast<std::int64_t>(c.size()));
+      double value = 0;
+      for (std::size_t k = 0; k < c.size(); ++k, value += 0.25) {
+        c[k] = static_cast<std::int64_t>(k);
+        v[k] = value;
+      }
+    };
+    fill(m.p1, m.c1, m.v1);
+    fill(m.p2, m.c2, m.v2);
+    fill(m.pj, m.cj, m.vj);
+    benchmark::ClobberMemory();
+  }
+  state.counters["nonzeros"] = static_cast<double>(2 * m.l.nonzeros + m.l.continuity_nonzeros);
+}
+BENCHMARK(BM_mesh_nonzeros)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
