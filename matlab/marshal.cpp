@@ -122,10 +122,10 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
     const mxArray* a = input(k);
     const Kind kind = sig.inputs[k - 1].kind;
     if (kind == Kind::record) {
-      classes_[k - 1] = mxSTRUCT_CLASS;
-      if (!mxIsStruct(a) || mxGetNumberOfElements(a) != 1)
+      const bool is_struct = (classes_[k - 1] = mxGetClassID(a)) == mxSTRUCT_CLASS;
+      if (!is_struct || mxGetNumberOfElements(a) != 1)
         refuse("badType", "%s must be one struct, as velm_mesh returns, got %s%s", name(k),
-               mxIsStruct(a) ? "a struct array of " : "", mxIsStruct(a) ? dimensions(a) : mxGetClassName(a));
+               is_struct ? "a struct array of " : "", is_struct ? dimensions(a) : mxGetClassName(a));
       continue;
     }
     if (kind == Kind::text) {

@@ -8,6 +8,7 @@
 #include <velm/core.hpp>
 
 #include "engine.hpp"
+#include "storage.hpp"
 
 #if defined(__FAST_MATH__)
 #error "velm must be compiled without fast-math: it changes the results"
@@ -17,18 +18,7 @@ namespace velm {
 
 namespace {
 
-Status short_storage(const char* name, std::size_t need, std::size_t have) {
-  Status s;
-  s.code = Errc::bad_storage;
-  s.argument = name;
-  s.count[0] = static_cast<long long>(need);
-  s.count[1] = static_cast<long long>(have);
-  return s;
-}
-
-Status room(const char* name, std::size_t have, std::size_t need) {
-  return have >= need ? Status{} : short_storage(name, need, have);
-}
+using detail::room;
 
 Status room(const char* name, const CsrSpan& m, std::size_t rows, std::size_t nonzeros) {
   Status s = room(name, m.row_ptr.size(), rows + 1);
@@ -96,11 +86,6 @@ Status unit_element(MeshKind kind, int m, const Exponents& e, UnitElement& u, do
   return s;
 }
 
-double map_to(double a, double b, double h, double t) {
-  if (t == 0.0) return a;
-  if (t == 1.0) return b;
-  return std::clamp(a + h * t, a, b);
-}
 
 }  // namespace
 
@@ -226,7 +211,7 @@ Status mesh(std::span<const double> breaks, std::span<const double> n_interior, 
     const std::size_t p = static_cast<std::size_t>(u.p);
     const double a = breaks[el], b = breaks[el + 1], h = b - a;
     for (std::size_t k = 0; k < p; ++k) {
-      out.x[start + k] = map_to(a, b, h, u.t[k]);
+      out.x[start + k] = detail::map_point({a, b}, h, u.t[k]);
       if (el == 0 || k > 0) out.element[start + k] = static_cast<std::int64_t>(el);
       out.W[start + k] = out.W[start + k] + h * u.W[k];
     }

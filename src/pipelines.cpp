@@ -7,6 +7,7 @@
 #include <velm/core.hpp>
 
 #include "engine.hpp"
+#include "storage.hpp"
 
 #if defined(__FAST_MATH__)
 #error "velm must be compiled without fast-math: it changes the results"
@@ -16,18 +17,9 @@ namespace velm {
 
 namespace {
 
-Status short_storage(const char* name, std::size_t need, std::size_t have) {
-  Status s;
-  s.code = Errc::bad_storage;
-  s.argument = name;
-  s.count[0] = static_cast<long long>(need);
-  s.count[1] = static_cast<long long>(have);
-  return s;
-}
-
-Status room(const char* name, std::size_t have, std::size_t need) {
-  return have >= need ? Status{} : short_storage(name, need, have);
-}
+using detail::map_point;
+using detail::room;
+using detail::short_storage;
 
 // What jacobi_nodes found is a node set: every search settled and the
 // n_interior zeros (after the node 0, if any) are finite, strictly
@@ -100,13 +92,6 @@ Status engine_nodes(int n_interior, Ends ends, const Exponents& e, double* nodes
   return {};
 }
 
-// t on [0, 1] to a + h t on [a, b]: 0 and 1 to a and b exactly, and never
-// outside. [0, 1] maps every value to itself.
-double map_point(const Interval& iv, double h, double t) {
-  if (t == 0.0) return iv.a;
-  if (t == 1.0) return iv.b;
-  return std::clamp(iv.a + h * t, iv.a, iv.b);
-}
 
 void map_nodes(const Interval& iv, double* x, std::size_t n) {
   if (iv.a == 0.0 && iv.b == 1.0) return;
