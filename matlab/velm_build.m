@@ -4,8 +4,9 @@ function outdir = velm_build (outdir)
   %   velm_build ()         builds into build/mex at the top of the source tree
   %   velm_build (outdir)   builds into outdir
   %
-  %   Builds every function listed in sources.txt: velm_matrices,
-  %   velm_interp, velm_quadrature, velm1, velm2 and velm3. Works in GNU
+  %   Builds every function listed in sources.txt (velm_rule,
+  %   velm_symmetric, velm_interp, velm_mesh and the rest), compiling the
+  %   shared sources once into outdir/objects. Works in GNU
   %   Octave (mex is mkoctfile --mex) and is written for MATLAB with a
   %   supported C++20 compiler. Each module is placed beside its help file,
   %   so that help velm1 works after addpath (outdir). Returns outdir.
@@ -48,9 +49,31 @@ function outdir = velm_build (outdir)
     flags = {['CXXFLAGS=$CXXFLAGS ' gnu{1}{1}]};
   end
 
+  % The core and the marshalling are compiled once, then linked into every
+  % module.
+  objdir = fullfile (outdir, 'objects');
+  if (~ exist (objdir, 'dir'))
+    mkdir (objdir);
+  end
+  objects = cell (size (core));
+  for k = 1:numel (core)
+    [~, base] = fileparts (core{k});
+    if (in_octave)
+      objects{k} = fullfile (objdir, [base '.o']);
+      mex (include{:}, '-c', core{k}, '-o', objects{k});
+    else
+      if (ispc ())
+        objects{k} = fullfile (objdir, [base '.obj']);
+      else
+        objects{k} = fullfile (objdir, [base '.o']);
+      end
+      mex (include{:}, flags{:}, '-c', '-outdir', objdir, core{k});
+    end
+  end
+
   for m = 1:numel (modules)
     name = modules{m}{1};
-    sources = [{fullfile(here, [name '.cpp'])}, core];
+    sources = [{fullfile(here, [name '.cpp'])}, objects];
     if (in_octave)
       mex (include{:}, '-o', fullfile (outdir, [name '.mex']), sources{:});
     else

@@ -6,7 +6,9 @@ addpath (root);
 outdir = tempname ();
 unwind_protect
   assert (strcmp (velm_build (outdir), outdir));
-  names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature"};
+  names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
+           "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
+           "velm_mesh_interp"};
   for name = names
     assert (isfile (fullfile (outdir, [name{1} ".mex"])), "%s.mex missing", name{1});
     assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
@@ -36,6 +38,13 @@ unwind_protect
           r{end+1} = velm_quadrature (x, 0.5, 1.5);
         end
       end
+    end
+    for k = {"gauss", "radau-left", "lobatto"}
+      [x, W, A, B] = velm_rule (k{1}, 7, 0.5, 1.5, [1 3]);
+      [u, L, g, Wv] = velm_symmetric (7, "sphere");
+      M = velm_mesh ([0 0.4 1], 5, "lobatto");
+      r(end+1:end+13) = {x, W, A, B, velm_interp(x, [1.5 2.5], 2), velm_integration(x, [1 3]), ...
+                         velm_barycentric(x), u, L, g, Wv, M, velm_mesh_interp(M, [0.2 0.4], 1)};
     end
     results{b} = r;
     assert (! isempty (strfind (evalc ("help velm1"), "See also")));
