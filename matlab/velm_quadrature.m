@@ -48,6 +48,13 @@ end
 %!test
 %! % On another interval: Simpson's rule on 1, 2, 3, and nodes outside refused.
 %! assert (velm_quadrature ([1 2 3], 0, 0, [1 3]), [1 4 1] / 3, 4 * eps);
+%! % Any nodes of [2, 5], and a weight: moments of ((5 - x)/3)^0.5 ((x - 2)/3)^1.5.
+%! x = [2 2.3 3.1 3.7 4.4 5];
+%! W = velm_quadrature (x, 0.5, 1.5, [2 5]);
+%! t = (x - 2) / 3;
+%! for d = 0:5
+%!   assert (W * t'.^d, 3 * beta (2.5 + d, 1.5), 1e-14);
+%! end
 %!error id=velm_quadrature:badNodes velm_quadrature ([0 2], 0, 0, [1 3])
 %!test
 %! % Simpson's rule on 0, 1/2, 1.

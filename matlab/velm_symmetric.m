@@ -54,6 +54,13 @@ end
 %! y = [(L(1:n, 1:n) - 25 * eye (n)) \ -L(1:n, end); 1];
 %! assert (W' * y, 3 * (5 * coth (5) - 1) / 25, 1e-13);
 %! assert (3 * g * y / 25, 3 * (5 * coth (5) - 1) / 25, 1e-13);
+%!test
+%! % The default nodes are alpha = 0's: the Gauss points of u^beta in u = x^2.
+%! [x, L, g, W] = velm_symmetric (5, 'cylinder');
+%! [x0, L0, g0, W0] = velm_symmetric (5, 'cylinder', 0);
+%! assert (isequal (x, x0) && isequal (L, L0) && isequal (g, g0) && isequal (W, W0));
+%! assert (x(1:5).^2, velm_rule ('gauss', 5), 4 * eps);
+%! assert (W(end), 0);
 %!error id=velm_symmetric:badGeometry velm_symmetric (4, 'cube')
 %!error id=velm_symmetric:badType velm_symmetric (4, 3)
 %!error id=velm_symmetric:badCount velm_symmetric (-1, 'slab')

@@ -329,6 +329,20 @@ TEST(Meshes, ExactOnPiecewisePolynomials) {
   }
 }
 
+// Whatever exponents place the nodes, W integrates f dx: on each element
+// exactly for the degree of its nodes' interpolant.
+TEST(Meshes, WeightsIntegrateDxForAnyExponents) {
+  const Vec breaks = {0, 1, 3};
+  for (const velm::MeshKind kind : {velm::MeshKind::lobatto, velm::MeshKind::radau}) {
+    const velm::Mesh m = velm::mesh(breaks, 2, kind, {1.0, 0.5});
+    for (int d = 0; d <= 2; ++d) {
+      double integral = 0;
+      for (std::size_t i = 0; i < m.x.size(); ++i) integral += m.W[i] * std::pow(m.x[i], d);
+      EXPECT_NEAR(integral, std::pow(3.0, d + 1) / (d + 1), 1e-13) << static_cast<int>(kind) << d;
+    }
+  }
+}
+
 TEST(Meshes, InterpolationTakesTheLeftElementAtABreak) {
   const velm::Mesh m = velm::mesh(Vec{0, 1, 2}, 3, velm::MeshKind::lobatto);
   const velm::Csr L = velm::mesh_interp(m, Vec{1.0, 1.5}, 0);

@@ -166,6 +166,17 @@ cases(end+1, :) = {@velm_mesh_interp, {bad, 0.5}, 1, "velm_mesh_interp:badMesh"}
 bad = mesh;  bad.element(2) = 1.5;
 cases(end+1, :) = {@velm_mesh_interp, {bad, 0.5}, 1, "velm_mesh_interp:badMesh"};
 cases(end+1, :) = {@velm_mesh_interp, {rmfield(mesh, "x"), 0.5}, 1, "velm_mesh_interp:badMesh"};
+for field = {"x", "element"}
+  bad = mesh;  bad.(field{1}) = sparse (bad.(field{1}));
+  try
+    velm_mesh_interp (bad, 0.5);
+    error ("test:refusals", "a sparse %s was taken", field{1});
+  catch err
+    assert (strcmp (err.identifier, "velm_mesh_interp:badMesh"), err.identifier);
+    assert (! isempty (strfind (err.message, ["its field " field{1} " must be a real double vector"])),
+            err.message);
+  end
+end
 cases(end+1, :) = {@velm_mesh_interp, {[mesh mesh], 0.5}, 1, "velm_mesh_interp:badType"};
 cases(end+1, :) = {@velm_mesh_interp, {mesh}, 1, "velm_mesh_interp:tooFewInputs"};
 cases(end+1, :) = {@velm_mesh_interp, {mesh, 0.5, 1, 2}, 1, "velm_mesh_interp:tooManyInputs"};

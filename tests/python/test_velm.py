@@ -288,6 +288,10 @@ def test_meshes_are_scipy_csr_arrays_exact_on_piecewise_polynomials():
     assert np.abs(M.D1 @ x**4 - 4 * x**3).max() < 1e-11   # degree 4: the smallest element
     assert np.abs(M.J @ x**4).max() < 1e-11
     assert abs(M.W @ x**7 - 1 / 8) < 4e-16
+    # Without an order: values, as order 0 gives them.
+    values = velm.mesh_interp(M, [0.1, 0.7])
+    assert np.array_equal(values.toarray(), velm.mesh_interp(M, [0.1, 0.7], 0).toarray())
+    assert np.abs(values @ x**3 - np.array([0.1, 0.7])**3).max() < 1e-15
     L = velm.mesh_interp(M, np.array([[0.1, 0.25], [0.6, 1.0]]), 2)
     assert L.shape == (4, len(x))
     assert np.abs(L @ x**4 - 12 * np.array([0.1, 0.25, 0.6, 1.0])**2).max() < 1e-10
