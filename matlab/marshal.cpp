@@ -237,6 +237,16 @@ std::span<const double> Call::read_list(int k) const {
   return {n > 0 ? get_pr(a) : nullptr, n};
 }
 
+std::span<const double> Call::read_field(int k, const char* field, const char* mnemonic) const {
+  const mxArray* f = mxGetField(input(k), 0, field);
+  if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxIsSparse(f) ||
+      (mxGetM(f) != 1 && mxGetN(f) != 1))
+    refuse(mnemonic, "%s is no mesh of velm_mesh: its field %s must be a real double vector",
+           name(k), field);
+  const std::size_t n = mxGetNumberOfElements(f);
+  return {n > 0 ? get_pr(f) : nullptr, n};
+}
+
 std::span<const double> Call::read_array(int k) const {
   const mxArray* a = input(k);
   const std::size_t n = mxGetNumberOfElements(a);

@@ -106,6 +106,9 @@ class Call {
   std::span<const double> read_nodes(int k, WorkArea& area);
   // A double vector of any length (or an empty array), read in place.
   std::span<const double> read_list(int k) const;
+  // Field `field` of the struct input k, a real double vector, read in
+  // place; refused under `mnemonic` when missing or of another kind.
+  std::span<const double> read_field(int k, const char* field, const char* mnemonic) const;
   // A double array of any size and shape, read in place.
   std::span<const double> read_array(int k) const;
   // The dimensions of input k.
@@ -123,8 +126,6 @@ class Call {
   void adopt(int k, mxArray* a);
   // Hands the outputs created so far to the host.
   void finish();
-  // Input k as given, for the readers of records.
-  const mxArray* raw(int k) const { return input(k); }
 
   // Creates the requested outputs (at least one), each an n x 1 column, fills
   // them from the work areas in order, and finishes the call.

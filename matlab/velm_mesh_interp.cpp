@@ -14,23 +14,12 @@ constexpr Signature signature{"velm_mesh_interp", inputs, 1, 2};
 
 double scratch[velm::mesh_interp_scratch(work_capacity)];
 
-// A field of M that is a real double vector, or a refusal.
-std::span<const double> field(const Call& call, const char* name) {
-  const mxArray* f = mxGetField(call.raw(1), 0, name);
-  if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxIsSparse(f) ||
-      (mxGetM(f) != 1 && mxGetN(f) != 1))
-    call.refuse("badMesh", "M is no mesh of velm_mesh: its field %s must be a real double vector",
-                name);
-  const std::size_t n = mxGetNumberOfElements(f);
-  return {n > 0 ? get_pr(f) : nullptr, n};
-}
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  const std::span<const double> x = field(call, "x");
-  const std::span<const double> numbers = field(call, "element");
+  const std::span<const double> x = call.read_field(1, "x", "badMesh");
+  const std::span<const double> numbers = call.read_field(1, "element", "badMesh");
   const std::span<const double> points = call.read_array(2);
   const int order = call.read_order(3);
   // Elements numbered from 1 here, from 0 in the core.

@@ -401,6 +401,81 @@ Status mesh_kind(const char* name, std::string_view text, MeshKind& out) {
   return s;
 }
 
+Status breaks(const char* name, std::span<const double> b) {
+  if (b.size() < 2) {
+    Status s = refusal(Errc::bad_breaks, name, 0, 0);
+    s.count[0] = static_cast<long long>(b.size());
+    return s;
+  }
+  for (std::size_t j = 0; j < b.size(); ++j) {
+    Status s;
+    if (!std::isfinite(b[j])) {
+      s = refusal(Errc::bad_breaks, name, b[j], 1);
+    } else if (j > 0 && !(b[j] > b[j - 1])) {
+      s = refusal(Errc::bad_breaks, name, b[j], 2);
+      s.second = b[j - 1];
+    } else if (j > 0) {
+      s = interval(name, Interval{b[j - 1], b[j]});
+      if (!s.ok()) return s;
+    }
+    if (!s.ok()) {
+      s.position = static_cast<std::ptrdiff_t>(j);
+      return s;
+    }
+  }
+  return {};
+}
+
+Status element_counts(const char* name, std::span<const double> counts, std::size_t elements,
+                      int limit) {
+  if (counts.size() != 1 && counts.size() != elements) {
+    Status s = refusal(Errc::bad_count, name, 0, 1);
+    s.count[0] = static_cast<long long>(elements);
+    s.count[1] = static_cast<long long>(counts.size());
+    return s;
+  }
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    int m = 0;
+    Status s = count(name, counts[k], 0, m);
+    if (s.ok() && static_cast<long long>(m) + 2 > limit) {
+      s = refusal(Errc::too_many_nodes, name, 0, 1);
+      s.count[0] = limit - 2;
+      s.count[1] = m;
+    }
+    if (!s.ok()) {
+      if (counts.size() > 1) s.position = static_cast<std::ptrdiff_t>(k);
+      return s;
+    }
+  }
+  return {};
+}
+
+Status mesh_nodes(const char* name, std::span<const double> x,
+                  std::span<const std::int64_t> element) {
+  if (x.size() != element.size()) return refusal(Errc::bad_mesh, name, 0, 0);
+  if (x.size() < 2) return refusal(Errc::bad_mesh, name, 0, 1);
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (!std::isfinite(x[i]) || (i > 0 && !(x[i] > x[i - 1])))
+      return refusal(Errc::bad_mesh, name, 0, 1);
+  if (element[0] != 0 || element[1] != 0) return refusal(Errc::bad_mesh, name, 0, 2);
+  for (std::size_t i = 1; i < element.size(); ++i)
+    if (element[i] != element[i - 1] && element[i] != element[i - 1] + 1)
+      return refusal(Errc::bad_mesh, name, 0, 2);
+  return {};
+}
+
+Status points_in_mesh(const char* name, std::span<const double> points, double lo, double hi) {
+  for (std::size_t k = 0; k < points.size(); ++k)
+    if (!(points[k] >= lo && points[k] <= hi)) {
+      Status s = refusal(Errc::bad_points, name, points[k]);
+      s.position = static_cast<std::ptrdiff_t>(k);
+      s.alpha = lo;
+      s.beta = hi;
+      return s;
+    }
+  return {};
+}
+
 Status geometry(const char* name, std::string_view text, Geometry& out) {
   constexpr std::pair<std::string_view, Geometry> names[] = {
       {"slab", Geometry::slab}, {"cylinder", Geometry::cylinder}, {"sphere", Geometry::sphere}};

@@ -91,60 +91,10 @@ Status unit_element(MeshKind kind, int m, const Exponents& e, UnitElement& u, do
 
 Status mesh_layout(std::span<const double> breaks, std::span<const double> n_interior,
                    MeshKind kind, int limit, MeshLayout& out) {
-  Status s;
-  if (breaks.size() < 2) {
-    s.code = Errc::bad_breaks;
-    s.argument = "breaks";
-    s.count[0] = static_cast<long long>(breaks.size());
-    return s;
-  }
-  for (std::size_t j = 0; j < breaks.size(); ++j) {
-    if (!std::isfinite(breaks[j])) {
-      s.code = Errc::bad_breaks;
-      s.argument = "breaks";
-      s.form = 1;
-      s.position = static_cast<std::ptrdiff_t>(j);
-      s.value = breaks[j];
-      return s;
-    }
-    if (j > 0 && !(breaks[j] > breaks[j - 1])) {
-      s.code = Errc::bad_breaks;
-      s.argument = "breaks";
-      s.form = 2;
-      s.position = static_cast<std::ptrdiff_t>(j);
-      s.value = breaks[j];
-      s.second = breaks[j - 1];
-      return s;
-    }
-    if (j > 0) {
-      s = check::interval("breaks", Interval{breaks[j - 1], breaks[j]});
-      if (!s.ok()) return s;
-    }
-  }
-  const std::size_t elements = breaks.size() - 1;
-  if (n_interior.size() != 1 && n_interior.size() != elements) {
-    s.code = Errc::bad_count;
-    s.argument = "n_interior";
-    s.form = 1;
-    s.count[0] = static_cast<long long>(elements);
-    s.count[1] = static_cast<long long>(n_interior.size());
-    return s;
-  }
-  for (std::size_t k = 0; k < n_interior.size(); ++k) {
-    int m = 0;
-    s = check::count("n_interior", n_interior[k], 0, m);
-    if (s.ok() && static_cast<long long>(m) + 2 > limit) {
-      s.code = Errc::too_many_nodes;
-      s.form = 1;
-      s.argument = "n_interior";
-      s.count[0] = limit - 2;
-      s.count[1] = m;
-    }
-    if (!s.ok()) {
-      if (n_interior.size() > 1) s.position = static_cast<std::ptrdiff_t>(k);
-      return s;
-    }
-  }
+  Status s = check::breaks("breaks", breaks);
+  const std::size_t elements = s.ok() ? breaks.size() - 1 : 0;
+  if (s.ok()) s = check::element_counts("n_interior", n_interior, elements, limit);
+  if (!s.ok()) return s;
   MeshLayout l;
   l.elements = elements;
   l.nodes = 1;
@@ -269,25 +219,6 @@ Status mesh(std::span<const double> breaks, std::span<const double> n_interior, 
 
 namespace {
 
-// x and element as mesh() makes them: equal lengths, at least two nodes, x
-// finite and increasing, element 0 first and rising by at most one, the
-// first element holding two nodes at least.
-Status valid_mesh(std::span<const double> x, std::span<const std::int64_t> element) {
-  Status s;
-  s.code = Errc::bad_mesh;
-  s.argument = "mesh";
-  if (x.size() != element.size()) return s;
-  s.form = 1;
-  if (x.size() < 2) return s;
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (!std::isfinite(x[i]) || (i > 0 && !(x[i] > x[i - 1]))) return s;
-  s.form = 2;
-  if (element[0] != 0 || element[1] != 0) return s;
-  for (std::size_t i = 1; i < element.size(); ++i)
-    if (element[i] != element[i - 1] && element[i] != element[i - 1] + 1) return s;
-  return {};
-}
-
 // The local nodes first .. last of the element that holds t (at an
 // interface the left one); t inside [x.front(), x.back()].
 void element_of(std::span<const double> x, std::span<const std::int64_t> element, double t,
@@ -302,27 +233,12 @@ void element_of(std::span<const double> x, std::span<const std::int64_t> element
   last = end - 1;
 }
 
-Status points_inside(std::span<const double> x, std::span<const double> points) {
-  for (std::size_t k = 0; k < points.size(); ++k)
-    if (!(points[k] >= x.front() && points[k] <= x.back())) {
-      Status s;
-      s.code = Errc::bad_points;
-      s.argument = "points";
-      s.position = static_cast<std::ptrdiff_t>(k);
-      s.value = points[k];
-      s.alpha = x.front();
-      s.beta = x.back();
-      return s;
-    }
-  return {};
-}
-
 }  // namespace
 
 Status mesh_interp_layout(std::span<const double> x, std::span<const std::int64_t> element,
                           std::span<const double> points, MeshInterpLayout& out) {
-  Status s = valid_mesh(x, element);
-  if (s.ok()) s = points_inside(x, points);
+  Status s = check::mesh_nodes("mesh", x, element);
+  if (s.ok()) s = check::points_in_mesh("points", points, x.front(), x.back());
   if (!s.ok()) return s;
   MeshInterpLayout l;
   for (const double t : points) {
@@ -340,11 +256,8 @@ Status mesh_interp(std::span<const double> x, std::span<const std::int64_t> elem
                    std::span<double> scratch) {
   MeshInterpLayout l;
   Status s = mesh_interp_layout(x, element, points, l);
-  if (s.ok() && order < 0) {
-    s.code = Errc::bad_order;
-    s.argument = "order";
-    s.value = order;
-  }
+  int checked = 0;
+  if (s.ok()) s = check::order("order", order, checked);
   if (s.ok()) s = room("L", out, points.size(), l.nonzeros);
   if (s.ok()) s = room("scratch", scratch.size(), mesh_interp_scratch(l.largest_element));
   if (!s.ok()) return s;

@@ -21,6 +21,17 @@ using detail::map_point;
 using detail::room;
 using detail::short_storage;
 
+// The engine found no set of n zeros for these exponents.
+Status no_rule(long long n, double alpha, double beta) {
+  Status s;
+  s.code = Errc::no_convergence;
+  s.form = 2;
+  s.alpha = alpha;
+  s.beta = beta;
+  s.count[0] = n;
+  return s;
+}
+
 // What jacobi_nodes found is a node set: every search settled and the
 // n_interior zeros (after the node 0, if any) are finite, strictly
 // increasing and inside (0, 1).
@@ -78,15 +89,8 @@ namespace {
 Status engine_nodes(int n_interior, Ends ends, const Exponents& e, double* nodes, double* lambda,
                     double* scratch) {
   const int left = left_nodes(ends);
-  if (!detail::gauss_jacobi(n_interior, e.alpha, e.beta, nodes + left, lambda, nullptr, scratch)) {
-    Status s;
-    s.code = Errc::no_convergence;
-    s.form = 2;
-    s.alpha = e.alpha;
-    s.beta = e.beta;
-    s.count[0] = n_interior;
-    return s;
-  }
+  if (!detail::gauss_jacobi(n_interior, e.alpha, e.beta, nodes + left, lambda, nullptr, scratch))
+    return no_rule(n_interior, e.alpha, e.beta);
   if (left != 0) nodes[0] = 0.0;
   if (right_nodes(ends) != 0) nodes[left + n_interior] = 1.0;
   return {};
@@ -249,14 +253,8 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, const Inter
   double* t = scratch.data();
   double* g = t + m;
   double* work = g + m;
-  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, t, g, nullptr, work)) {
-    s.code = Errc::no_convergence;
-    s.form = 2;
-    s.alpha = e.alpha;
-    s.beta = e.beta;
-    s.count[0] = static_cast<long long>(m);
-    return s;
-  }
+  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, t, g, nullptr, work))
+    return no_rule(static_cast<long long>(m), e.alpha, e.beta);
   const double total = detail::beta_integral(e.alpha, e.beta);
   double* lambda = work;
   double* row = lambda + n;
@@ -276,13 +274,8 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, const Inter
 
 Status interp(std::span<const double> nodes, std::span<const double> points, int order,
               const MatrixView& L, std::span<double> scratch) {
-  if (order < 0) {
-    Status s;
-    s.code = Errc::bad_order;
-    s.argument = "order";
-    s.value = order;
-    return s;
-  }
+  int checked = 0;
+  if (Status s = check::order("order", order, checked); !s.ok()) return s;
   if (order == 0) return interp(nodes, points, L, scratch);
   Status s = check::distinct_nodes("nodes", nodes);
   if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
@@ -346,14 +339,8 @@ Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& i
   double* lambda = scratch.data();
   double* residual = lambda + n;
   double* work = residual + n;
-  if (!detail::gauss_jacobi(n_interior, alpha, beta, x + left, lambda, residual, work)) {
-    s.code = Errc::no_convergence;
-    s.form = 2;
-    s.alpha = alpha;
-    s.beta = beta;
-    s.count[0] = n_interior;
-    return s;
-  }
+  if (!detail::gauss_jacobi(n_interior, alpha, beta, x + left, lambda, residual, work))
+    return no_rule(n_interior, alpha, beta);
   if (!out.weights.empty()) {
     double* W = out.weights.data();
     detail::rule_weights(n_interior, ends, alpha, beta, x + left, lambda, residual, W);
@@ -389,12 +376,8 @@ Status integration(std::span<const double> nodes, const Interval& iv, const Matr
   double* row = lambda + n;
   double* sum = row + n;
   double* work = sum + n;  // 2n, and the Gauss rule's 11 m + 8 before
-  if (!detail::gauss_jacobi(static_cast<int>(m), 0.0, 0.0, t, g, nullptr, work)) {
-    s.code = Errc::no_convergence;
-    s.form = 2;
-    s.count[0] = static_cast<long long>(m);
-    return s;
-  }
+  if (!detail::gauss_jacobi(static_cast<int>(m), 0.0, 0.0, t, g, nullptr, work))
+    return no_rule(static_cast<long long>(m), 0.0, 0.0);
   const int nn = static_cast<int>(n);
   const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, work);
   const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());

@@ -164,6 +164,20 @@ Status rule_kind(const char* name, std::string_view text, RuleKind& out);
 Status geometry(const char* name, std::string_view text, Geometry& out);
 // 'lobatto' or 'radau' (any case).
 Status mesh_kind(const char* name, std::string_view text, MeshKind& out);
+// Element ends: two or more, finite, strictly increasing, each element's
+// length finite.
+Status breaks(const char* name, std::span<const double> b);
+// Counts of free nodes: one value, or one per element, each a count whose
+// element (with its two ends) holds at most `limit` nodes.
+Status element_counts(const char* name, std::span<const double> counts, std::size_t elements,
+                      int limit);
+// The nodes and element numbers of a mesh as mesh() makes them: equal
+// lengths, x finite and increasing, the elements numbered from 0 in order,
+// the first holding two nodes at least.
+Status mesh_nodes(const char* name, std::span<const double> x,
+                  std::span<const std::int64_t> element);
+// Every value inside [lo, hi] (NaN is not).
+Status points_in_mesh(const char* name, std::span<const double> points, double lo, double hi);
 
 }  // namespace check
 

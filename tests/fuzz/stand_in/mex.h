@@ -51,6 +51,8 @@ void mxDestroyArray(mxArray* a);
 // Copies the characters (at most n - 1, then a zero); nonzero when a is no
 // char array or was cut short.
 int mxGetString(const mxArray* a, char* buf, mwSize n);
+// The stand-in has no structs: no array has a field.
+mxArray* mxGetField(const mxArray* a, mwSize index, const char* name);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -101,6 +101,8 @@ int mxGetString(const mxArray* a, char* buf, mwSize n) {
   buf[k] = '\0';
   return k < count ? 1 : 0;
 }
+mxArray* mxGetField(const mxArray*, mwSize, const char*) { return nullptr; }
+
 const mwSize* mxGetDimensions(const mxArray* a) {
   a->dims[0] = a->rows;
   a->dims[1] = a->cols;
