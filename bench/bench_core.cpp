@@ -3,8 +3,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 #include <velm/core.hpp>
+#include <velm/velm.hpp>
 
 #if defined(VELM_WITH_BOOST)
 #include <boost/math/special_functions/legendre.hpp>
@@ -66,10 +68,10 @@ void BM_matrices(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   std::vector<double> x(n), A(n * n), B(n * n), w(n), scratch(velm::matrices_scratch(n));
   for (auto _ : state) {
-    velm::matrices(static_cast<int>(n) - 2, velm::Ends::both, {1.0, 1.0},
-                   {x, velm::MatrixView::column_major(A.data(), n, n),
-                    velm::MatrixView::column_major(B.data(), n, n), w},
-                   scratch);
+    benchmark::DoNotOptimize(velm::matrices(static_cast<int>(n) - 2, velm::Ends::both, {1.0, 1.0},
+                                            {x, velm::MatrixView::column_major(A.data(), n, n),
+                                             velm::MatrixView::column_major(B.data(), n, n), w},
+                                            scratch));
     benchmark::DoNotOptimize(A.data());
     benchmark::ClobberMemory();
   }
@@ -83,7 +85,8 @@ void BM_interp(benchmark::State& state) {
   std::vector<double> t(200), L(200 * n), scratch(velm::interp_scratch(n));
   for (int k = 0; k < 200; ++k) t[k] = k / 199.0;
   for (auto _ : state) {
-    velm::interp({s.x.data(), n}, t, velm::MatrixView::column_major(L.data(), 200, n), scratch);
+    benchmark::DoNotOptimize(velm::interp(
+        {s.x.data(), n}, t, velm::MatrixView::column_major(L.data(), 200, n), scratch));
     benchmark::DoNotOptimize(L.data());
     benchmark::ClobberMemory();
   }
@@ -96,7 +99,7 @@ void BM_quadrature(benchmark::State& state) {
   NodeSet s = node_set(static_cast<int>(n));
   std::vector<double> W(n), scratch(velm::quadrature_scratch(n));
   for (auto _ : state) {
-    velm::quadrature({s.x.data(), n}, {1.0, 1.0}, W, scratch);
+    benchmark::DoNotOptimize(velm::quadrature({s.x.data(), n}, {1.0, 1.0}, W, scratch));
     benchmark::DoNotOptimize(W.data());
     benchmark::ClobberMemory();
   }
@@ -109,7 +112,8 @@ void BM_legendre_node_set(benchmark::State& state) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   std::vector<double> x(n), d1(n), d2(n), d3(n), scratch(velm::node_set_scratch(n));
   for (auto _ : state) {
-    velm::node_set(static_cast<int>(n), velm::Ends::none, {0.0, 0.0}, {x, d1, d2, d3}, scratch);
+    benchmark::DoNotOptimize(velm::node_set(static_cast<int>(n), velm::Ends::none, {0.0, 0.0},
+                                            {x, d1, d2, d3}, scratch));
     benchmark::DoNotOptimize(x.data());
     benchmark::ClobberMemory();
   }
@@ -135,13 +139,18 @@ BENCHMARK(BM_boost_legendre_p_zeros)->Arg(22)->Arg(100)->ArgName("n");
 // elements, weights, and the row pointers, columns and values of D1, D2 and
 // J) with a plain loop.
 struct MeshStorage {
+  velm::MeshTable table;
   velm::MeshLayout l;
   std::vector<double> breaks, x, W, v1, v2, vj, scratch;
   std::vector<std::int64_t> element, p1, c1, p2, c2, pj, cj;
   double count = 8;
   explicit MeshStorage(int elements) : breaks(static_cast<std::size_t>(elements) + 1) {
     for (std::size_t k = 0; k < breaks.size(); ++k) breaks[k] = static_cast<double>(k) / elements;
-    velm::mesh_layout(breaks, {&count, 1}, velm::MeshKind::lobatto, velm::no_limit, l);
+    if (!velm::MeshTable::make(breaks, {&count, 1}, velm::MeshKind::lobatto, {},
+                               velm::Geometry::none, table)
+             .ok())
+      std::abort();
+    l = velm::mesh_layout(table);
     x.resize(l.nodes);
     W.resize(l.nodes);
     element.resize(l.nodes);
@@ -152,17 +161,22 @@ struct MeshStorage {
     v1.resize(l.nonzeros);
     v2.resize(l.nonzeros);
     vj.resize(l.continuity_nonzeros);
-    scratch.resize(velm::mesh_scratch(l.largest_element));
+    scratch.resize(velm::mesh_scratch(table));
   }
 };
 
 void BM_mesh(benchmark::State& state) {
   MeshStorage m(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    const velm::Status s = velm::mesh(m.breaks, {&m.count, 1}, velm::MeshKind::lobatto, {},
-                                      {m.x, m.element, {m.p1, m.c1, m.v1}, {m.p2, m.c2, m.v2},
-                                       {m.pj, m.cj, m.vj}, m.W},
-                                      m.scratch);
+    // The table with its unit operators, then the global operators.
+    velm::MeshTable table;
+    velm::Status s = velm::MeshTable::make(m.breaks, {&m.count, 1}, velm::MeshKind::lobatto, {},
+                                           velm::Geometry::none, table);
+    if (s.ok())
+      s = velm::mesh(
+          table,
+          {m.x, m.element, {m.p1, m.c1, m.v1}, {m.p2, m.c2, m.v2}, {m.pj, m.cj, m.vj}, m.W, {}, {}},
+          m.scratch);
     benchmark::DoNotOptimize(s);
     benchmark::ClobberMemory();
   }
@@ -200,5 +214,41 @@ void BM_mesh_nonzeros(benchmark::State& state) {
   state.counters["nonzeros"] = static_cast<double>(2 * m.l.nonzeros + m.l.continuity_nonzeros);
 }
 BENCHMARK(BM_mesh_nonzeros)->Arg(10000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+// Interpolation at points on a mesh against interp on one element's nodes,
+// per point: 1,000 points on a mesh of 100 elements of 10 nodes, and 1,000
+// points on 10 nodes.
+void BM_mesh_interp(benchmark::State& state) {
+  MeshStorage m(100);
+  std::vector<double> points(1000);
+  for (std::size_t k = 0; k < points.size(); ++k) points[k] = (k + 0.5) / points.size();
+  std::size_t nonzeros = 0;
+  if (!velm::mesh_interp_layout(m.table, points, nonzeros).ok()) std::abort();
+  std::vector<double> values(nonzeros), work(velm::mesh_interp_scratch(m.table, 0));
+  std::vector<std::int64_t> rows(points.size() + 1), cols(nonzeros);
+  for (auto _ : state) {
+    const velm::Status s = velm::mesh_interp(m.table, points, 0, {rows, cols, values}, work);
+    benchmark::DoNotOptimize(s);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+}
+BENCHMARK(BM_mesh_interp);
+
+void BM_interp_points(benchmark::State& state) {
+  const velm::Rule r = velm::rule(velm::RuleKind::lobatto, 8);
+  std::vector<double> points(1000), L(points.size() * r.nodes.size());
+  for (std::size_t k = 0; k < points.size(); ++k) points[k] = (k + 0.5) / points.size();
+  std::vector<double> work(velm::interp_scratch(r.nodes.size()));
+  for (auto _ : state) {
+    const velm::Status s =
+        velm::interp(r.nodes, points, 0,
+                     velm::MatrixView::row_major(L.data(), points.size(), r.nodes.size()), work);
+    benchmark::DoNotOptimize(s);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * points.size()));
+}
+BENCHMARK(BM_interp_points);
 
 BENCHMARK_MAIN();

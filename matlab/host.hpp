@@ -34,4 +34,10 @@ inline void copy_real8_to_ptr(const double* src, double* data, std::size_t n) {
   std::copy_n(src, n, data);
 }
 
+// n values of T in host memory, freed when the call ends, refused or not.
+template <class T>
+T* host_buffer(std::size_t n) {
+  return static_cast<T*>(mxMalloc((n > 0 ? n : 1) * sizeof(T)));
+}
+
 }  // namespace velm::host

@@ -10,7 +10,7 @@ namespace velm::host {
 
 namespace {
 
-// Messages are built in fixed buffers: a gateway allocates nothing.
+// Messages are built in fixed buffers, so that a refusal needs no memory.
 char id_buffer[64];
 char text_buffer[message_capacity];
 
@@ -33,31 +33,31 @@ bool is_numeric_class(mxClassID c) {
   }
 }
 
-// The first element of a non-empty real full numeric or logical array of class c.
-double first_element(const mxArray* a, mxClassID c) {
-  if (c == mxDOUBLE_CLASS) return get_scalar(a);
+// Element i of a non-empty real full numeric or logical array of class c.
+double element_at(const mxArray* a, mxClassID c, std::size_t i) {
+  if (c == mxDOUBLE_CLASS) return i == 0 ? get_scalar(a) : get_pr(a)[i];
   const void* p = mxGetData(a);
   switch (c) {
     case mxSINGLE_CLASS:
-      return *static_cast<const float*>(p);
+      return static_cast<const float*>(p)[i];
     case mxINT8_CLASS:
-      return *static_cast<const std::int8_t*>(p);
+      return static_cast<const std::int8_t*>(p)[i];
     case mxUINT8_CLASS:
-      return *static_cast<const std::uint8_t*>(p);
+      return static_cast<const std::uint8_t*>(p)[i];
     case mxINT16_CLASS:
-      return *static_cast<const std::int16_t*>(p);
+      return static_cast<const std::int16_t*>(p)[i];
     case mxUINT16_CLASS:
-      return *static_cast<const std::uint16_t*>(p);
+      return static_cast<const std::uint16_t*>(p)[i];
     case mxINT32_CLASS:
-      return *static_cast<const std::int32_t*>(p);
+      return static_cast<const std::int32_t*>(p)[i];
     case mxUINT32_CLASS:
-      return *static_cast<const std::uint32_t*>(p);
+      return static_cast<const std::uint32_t*>(p)[i];
     case mxINT64_CLASS:
-      return static_cast<double>(*static_cast<const std::int64_t*>(p));
+      return static_cast<double>(static_cast<const std::int64_t*>(p)[i]);
     case mxUINT64_CLASS:
-      return static_cast<double>(*static_cast<const std::uint64_t*>(p));
+      return static_cast<double>(static_cast<const std::uint64_t*>(p)[i]);
     case mxLOGICAL_CLASS:
-      return *static_cast<const mxLogical*>(p) ? 1.0 : 0.0;
+      return static_cast<const mxLogical*>(p)[i] ? 1.0 : 0.0;
     default:
       return 0.0;  // not reached: the class was checked
   }
@@ -125,7 +125,8 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
       const bool is_struct = (classes_[k - 1] = mxGetClassID(a)) == mxSTRUCT_CLASS;
       if (!is_struct || mxGetNumberOfElements(a) != 1)
         refuse("badType", "%s must be one struct, as velm_mesh returns, got %s%s", name(k),
-               is_struct ? "a struct array of " : "", is_struct ? dimensions(a) : mxGetClassName(a));
+               is_struct ? "a struct array of " : "",
+               is_struct ? dimensions(a) : mxGetClassName(a));
       continue;
     }
     if (kind == Kind::text) {
@@ -138,6 +139,7 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
       continue;
     }
     const bool numeric = kind != Kind::vector;
+    const bool scalar = kind == Kind::scalar || kind == Kind::value;
     // Octave answers mxIsDouble quickly but mxGetClassID by comparing names;
     // a real full double, the usual case, needs only two more questions.
     const bool is_double = mxIsDouble(a);
@@ -149,8 +151,13 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
       refuse("badType", "%s must be %s, got complex %s", name(k), wanted, mxGetClassName(a));
     if (mxIsSparse(a))
       refuse("badType", "%s must be %s, got sparse %s", name(k), wanted, mxGetClassName(a));
-    if (numeric) {
+    if (scalar) {
       const std::size_t n = mxGetNumberOfElements(a);
+      // An optional value left as [] takes its default.
+      if (n == 0 && k > sig.required && kind == Kind::value) {
+        defaulted_[k - 1] = true;
+        continue;
+      }
       if (n == 0) refuse("emptyInput", "%s must be a value, got an empty array", name(k));
       if (kind == Kind::value && n != 1)
         refuse("notScalar", "%s must be a single value, got a %s array", name(k), dimensions(a));
@@ -158,7 +165,26 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
   }
 }
 
-double Call::read_scalar(int k) const { return first_element(input(k), classes_[k - 1]); }
+double Call::read_scalar(int k) const { return element_at(input(k), classes_[k - 1], 0); }
+
+std::span<const double> Call::read_numbers(int k) const {
+  const mxArray* a = input(k);
+  const std::size_t n = mxGetNumberOfElements(a);
+  if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
+    refuse("notVector", "%s must be a vector, got a %s array", name(k), dimensions(a));
+  if (classes_[k - 1] == mxDOUBLE_CLASS) return {n > 0 ? get_pr(a) : nullptr, n};
+  double* v = host_buffer<double>(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = element_at(a, classes_[k - 1], i);
+  return {v, n};
+}
+
+int Call::read_whole_count(int k) {
+  int n = 0;
+  require(check::whole_count(name(k), read_scalar(k), 0, n));
+  return n;
+}
+
+std::span<double> Call::scratch(std::size_t n) const { return {host_buffer<double>(n), n}; }
 
 int Call::read_count(int k, int limit) {
   int n = 0;
@@ -178,18 +204,41 @@ Interval Call::read_interval(int k) {
   return iv;
 }
 
-std::string_view Call::read_text(int k) {
-  text_[0] = '\0';
-  // A text longer than the buffer is cut short; it names no choice anyway.
-  if (mxGetNumberOfElements(input(k)) > 0) mxGetString(input(k), text_, text_capacity);
-  text_[text_capacity - 1] = '\0';
-  return {text_, std::strlen(text_)};
+namespace {
+
+// A character array's text in buf (capacity values, the last a NUL). A
+// text with a NUL inside is taken whole, NULs and all, so that it names
+// no choice; a text longer than the buffer is cut short.
+std::string_view text_of(const mxArray* a, char* buf, std::size_t capacity) {
+  buf[0] = '\0';
+  const std::size_t n = mxGetNumberOfElements(a);
+  if (n > 0) mxGetString(a, buf, capacity);
+  buf[capacity - 1] = '\0';
+  const std::size_t read = std::strlen(buf);
+  if (read < n && read + 1 < capacity) {
+    const mxChar* c = mxGetChars(a);
+    const std::size_t whole = n < capacity - 1 ? n : capacity - 1;
+    for (std::size_t i = 0; i < whole; ++i) buf[i] = static_cast<char>(c[i]);
+    return {buf, whole};
+  }
+  return {buf, read};
 }
 
-check::NodeCounts Call::read_node_counts(int k) {
+}  // namespace
+
+std::string_view Call::read_text(int k) { return text_of(input(k), text_, text_capacity); }
+
+std::string_view Call::read_text_field(int k, const char* field) {
+  const mxArray* f = mxGetField(input(k), 0, field);
+  if (f == nullptr || mxGetClassID(f) != mxCHAR_CLASS)
+    refuse("badMesh", "%s is not a mesh that velm made: its field %s must be a string", name(k),
+           field);
+  return text_of(f, text_, text_capacity);
+}
+
+check::NodeCounts Call::read_node_counts(int k, int limit) {
   check::NodeCounts c{};
-  require(
-      check::node_counts(read_scalar(k), read_scalar(k + 1), read_scalar(k + 2), work_capacity, c));
+  require(check::node_counts(read_scalar(k), read_scalar(k + 1), read_scalar(k + 2), limit, c));
   return c;
 }
 
@@ -219,16 +268,6 @@ void Call::read_vector(int k, int n, WorkArea& area) {
   if (n > 0) copy_ptr_to_real8(get_pr(a), area.data(), static_cast<std::size_t>(n));
 }
 
-std::span<const double> Call::read_nodes(int k, WorkArea& area) {
-  const mxArray* a = input(k);
-  const std::size_t n = mxGetNumberOfElements(a);
-  if (n > 0 && (mxGetNumberOfDimensions(a) > 2 || (mxGetM(a) != 1 && mxGetN(a) != 1)))
-    refuse("notVector", "%s must be a vector, got a %s array", name(k), dimensions(a));
-  require(check::capacity(name(k), n, work_capacity));
-  if (n > 0) copy_ptr_to_real8(get_pr(a), area.data(), n);
-  return {area.data(), n};
-}
-
 std::span<const double> Call::read_list(int k) const {
   const mxArray* a = input(k);
   const std::size_t n = mxGetNumberOfElements(a);
@@ -237,11 +276,11 @@ std::span<const double> Call::read_list(int k) const {
   return {n > 0 ? get_pr(a) : nullptr, n};
 }
 
-std::span<const double> Call::read_field(int k, const char* field, const char* mnemonic) const {
+std::span<const double> Call::read_field(int k, const char* field) const {
   const mxArray* f = mxGetField(input(k), 0, field);
   if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxIsSparse(f) ||
-      (mxGetM(f) != 1 && mxGetN(f) != 1))
-    refuse(mnemonic, "%s is no mesh of velm_mesh: its field %s must be a real double vector",
+      (mxGetNumberOfElements(f) > 0 && mxGetM(f) != 1 && mxGetN(f) != 1))
+    refuse("badMesh", "%s is not a mesh that velm made: its field %s must be a real double vector",
            name(k), field);
   const std::size_t n = mxGetNumberOfElements(f);
   return {n > 0 ? get_pr(f) : nullptr, n};

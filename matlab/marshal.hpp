@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <velm/check.hpp>
 #include <velm/core.hpp>
 
 #include "host.hpp"
@@ -21,7 +22,7 @@
 
 namespace velm::host {
 
-// The most nodes a module's storage holds.
+// The most nodes the row functions' fixed storage holds.
 inline constexpr int work_capacity = 100;
 
 // Module-lifetime vector storage: zero at load, never cleared between calls.
@@ -32,11 +33,12 @@ struct WorkArea {
 };
 
 enum class Kind {
-  scalar,  // any non-empty real numeric or logical array; its first element counts
-  value,   // a real numeric or logical array of exactly one element
-  vector,  // a real double array
-  text,    // a character row vector
-  record,  // a 1x1 struct
+  scalar,   // any non-empty real numeric or logical array; its first element counts
+  value,    // a real numeric or logical array of exactly one element
+  vector,   // a real double array
+  numbers,  // a real numeric or logical array of any class and size
+  text,     // a character row vector
+  record,   // a 1x1 struct
 };
 
 struct Input {
@@ -77,23 +79,40 @@ class Call {
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
 
-  // Whether input k (1-based) was given.
-  bool given(int k) const { return k <= nrhs_; }
+  // Whether input k (1-based) was given: an optional input given as []
+  // takes its default.
+  bool given(int k) const { return k <= nrhs_ && !defaulted_[k - 1]; }
   // Input k (1-based), its first element converted to double.
   double read_scalar(int k) const;
   // Input k, or `otherwise` when it was not given.
-  double read_scalar(int k, double otherwise) const { return given(k) ? read_scalar(k) : otherwise; }
-  // A count from 0 to `limit`.
+  double read_scalar(int k, double otherwise) const {
+    return given(k) ? read_scalar(k) : otherwise;
+  }
+  // A count from 0 to `limit` (truncated, as the row functions read counts).
   int read_count(int k, int limit);
+  // A count that must be an integer, of any numeric class.
+  int read_whole_count(int k);
+  // The values of a numbers input, of any class, as doubles in host memory.
+  std::span<const double> read_numbers(int k) const;
   // A derivative order, an integer >= 0; 0 when not given.
   int read_order(int k);
   // An interval [a, b]; [0, 1] when not given.
   Interval read_interval(int k);
-  // A text input, at most text_capacity - 1 characters of it.
+  // A text input, at most text_capacity - 1 characters of it; a text with
+  // a NUL inside reads whole, so that no name matches it.
   std::string_view read_text(int k);
+  // A text input checked by `check` into `out`.
+  template <class T, class Check>
+  T read_choice(int k, Check check) {
+    T out{};
+    require(check(name(k), read_text(k), out));
+    return out;
+  }
+  // Doubles of scratch in host memory, freed when the call ends.
+  std::span<double> scratch(std::size_t n) const;
   // n_interior, with_zero and with_one from inputs k, k+1 and k+2, and their
-  // sum, which must fit the work areas.
-  check::NodeCounts read_node_counts(int k);
+  // sum, at most `limit`.
+  check::NodeCounts read_node_counts(int k, int limit);
   // A total node count, 0 to work_capacity.
   int read_total(int k);
   // weight_kind: 1, 2 or 3.
@@ -102,13 +121,13 @@ class Call {
   int node_index(int k, double value, int n_total);
   // The first n values of a double vector input, copied into `area`.
   void read_vector(int k, int n, WorkArea& area);
-  // A node list: a vector of at most work_capacity values, copied into `area`.
-  std::span<const double> read_nodes(int k, WorkArea& area);
   // A double vector of any length (or an empty array), read in place.
   std::span<const double> read_list(int k) const;
   // Field `field` of the struct input k, a real double vector, read in
-  // place; refused under `mnemonic` when missing or of another kind.
-  std::span<const double> read_field(int k, const char* field, const char* mnemonic) const;
+  // place; refused as badMesh when missing or of another kind.
+  std::span<const double> read_field(int k, const char* field) const;
+  // A text field of the struct input k.
+  std::string_view read_text_field(int k, const char* field);
   // A double array of any size and shape, read in place.
   std::span<const double> read_array(int k) const;
   // The dimensions of input k.
@@ -148,6 +167,7 @@ class Call {
 
   const Signature& sig_;
   mxClassID classes_[max_inputs];  // asking the host for a class is not cheap
+  bool defaulted_[max_inputs] = {};
   int nlhs_, nrhs_;
   char text_[text_capacity] = {};
   mxArray** plhs_;

@@ -12,12 +12,6 @@
 
 namespace velm::host {
 
-// n values of T in host memory, freed when the call ends.
-template <class T>
-T* host_buffer(std::size_t n) {
-  return static_cast<T*>(mxMalloc((n > 0 ? n : 1) * sizeof(T)));
-}
-
 // A rows x cols compressed-row matrix in host memory.
 struct HostCsr {
   std::size_t rows, cols, nonzeros;

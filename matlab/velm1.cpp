@@ -18,7 +18,7 @@ WorkArea area[4];  // deriv1, deriv2, deriv3, nodes
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  const velm::check::NodeCounts n = call.read_node_counts(1);
+  const velm::check::NodeCounts n = call.read_node_counts(1, work_capacity);
   const double alpha = call.read_scalar(4);
   const double beta = call.read_scalar(5);
   auto& [d1, d2, d3, x] = area;

@@ -20,7 +20,7 @@ WorkArea area[5];  // deriv1, deriv2, deriv3, nodes, weights
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
   call.read_scalar(1);  // dim: read and ignored
-  const velm::check::NodeCounts n = call.read_node_counts(2);
+  const velm::check::NodeCounts n = call.read_node_counts(2, work_capacity);
   const double index = call.read_scalar(5);
   const int kind = call.read_weight_kind(6);
   auto& [d1, d2, d3, x, w] = area;

@@ -8,15 +8,13 @@ using namespace velm::host;
 constexpr Input inputs[] = {{"nodes", Kind::vector}};
 constexpr Signature signature{"velm_barycentric", inputs, 1};
 
-WorkArea nodes;
-double scratch[velm::barycentric_scratch(work_capacity)];
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  const std::span<const double> x = call.read_nodes(1, nodes);
+  const std::span<const double> x = call.read_list(1);
   double* w = call.output(1, call.rows(1), call.cols(1));
-  call.require(velm::barycentric(x, {w, x.size()}, scratch));
+  call.require(
+      velm::barycentric(x, {w, x.size()}, call.scratch(velm::barycentric_scratch(x.size()))));
   call.finish();
 }

@@ -10,18 +10,16 @@ constexpr Input inputs[] = {
     {"nodes", Kind::vector}, {"points", Kind::vector}, {"order", Kind::value}};
 constexpr Signature signature{"velm_interp", inputs, 1, 2};
 
-WorkArea nodes;
-double scratch[velm::interp_scratch(work_capacity, work_capacity)];
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  const std::span<const double> x = call.read_nodes(1, nodes);
+  const std::span<const double> x = call.read_list(1);
   const std::span<const double> points = call.read_array(2);
   const int order = call.read_order(3);
   double* L = call.output(1, points.size(), x.size());
-  call.require(velm::interp(x, points, order,
-                            velm::MatrixView::column_major(L, points.size(), x.size()), scratch));
+  call.require(
+      velm::interp(x, points, order, velm::MatrixView::column_major(L, points.size(), x.size()),
+                   call.scratch(velm::interp_scratch(x.size(), static_cast<std::size_t>(order)))));
   call.finish();
 }

@@ -13,17 +13,15 @@ constexpr Input inputs[] = {{"nodes", Kind::vector},
                             {"interval", Kind::vector}};
 constexpr Signature signature{"velm_quadrature", inputs, 1, 3};
 
-WorkArea nodes;
-double scratch[velm::quadrature_scratch(work_capacity)];
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  const std::span<const double> x = call.read_nodes(1, nodes);
+  const std::span<const double> x = call.read_list(1);
   const velm::Exponents e{call.read_scalar(2), call.read_scalar(3)};
   const velm::Interval iv = call.read_interval(4);
   double* W = call.output(1, call.rows(1), call.cols(1));
-  call.require(velm::quadrature(x, e, iv, {W, x.size()}, scratch));
+  call.require(
+      velm::quadrature(x, e, iv, {W, x.size()}, call.scratch(velm::quadrature_scratch(x.size()))));
   call.finish();
 }

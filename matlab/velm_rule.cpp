@@ -12,26 +12,22 @@ constexpr Input inputs[] = {{"kind", Kind::text},
                             {"interval", Kind::vector}};
 constexpr Signature signature{"velm_rule", inputs, 4, 2};
 
-double scratch[velm::rule_scratch(work_capacity)];
-
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  velm::RuleKind kind{};
-  call.require(velm::check::rule_kind("kind", call.read_text(1), kind));
-  const velm::Ends ends = velm::ends_of(kind);
-  const int n_interior =
-      call.read_count(2, work_capacity - velm::left_nodes(ends) - velm::right_nodes(ends));
+  const auto kind = call.read_choice<velm::RuleKind>(1, velm::check::rule_kind);
+  const int n_interior = call.read_whole_count(2);
+  int n_total = 0;
+  call.require(velm::check::node_total(n_interior, velm::ends_of(kind), n_total));
   const velm::Exponents e{call.read_scalar(3, 0.0), call.read_scalar(4, 0.0)};
   const velm::Interval iv = call.read_interval(5);
-  const std::size_t n =
-      static_cast<std::size_t>(n_interior + velm::left_nodes(ends) + velm::right_nodes(ends));
+  const std::size_t n = static_cast<std::size_t>(n_total);
   double* W = call.output(2, n, 1);
   const velm::RuleSpan out{{call.output(1, n, 1), n},
                            {W, W != nullptr ? n : 0},
                            velm::MatrixView::column_major(call.output(3, n, n), n, n),
                            velm::MatrixView::column_major(call.output(4, n, n), n, n)};
-  call.require(velm::rule(kind, n_interior, e, iv, out, scratch));
+  call.require(velm::rule(kind, n_interior, e, iv, out, call.scratch(velm::rule_scratch(n))));
   call.finish();
 }

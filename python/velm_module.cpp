@@ -2,14 +2,15 @@
 // are written straight into the arrays returned; each call allocates its
 // own scratch, and the GIL is released while the core runs, so calls from
 // several threads proceed at once. A refusal becomes velm.InvalidArgument
-// (a ValueError) or velm.NoConvergence (a RuntimeError), each with the
-// identifier's mnemonic, and positions counted from 0.
+// (a ValueError) or velm.NoConvergence (a RuntimeError), both a velm.Error
+// with the identifier's mnemonic, and positions counted from 0.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
+#include <velm/check.hpp>
 #include <velm/core.hpp>
 
 namespace py = pybind11;
@@ -19,6 +20,7 @@ namespace {
 using Array = py::array_t<double>;
 using Input = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
+PyObject* error_base = nullptr;
 PyObject* invalid_argument = nullptr;
 PyObject* no_convergence = nullptr;
 
@@ -55,6 +57,19 @@ Input doubles_in(const py::handle& obj, const char* name, bool one_d) {
           std::string(name) + " must be a vector, got an array of " + std::to_string(a.ndim()) +
               " dimensions");
   return Input::ensure(a);
+}
+
+// Runs an entry without the GIL over scratch of the size it asks for, and
+// raises its refusal with the GIL held again.
+template <class Entry>
+void run(std::size_t scratch_size, Entry entry) {
+  velm::Status s;
+  {
+    py::gil_scoped_release release;
+    std::vector<double> scratch(scratch_size);
+    s = entry(std::span<double>(scratch));
+  }
+  raise_if_refused(s);
 }
 
 std::span<const double> span_of(const Input& a) {
@@ -116,12 +131,44 @@ velm::check::NodeCounts counts_in(const py::handle& n_interior, const py::handle
   return c;
 }
 
-// A choice given by name: a str, else a TypeError.
-std::string text_in(const py::handle& obj, const char* name) {
+// A choice given by name: a str, else a TypeError; checked by `check`.
+template <class T, class Check>
+T choice_in(const py::handle& obj, const char* name, Check check) {
   if (!PyUnicode_Check(obj.ptr()))
     throw py::type_error(std::string(name) + " must be a str, got " +
                          py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
-  return obj.cast<std::string>();
+  const std::string text = obj.cast<std::string>();
+  T out{};
+  raise_if_refused(check(name, text, out));
+  return out;
+}
+
+// A count of free nodes: an integer, as the other hosts read it.
+int count_in(const py::handle& obj, const char* name) {
+  int n = 0;
+  raise_if_refused(velm::check::whole_count(name, integer_in(obj, name), 0, n));
+  return n;
+}
+
+// The node total of n_interior free nodes and the ends.
+std::size_t total_in(int n_interior, velm::Ends ends) {
+  int n_total = 0;
+  raise_if_refused(velm::check::node_total(n_interior, ends, n_total));
+  return static_cast<std::size_t>(n_total);
+}
+
+int order_in(const py::handle& obj) {
+  int order = 0;
+  raise_if_refused(velm::check::order("order", integer_in(obj, "order"), order));
+  return order;
+}
+
+velm::Geometry geometry_in(const py::handle& obj, bool none_too) {
+  if (none_too && obj.is_none()) return velm::Geometry::none;
+  return choice_in<velm::Geometry>(obj, "geometry",
+                                   [&](const char* n, std::string_view t, velm::Geometry& g) {
+                                     return velm::check::geometry(n, t, g, none_too);
+                                   });
 }
 
 // An interval: two real numbers (a, b).
@@ -153,8 +200,9 @@ std::vector<double> counts_in(const py::handle& obj) {
   const char kind = a.dtype().kind();
   if (a.ndim() == 0 && (kind == 'i' || kind == 'u')) return {integer_in(obj, "n_interior")};
   if (a.ndim() != 1 || !(kind == 'i' || kind == 'u' || (kind == 'f' && a.size() == 0)))
-    throw py::type_error("n_interior must be an integer or a 1-D sequence of integers, got an array of dtype " +
-                         py::str(a.dtype()).cast<std::string>());
+    throw py::type_error(
+        "n_interior must be an integer or a 1-D sequence of integers, got an array of dtype " +
+        py::str(a.dtype()).cast<std::string>());
   const py::array_t<double, py::array::c_style | py::array::forcecast> d(a);
   return {d.data(), d.data() + d.size()};
 }
@@ -169,18 +217,41 @@ Array matrix(std::size_t rows, std::size_t cols) {
   return Array({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
 }
 
+// The mesh of its table, as velm.mesh returns it and mesh_interp reads it back.
+velm::MeshTable table_in(const py::handle& breaks_in, const py::handle& n_interior,
+                         const py::handle& kind_in, const py::handle& alpha_in,
+                         const py::handle& beta_in, const py::handle& geometry_obj) {
+  const Input breaks = doubles_in(breaks_in, "breaks", true);
+  const std::vector<double> counts = counts_in(n_interior);
+  const auto kind = choice_in<velm::MeshKind>(kind_in, "kind", velm::check::mesh_kind);
+  const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+  const velm::Geometry geometry = geometry_in(geometry_obj, true);
+  velm::MeshTable table;
+  raise_if_refused(
+      velm::MeshTable::make(span_of(breaks), counts, kind, {alpha, beta}, geometry, table));
+  return table;
+}
+
+const char* const geometry_names[] = {"none", "slab", "cylinder", "sphere"};
+
 }  // namespace
 
 PYBIND11_MODULE(_velm, m) {
   m.doc() = "Compiled core of velm; use the functions of the velm package.";
-  invalid_argument = PyErr_NewExceptionWithDoc(
-      "velm.InvalidArgument",
-      "A refused value; .mnemonic names the check, as in Octave's identifiers.", PyExc_ValueError,
-      nullptr);
+  error_base = PyErr_NewExceptionWithDoc(
+      "velm.Error", "Every refusal of velm; .mnemonic names the check, as in Octave's identifiers.",
+      PyExc_Exception, nullptr);
+  py::tuple invalid_bases = py::make_tuple(py::handle(PyExc_ValueError), py::handle(error_base));
+  py::tuple convergence_bases =
+      py::make_tuple(py::handle(PyExc_RuntimeError), py::handle(error_base));
+  invalid_argument = PyErr_NewExceptionWithDoc("velm.InvalidArgument",
+                                               "A refused value: a ValueError and a velm.Error.",
+                                               invalid_bases.ptr(), nullptr);
   no_convergence = PyErr_NewExceptionWithDoc("velm.NoConvergence",
                                              "The zeros found for these exponents are no node set.",
-                                             PyExc_RuntimeError, nullptr);
+                                             convergence_bases.ptr(), nullptr);
   m.attr("__version__") = VELM_VERSION;
+  m.add_object("Error", py::handle(error_base));
   m.add_object("InvalidArgument", py::handle(invalid_argument));
   m.add_object("NoConvergence", py::handle(no_convergence));
 
@@ -193,13 +264,9 @@ PYBIND11_MODULE(_velm, m) {
         const std::size_t n = static_cast<std::size_t>(c.n_total);
         Array x = vector(n), d1 = vector(n), d2 = vector(n), d3 = vector(n);
         const velm::NodeSetSpan out{span_of(x), span_of(d1), span_of(d2), span_of(d3)};
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::node_set_scratch(n));
-          s = velm::node_set(c.n_interior, c.ends, {alpha, beta}, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::node_set_scratch(n), [&](std::span<double> w) {
+          return velm::node_set(c.n_interior, c.ends, {alpha, beta}, out, w);
+        });
         return py::make_tuple(x, d1, d2, d3);
       },
       py::arg("n_interior"), py::arg("with_zero"), py::arg("with_one"), py::arg("alpha"),
@@ -217,13 +284,9 @@ PYBIND11_MODULE(_velm, m) {
         const velm::MatricesSpan out{
             span_of(x), velm::MatrixView::row_major(A.mutable_data(), n, n),
             velm::MatrixView::row_major(B.mutable_data(), n, n), span_of(w)};
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::matrices_scratch(n));
-          s = velm::matrices(c.n_interior, c.ends, {alpha, beta}, iv, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::matrices_scratch(n), [&](std::span<double> work) {
+          return velm::matrices(c.n_interior, c.ends, {alpha, beta}, iv, out, work);
+        });
         return py::make_tuple(x, A, B, w);
       },
       py::arg("n_interior"), py::arg("with_zero"), py::arg("with_one"), py::arg("alpha"),
@@ -231,23 +294,16 @@ PYBIND11_MODULE(_velm, m) {
 
   m.def(
       "interp",
-      [](const py::object& nodes, const py::object& points, const py::object& order_in) {
+      [](const py::object& nodes, const py::object& points, const py::object& order_obj) {
         const Input x = doubles_in(nodes, "nodes", true);
         const Input t = doubles_in(points, "points", false);
-        int order = 0;
-        raise_if_refused(velm::check::order("order", integer_in(order_in, "order"), order));
+        const int order = order_in(order_obj);
         const std::span<const double> xs = span_of(x), ts = span_of(t);
         Array L = matrix(ts.size(), xs.size());
         const velm::MatrixView view =
             velm::MatrixView::row_major(L.mutable_data(), ts.size(), xs.size());
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(
-              velm::interp_scratch(xs.size(), static_cast<std::size_t>(order)));
-          s = velm::interp(xs, ts, order, view, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::interp_scratch(xs.size(), static_cast<std::size_t>(order)),
+            [&](std::span<double> w) { return velm::interp(xs, ts, order, view, w); });
         return L;
       },
       py::arg("nodes"), py::arg("points"), py::arg("order"));
@@ -262,13 +318,9 @@ PYBIND11_MODULE(_velm, m) {
         const std::span<const double> xs = span_of(x);
         Array W = vector(xs.size());
         const std::span<double> out = span_of(W);
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::quadrature_scratch(xs.size()));
-          s = velm::quadrature(xs, {alpha, beta}, iv, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::quadrature_scratch(xs.size()), [&](std::span<double> w) {
+          return velm::quadrature(xs, {alpha, beta}, iv, out, w);
+        });
         return W;
       },
       py::arg("nodes"), py::arg("alpha"), py::arg("beta"), py::arg("interval"));
@@ -277,28 +329,18 @@ PYBIND11_MODULE(_velm, m) {
       "rule",
       [](const py::object& kind_in, const py::object& n_interior, const py::object& alpha_in,
          const py::object& beta_in, const py::object& interval) {
-        const std::string name = text_in(kind_in, "kind");
-        velm::RuleKind kind{};
-        raise_if_refused(velm::check::rule_kind("kind", name, kind));
-        int n_int = 0;
-        raise_if_refused(
-            velm::check::count("n_interior", integer_in(n_interior, "n_interior"), 0, n_int));
-        int n_total = 0;
-        raise_if_refused(velm::check::node_total(n_int, velm::ends_of(kind), n_total));
+        const auto kind = choice_in<velm::RuleKind>(kind_in, "kind", velm::check::rule_kind);
+        const int n_int = count_in(n_interior, "n_interior");
+        const std::size_t n = total_in(n_int, velm::ends_of(kind));
         const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
         const velm::Interval iv = interval_in(interval);
-        const std::size_t n = static_cast<std::size_t>(n_total);
         Array x = vector(n), W = vector(n), D1 = matrix(n, n), D2 = matrix(n, n);
         const velm::RuleSpan out{span_of(x), span_of(W),
                                  velm::MatrixView::row_major(D1.mutable_data(), n, n),
                                  velm::MatrixView::row_major(D2.mutable_data(), n, n)};
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::rule_scratch(n));
-          s = velm::rule(kind, n_int, {alpha, beta}, iv, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::rule_scratch(n), [&](std::span<double> w) {
+          return velm::rule(kind, n_int, {alpha, beta}, iv, out, w);
+        });
         return py::make_tuple(x, W, D1, D2);
       },
       py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
@@ -313,13 +355,8 @@ PYBIND11_MODULE(_velm, m) {
         Array Q = matrix(xs.size(), xs.size());
         const velm::MatrixView view =
             velm::MatrixView::row_major(Q.mutable_data(), xs.size(), xs.size());
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::integration_scratch(xs.size()));
-          s = velm::integration(xs, iv, view, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::integration_scratch(xs.size()),
+            [&](std::span<double> w) { return velm::integration(xs, iv, view, w); });
         return Q;
       },
       py::arg("nodes"), py::arg("interval"));
@@ -331,41 +368,25 @@ PYBIND11_MODULE(_velm, m) {
         const std::span<const double> xs = span_of(x);
         Array w = vector(xs.size());
         const std::span<double> out = span_of(w);
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::barycentric_scratch(xs.size()));
-          s = velm::barycentric(xs, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::barycentric_scratch(xs.size()),
+            [&](std::span<double> work) { return velm::barycentric(xs, out, work); });
         return w;
       },
       py::arg("nodes"));
 
   m.def(
       "symmetric",
-      [](const py::object& n_interior, const py::object& geometry_in, const py::object& alpha_in) {
-        int n_int = 0;
-        raise_if_refused(
-            velm::check::count("n_interior", integer_in(n_interior, "n_interior"), 0, n_int));
-        const std::string name = text_in(geometry_in, "geometry");
-        velm::Geometry geometry{};
-        raise_if_refused(velm::check::geometry("geometry", name, geometry));
+      [](const py::object& n_interior, const py::object& geometry_obj, const py::object& alpha_in) {
+        const int n_int = count_in(n_interior, "n_interior");
+        const velm::Geometry geometry = geometry_in(geometry_obj, false);
         const double alpha = real_in(alpha_in, "alpha");
-        int n_total = 0;
-        raise_if_refused(velm::check::node_total(n_int, velm::Ends::right, n_total));
-        const std::size_t n = static_cast<std::size_t>(n_total);
+        const std::size_t n = total_in(n_int, velm::Ends::right);
         Array x = vector(n), L = matrix(n, n), g = vector(n), W = vector(n);
         const velm::SymmetricSpan out{span_of(x),
                                       velm::MatrixView::row_major(L.mutable_data(), n, n),
                                       span_of(g), span_of(W)};
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::symmetric_scratch(n));
-          s = velm::symmetric(n_int, geometry, alpha, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::symmetric_scratch(n),
+            [&](std::span<double> w) { return velm::symmetric(n_int, geometry, alpha, out, w); });
         return py::make_tuple(x, L, g, W);
       },
       py::arg("n_interior"), py::arg("geometry"), py::arg("alpha"));
@@ -373,67 +394,63 @@ PYBIND11_MODULE(_velm, m) {
   m.def(
       "mesh",
       [](const py::object& breaks_in, const py::object& n_interior, const py::object& kind_in,
-         const py::object& alpha_in, const py::object& beta_in) {
-        const Input breaks = doubles_in(breaks_in, "breaks", true);
-        const std::vector<double> counts = counts_in(n_interior);
-        const std::string name = text_in(kind_in, "kind");
-        velm::MeshKind kind{};
-        raise_if_refused(velm::check::mesh_kind("kind", name, kind));
-        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
-        velm::MeshLayout l;
-        raise_if_refused(velm::mesh_layout(span_of(breaks), counts, kind, velm::no_limit, l));
-        const std::size_t n = l.nodes;
+         const py::object& alpha_in, const py::object& beta_in, const py::object& geometry) {
+        const velm::MeshTable table =
+            table_in(breaks_in, n_interior, kind_in, alpha_in, beta_in, geometry);
+        const velm::MeshLayout l = velm::mesh_layout(table);
+        const bool body = table.geometry() != velm::Geometry::none;
+        const std::size_t n = l.nodes, nl = body ? l.nonzeros : 0;
         Array x = vector(n), W = vector(n), d1 = vector(l.nonzeros), d2 = vector(l.nonzeros),
-              j = vector(l.continuity_nonzeros);
+              j = vector(l.continuity_nonzeros), dl = vector(nl), g = vector(body ? n : 0);
         Index element = indices(n), p1 = indices(n + 1), c1 = indices(l.nonzeros),
               p2 = indices(n + 1), c2 = indices(l.nonzeros), pj = indices(l.continuity_rows + 1),
-              cj = indices(l.continuity_nonzeros);
+              cj = indices(l.continuity_nonzeros), pl = indices(body ? n + 1 : 0), cl = indices(nl);
         const velm::MeshSpan out{span_of(x),
                                  span_of(element),
                                  {span_of(p1), span_of(c1), span_of(d1)},
                                  {span_of(p2), span_of(c2), span_of(d2)},
                                  {span_of(pj), span_of(cj), span_of(j)},
-                                 span_of(W)};
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::mesh_scratch(l.largest_element));
-          s = velm::mesh(span_of(breaks), counts, kind, {alpha, beta}, out, scratch);
-        }
-        raise_if_refused(s);
+                                 span_of(W),
+                                 {span_of(pl), span_of(cl), span_of(dl)},
+                                 span_of(g)};
+        run(velm::mesh_scratch(table),
+            [&](std::span<double> w) { return velm::mesh(table, out, w); });
+        const std::span<const double> counts = table.counts();
+        Index per_element = indices(counts.size());
+        for (std::size_t k = 0; k < counts.size(); ++k)
+          per_element.mutable_data()[k] = static_cast<std::int64_t>(counts[k]);
         return py::make_tuple(x, element, csr_tuple(d1, c1, p1), csr_tuple(d2, c2, p2), W,
                               csr_tuple(j, cj, pj), l.continuity_rows,
-                              kind == velm::MeshKind::lobatto ? "lobatto" : "radau");
+                              table.kind() == velm::MeshKind::lobatto ? "lobatto" : "radau",
+                              per_element, geometry_names[static_cast<int>(table.geometry())],
+                              body ? py::object(csr_tuple(dl, cl, pl)) : py::none(),
+                              body ? py::object(g) : py::none());
       },
-      py::arg("breaks"), py::arg("n_interior"), py::arg("kind"), py::arg("alpha"),
-      py::arg("beta"));
+      py::arg("breaks"), py::arg("n_interior"), py::arg("kind"), py::arg("alpha"), py::arg("beta"),
+      py::arg("geometry"));
 
   m.def(
       "mesh_interp",
-      [](const py::object& x_in, const py::object& element_in, const py::object& points,
-         const py::object& order_in) {
+      [](const py::object& x_in, const py::object& element_in, const py::object& breaks,
+         const py::object& n_interior, const py::object& kind, const py::object& alpha,
+         const py::object& beta, const py::object& geometry, const py::object& points,
+         const py::object& order_obj) {
+        const velm::MeshTable table = table_in(breaks, n_interior, kind, alpha, beta, geometry);
         const Input x = doubles_in(x_in, "x", true);
-        const py::array_t<std::int64_t, py::array::c_style | py::array::forcecast> element(
-            py::array::ensure(element_in));
-        if (!element) throw py::type_error("element must be an array of integers");
+        const Input element = doubles_in(element_in, "element", true);
+        raise_if_refused(velm::mesh_matches("M", span_of(x), span_of(element), 0, table));
         const Input t = doubles_in(points, "points", false);
-        int order = 0;
-        raise_if_refused(velm::check::order("order", integer_in(order_in, "order"), order));
-        const std::span<const std::int64_t> elements{element.data(),
-                                                     static_cast<std::size_t>(element.size())};
-        velm::MeshInterpLayout l;
-        raise_if_refused(velm::mesh_interp_layout(span_of(x), elements, span_of(t), l));
-        Array values = vector(l.nonzeros);
-        Index col = indices(l.nonzeros), row_ptr = indices(static_cast<std::size_t>(t.size()) + 1);
+        const int order = order_in(order_obj);
+        std::size_t nonzeros = 0;
+        raise_if_refused(velm::mesh_interp_layout(table, span_of(t), nonzeros));
+        Array values = vector(nonzeros);
+        Index col = indices(nonzeros), row_ptr = indices(static_cast<std::size_t>(t.size()) + 1);
         const velm::CsrSpan out{span_of(row_ptr), span_of(col), span_of(values)};
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          std::vector<double> scratch(velm::mesh_interp_scratch(l.largest_element));
-          s = velm::mesh_interp(span_of(x), elements, span_of(t), order, out, scratch);
-        }
-        raise_if_refused(s);
+        run(velm::mesh_interp_scratch(table, order), [&](std::span<double> w) {
+          return velm::mesh_interp(table, span_of(t), order, out, w);
+        });
         return csr_tuple(values, col, row_ptr);
       },
-      py::arg("x"), py::arg("element"), py::arg("points"), py::arg("order"));
+      py::arg("x"), py::arg("element"), py::arg("breaks"), py::arg("n_interior"), py::arg("kind"),
+      py::arg("alpha"), py::arg("beta"), py::arg("geometry"), py::arg("points"), py::arg("order"));
 }

@@ -83,6 +83,19 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work) {
   return top - static_cast<long>(shift) * (n - 1);
 }
 
+Barycentric barycentric_of(int n, const double* x, double* lambda, double* work) {
+  Barycentric b;
+  b.n = n;
+  b.x = x;
+  b.lambda = lambda;
+  b.scale = barycentric_weights(n, x, lambda, work);
+  for (int j = 0; j < n; ++j) {
+    b.lo = j == 0 ? x[j] : std::fmin(b.lo, x[j]);
+    b.hi = j == 0 ? x[j] : std::fmax(b.hi, x[j]);
+  }
+  return b;
+}
+
 void barycentric_row(int n, const double* x, const double* lambda, long lambda_scale, double lo,
                      double hi, double t, double* row, std::ptrdiff_t stride, double* work) {
   if (n <= 0) return;
@@ -256,8 +269,8 @@ void node_derivative_row(int n, const double* x, const double* lambda, int i, in
   at(i) = -diagonal.value();
 }
 
-void point_derivative_row(int n, const double* x, const double* lambda, const double* l,
-                          double t, int order, double* row, std::ptrdiff_t stride, double* work) {
+void point_derivative_row(int n, const double* x, const double* lambda, const double* l, double t,
+                          int order, double* row, std::ptrdiff_t stride, double* work) {
   auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
   int nearest = 0;
   for (int j = 1; j < n; ++j)

@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 #include <utility>
-#include <velm/core.hpp>
+#include <velm/check.hpp>
+#include <velm/types.hpp>
 
 namespace velm {
 
@@ -51,7 +52,7 @@ void format(char* buf, std::size_t size, const char* f, ...) {
 
 }  // namespace
 
-const char* mnemonic(Errc code) {
+const char* mnemonic(Errc code) noexcept {
   switch (code) {
     case Errc::ok:
       return "ok";
@@ -87,15 +88,29 @@ const char* mnemonic(Errc code) {
       return "badMesh";
     case Errc::bad_points:
       return "badPoints";
+    case Errc::out_of_memory:
+      return "outOfMemory";
   }
   return "unknown";
 }
 
-const char* message(const Status& s, int base, char* buf, std::size_t size) {
-  char v[32], a[32], b[32];
+void Status::quote(std::string_view name) noexcept {
+  const std::size_t room = 40;
+  std::size_t k = 0;
+  for (; k < name.size() && k < room; ++k) {
+    const char c = name[k];
+    text[k] = c >= ' ' && c <= '~' ? c : '?';  // no control characters in a message
+  }
+  if (k < name.size())
+    for (int d = 0; d < 3; ++d) text[k++] = '.';
+  text[k] = '\0';
+}
+
+const char* message(const Status& s, int base, char* buf, std::size_t size) noexcept {
+  char v[32], a[32], b[32], where[48] = "";
   const char* name = s.argument;
-  const long long* c = s.count;
   const long long at = s.position + base, other = s.other_position + base;
+  if (s.position >= 0) std::snprintf(where, sizeof where, " at position %lld", at);
   switch (s.code) {
     case Errc::ok:
       format(buf, size, "no error");
@@ -103,13 +118,13 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
     case Errc::bad_count:
       if (s.form == 1)
         format(buf, size, "%s must hold one count, or one per element (%lld), got %lld values",
-               name, c[0], c[1]);
+               name, s.expected, s.got);
       else if (s.position >= 0)
-        format(buf, size, "%s must hold counts from %lld to 2147483647, got %s at position %lld",
-               name, c[0], show(s.value, v), at);
+        format(buf, size, "%s must hold %s from %lld to 2147483647, got %s%s", name,
+               s.form == 2 ? "integers" : "counts", s.limit, show(s.value, v), where);
       else
-        format(buf, size, "%s must be a count from %lld to 2147483647, got %s", name, c[0],
-               show(s.value, v));
+        format(buf, size, "%s must be %s from %lld to 2147483647, got %s", name,
+               s.form == 2 ? "an integer" : "a count", s.limit, show(s.value, v));
       break;
     case Errc::bad_flag:
       format(buf, size, "%s must be 0 or 1, got %s", name, show(s.value, v));
@@ -119,11 +134,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
         format(buf, size,
                "n_interior + with_zero + with_one must be at most %lld, got %lld + %lld + %lld = "
                "%lld",
-               c[0], c[1], c[2], c[3], c[4]);
+               s.limit, s.terms[0], s.terms[1], s.terms[2], s.got);
       else if (s.form == 1)
-        format(buf, size, "%s must be at most %lld, got %lld", name, c[0], c[1]);
+        format(buf, size, "%s must be at most %lld, got %lld%s", name, s.limit, s.got, where);
       else
-        format(buf, size, "%s must have at most %lld elements, got %lld", name, c[0], c[1]);
+        format(buf, size, "%s must have at most %lld elements, got %lld", name, s.limit, s.got);
       break;
     case Errc::bad_weight_kind:
       format(buf, size,
@@ -131,7 +146,7 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
              name, show(s.value, v));
       break;
     case Errc::bad_node_index:
-      format(buf, size, "%s must be a node number from 1 to %lld, got %s", name, c[0],
+      format(buf, size, "%s must be a node number from 1 to %lld, got %s", name, s.limit,
              show(s.value, v));
       break;
     case Errc::bad_exponent:
@@ -139,13 +154,13 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
       break;
     case Errc::bad_nodes:
       if (s.form == 0)
-        format(buf, size, "%s must be finite, got %s at position %lld", name, show(s.value, v), at);
+        format(buf, size, "%s must be finite, got %s%s", name, show(s.value, v), where);
       else if (s.form == 1)
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
                show(s.value, v), other, at);
       else
-        format(buf, size, "%s must lie in [%s, %s], got %s at position %lld", name,
-               show(s.alpha, a), show(s.beta, b), show(s.value, v), at);
+        format(buf, size, "%s must lie in [%s, %s], got %s%s", name, show(s.alpha, a),
+               show(s.beta, b), show(s.value, v), where);
       break;
     case Errc::no_convergence: {
       // Exponents inside the domain fail velm1's search when they are large.
@@ -159,28 +174,33 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
         format(buf, size,
                "the Newton search for %lld of %lld zeros did not settle within %lld steps "
                "for alpha = %s, beta = %s; %s",
-               c[0], c[1], c[2], show(s.alpha, a), show(s.beta, b), why);
+               s.got, s.expected, s.limit, show(s.alpha, a), show(s.beta, b), why);
       else if (s.form == 2)
         format(buf, size,
                "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
                "for exponents from -0.9999 to 500",
-               c[0], show(s.alpha, a), show(s.beta, b));
+               s.expected, show(s.alpha, a), show(s.beta, b));
       else
         format(buf, size,
                "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
                "(0, 1): zero %lld is %s; %s",
-               show(s.alpha, a), show(s.beta, b), c[0], at, show(s.value, v), why);
+               show(s.alpha, a), show(s.beta, b), s.expected, at, show(s.value, v), why);
       break;
     }
     case Errc::bad_storage:
-      format(buf, size, "%s needs room for %lld values, got %lld", name, c[0], c[1]);
+      if (s.form == 1)
+        format(buf, size, "%s must be %lldx%lld, got %lldx%lld", name, s.limit, s.expected, s.got,
+               s.terms[0]);
+      else
+        format(buf, size, "%s needs room for %lld values, got %lld", name, s.expected, s.got);
       break;
     case Errc::bad_interval:
       if (s.form == 0)
-        format(buf, size, "%s must be two values [a, b], got %lld values", name, c[0]);
+        format(buf, size, "%s must be two values [a, b], got %lld values", name, s.got);
       else
-        format(buf, size, "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]",
-               name, show(s.value, a), show(s.second, b));
+        format(buf, size,
+               "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]", name,
+               show(s.value, a), show(s.second, b));
       break;
     case Errc::bad_order:
       format(buf, size, "%s must be an integer from 0 to 2147483647, got %s", name,
@@ -188,53 +208,104 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) {
       break;
     case Errc::bad_breaks:
       if (s.form == 0)
-        format(buf, size, "%s must hold at least two values, got %lld", name, c[0]);
+        format(buf, size, "%s must hold at least two values, got %lld", name, s.got);
       else if (s.form == 1)
-        format(buf, size, "%s must be finite, got %s at position %lld", name, show(s.value, v), at);
+        format(buf, size, "%s must be finite, got %s%s", name, show(s.value, v), where);
+      else if (s.form == 2)
+        format(buf, size, "%s must increase, got %s%s after %s", name, show(s.value, v), where,
+               show(s.second, a));
       else
-        format(buf, size, "%s must increase, got %s at position %lld after %s", name,
-               show(s.value, v), at, show(s.second, a));
+        format(buf, size, "%s must start at 0, the centre of the body, got %s", name,
+               show(s.value, v));
       break;
     case Errc::bad_mesh:
-      format(buf, size, "%s is no mesh of velm_mesh: %s", name,
-             s.form == 0   ? "x and element differ in length"
-             : s.form == 1 ? "x must be finite and increasing"
-                           : "element must number the elements from the first, in order");
+      format(buf, size, "%s is not a mesh that velm made: %s", name,
+             s.form == 0   ? "its nodes x and elements are not those of its breaks and counts"
+             : s.form == 1 ? "its fields differ from those of its breaks and counts"
+                           : "its element numbers are not whole numbers");
       break;
     case Errc::bad_points:
-      format(buf, size, "%s must lie in the mesh [%s, %s], got %s at position %lld", name,
-             show(s.alpha, a), show(s.beta, b), show(s.value, v), at);
+      format(buf, size, "%s must lie in the mesh [%s, %s], got %s%s", name, show(s.alpha, a),
+             show(s.beta, b), show(s.value, v), where);
+      break;
+    case Errc::out_of_memory:
+      format(buf, size, "not enough memory for %s", name);
       break;
     case Errc::bad_kind:
     case Errc::bad_geometry: {
-      const char* allowed = s.code == Errc::bad_geometry ? "'slab', 'cylinder' or 'sphere'"
-                            : s.form == 1               ? "'lobatto' or 'radau'"
-                                : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
-      const int shown = s.text.size() > 40 ? 40 : static_cast<int>(s.text.size());
-      format(buf, size, "%s must be %s, got '%.*s%s'", name, allowed, shown, s.text.empty() ? "" : s.text.data(),
-             s.text.size() > 40 ? "..." : "");
+      if (s.code == Errc::bad_geometry && s.form == 1) {
+        format(buf, size, "%s needs a lobatto mesh, got a radau one", name);
+        break;
+      }
+      const char* allowed = s.code == Errc::bad_geometry
+                                ? (s.form == 2 ? "'none', 'slab', 'cylinder' or 'sphere'"
+                                               : "'slab', 'cylinder' or 'sphere'")
+                            : s.form == 1 ? "'lobatto' or 'radau'"
+                                          : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
+      format(buf, size, "%s must be %s, got '%s'", name, allowed, s.text);
       break;
     }
   }
   return buf;
 }
 
+const char* message(const Report& r, char* buf, std::size_t size) noexcept {
+  char e[32], x[32];
+  switch (r.outcome) {
+    case Outcome::converged:
+      format(buf, size, "converged: error estimate %s of the tolerance on %zu nodes",
+             show(r.error, e), r.nodes);
+      break;
+    case Outcome::node_limit:
+      format(buf, size, "stopped: the mesh needs more than the %zu nodes allowed", r.nodes);
+      break;
+    case Outcome::no_convergence:
+      format(buf, size, "stopped: Newton's method did not converge after %d iterations",
+             r.iterations);
+      break;
+    case Outcome::tolerance_missed:
+      format(buf, size, "stopped: error estimate %s of the tolerance on %zu nodes",
+             show(r.error, e), r.nodes);
+      break;
+    case Outcome::singular:
+      format(buf, size, "stopped: the Jacobian is singular near %s", show(r.at, x));
+      break;
+    case Outcome::callback_failed:
+      format(buf, size,
+             "stopped: a user function failed or returned values that are not finite at %s",
+             show(r.at, x));
+      break;
+    case Outcome::interrupted:
+      format(buf, size, "stopped: interrupted");
+      break;
+  }
+  return buf;
+}
+
 namespace check {
 
-Status count(const char* name, double v, int lowest, int& out) {
+Status count(const char* name, double v, int lowest, int& out) noexcept {
   if (truncate_to_int32(v, out) && out >= lowest) return {};
   Status s = refusal(Errc::bad_count, name, v);
-  s.count[0] = lowest;
+  s.limit = lowest;
   return s;
 }
 
-Status flag(const char* name, double v, int& out) {
+Status whole_count(const char* name, double v, int lowest, int& out) noexcept {
+  Status s = count(name, v, lowest, out);
+  if (std::trunc(v) == v) return s;  // in range or not, no fraction
+  s = refusal(Errc::bad_count, name, v, 2);
+  s.limit = lowest;
+  return s;
+}
+
+Status flag(const char* name, double v, int& out) noexcept {
   if (truncate_to_int32(v, out) && (out == 0 || out == 1)) return {};
   return refusal(Errc::bad_flag, name, v);
 }
 
 Status node_counts(double n_interior, double with_zero, double with_one, int limit,
-                   NodeCounts& out) {
+                   NodeCounts& out) noexcept {
   int n = 0, z = 0, o = 0;
   Status s = count("n_interior", n_interior, 0, n);
   if (s.ok()) s = flag("with_zero", with_zero, z);
@@ -243,66 +314,89 @@ Status node_counts(double n_interior, double with_zero, double with_one, int lim
   const long long sum = static_cast<long long>(o) + z + n;
   if (sum > limit) {
     s = refusal(Errc::too_many_nodes, "n_interior", 0);
-    const long long quoted[5] = {limit, n, z, o, sum};
-    for (int k = 0; k < 5; ++k) s.count[k] = quoted[k];
+    s.limit = limit;
+    s.terms[0] = n;
+    s.terms[1] = z;
+    s.terms[2] = o;
+    s.got = sum;
     return s;
   }
   out = {n, ends(z != 0, o != 0), static_cast<int>(sum)};
   return s;
 }
 
-Status node_total(int n_interior, Ends e, int& n_total) {
+Status node_total(int n_interior, Ends e, int& n_total) noexcept {
   int n = 0;
   Status s = count("n_interior", n_interior, 0, n);
   if (!s.ok()) return s;
-  const long long sum = static_cast<long long>(n) + left_nodes(e) + right_nodes(e);
-  if (sum > no_limit) {
-    s = refusal(Errc::too_many_nodes, "n_interior", 0);
-    const long long quoted[5] = {no_limit, n, left_nodes(e), right_nodes(e), sum};
-    for (int k = 0; k < 5; ++k) s.count[k] = quoted[k];
+  // The free nodes as the caller gave them: the ends are the rule's own.
+  const long long most = static_cast<long long>(no_limit) - end_nodes(e);
+  if (n > most) {
+    s = refusal(Errc::too_many_nodes, "n_interior", n, 1);
+    s.limit = most;
+    s.got = n;
     return s;
   }
-  n_total = static_cast<int>(sum);
+  n_total = n + end_nodes(e);
   return s;
 }
 
-Status total(const char* name, double v, int limit, int& out) {
+Status total(const char* name, double v, int limit, int& out) noexcept {
   Status s = count(name, v, 0, out);
   if (!s.ok() || out <= limit) return s;
   s = refusal(Errc::too_many_nodes, name, v, 1);
-  s.count[0] = limit;
-  s.count[1] = out;
+  s.limit = limit;
+  s.got = out;
   return s;
 }
 
-Status weight_kind(const char* name, double v, int& out) {
+Status weight_kind(const char* name, double v, int& out) noexcept {
   if (truncate_to_int32(v, out) && out >= 1 && out <= 3) return {};
   return refusal(Errc::bad_weight_kind, name, v);
 }
 
-Status node_index(const char* name, double v, int n_total, int& out) {
+Status node_index(const char* name, double v, int n_total, int& out) noexcept {
   if (truncate_to_int32(v, out) && out >= 1 && out <= n_total) return {};
   Status s = refusal(Errc::bad_node_index, name, v);
-  s.count[0] = n_total;
+  s.limit = n_total;
   return s;
 }
 
-Status capacity(const char* name, std::size_t n, int limit) {
+Status capacity(const char* name, std::size_t n, int limit) noexcept {
   if (n <= static_cast<std::size_t>(limit)) return {};
   Status s = refusal(Errc::too_many_nodes, name, 0, 2);
-  s.count[0] = limit;
-  s.count[1] = static_cast<long long>(n);
+  s.limit = limit;
+  s.got = static_cast<long long>(n);
   return s;
 }
 
-Status exponents(const Exponents& e) {
+Status room(const char* name, std::size_t have, std::size_t need) noexcept {
+  if (have >= need) return {};
+  Status s = refusal(Errc::bad_storage, name, 0);
+  s.expected = static_cast<long long>(need);
+  s.got = static_cast<long long>(have);
+  return s;
+}
+
+Status shape(const char* name, const MatrixView& m, std::size_t rows, std::size_t cols) noexcept {
+  if (m.data == nullptr || (m.rows == rows && m.cols == cols)) return {};
+  Status s = refusal(Errc::bad_storage, name, 0, 1);
+  s.limit = static_cast<long long>(rows);
+  s.expected = static_cast<long long>(cols);
+  s.got = static_cast<long long>(m.rows);
+  s.terms[0] = static_cast<long long>(m.cols);
+  return s;
+}
+
+Status exponents(const Exponents& e) noexcept {
   if (!(std::isfinite(e.alpha) && e.alpha > -1))
     return refusal(Errc::bad_exponent, "alpha", e.alpha);
   if (!(std::isfinite(e.beta) && e.beta > -1)) return refusal(Errc::bad_exponent, "beta", e.beta);
   return {};
 }
 
-Status distinct_nodes(const char* name, std::span<const double> x) {
+Status distinct_nodes(const char* name, std::span<const double> x) noexcept {
+  if (Status s = capacity(name, x.size(), no_limit); !s.ok()) return s;
   for (std::size_t j = 0; j < x.size(); ++j) {
     if (!std::isfinite(x[j])) {
       Status s = refusal(Errc::bad_nodes, name, x[j], 0);
@@ -320,11 +414,7 @@ Status distinct_nodes(const char* name, std::span<const double> x) {
   return {};
 }
 
-Status in_unit_interval(const char* name, std::span<const double> x) {
-  return in_interval(name, x, Interval{0.0, 1.0});
-}
-
-Status in_interval(const char* name, std::span<const double> x, const Interval& iv) {
+Status in_interval(const char* name, std::span<const double> x, const Interval& iv) noexcept {
   for (std::size_t j = 0; j < x.size(); ++j)
     if (!(x[j] >= iv.a && x[j] <= iv.b)) {
       Status s = refusal(Errc::bad_nodes, name, x[j], 2);
@@ -336,7 +426,7 @@ Status in_interval(const char* name, std::span<const double> x, const Interval& 
   return {};
 }
 
-Status interval(const char* name, const Interval& iv) {
+Status interval(const char* name, const Interval& iv) noexcept {
   if (std::isfinite(iv.a) && std::isfinite(iv.b) && iv.a < iv.b && std::isfinite(iv.b - iv.a))
     return {};
   Status s = refusal(Errc::bad_interval, name, iv.a, 1);
@@ -344,17 +434,17 @@ Status interval(const char* name, const Interval& iv) {
   return s;
 }
 
-Status interval(const char* name, std::span<const double> v, Interval& out) {
+Status interval(const char* name, std::span<const double> v, Interval& out) noexcept {
   if (v.size() != 2) {
     Status s = refusal(Errc::bad_interval, name, 0, 0);
-    s.count[0] = static_cast<long long>(v.size());
+    s.got = static_cast<long long>(v.size());
     return s;
   }
   out = {v[0], v[1]};
   return interval(name, out);
 }
 
-Status order(const char* name, double v, int& out) {
+Status order(const char* name, double v, int& out) noexcept {
   if (truncate_to_int32(v, out) && out >= 0 && static_cast<double>(out) == v) return {};
   return refusal(Errc::bad_order, name, v);
 }
@@ -364,47 +454,57 @@ namespace {
 bool same_name(std::string_view text, std::string_view name) {
   if (text.size() != name.size()) return false;
   for (std::size_t k = 0; k < text.size(); ++k) {
-    const char c = text[k] >= 'A' && text[k] <= 'Z' ? static_cast<char>(text[k] - 'A' + 'a') : text[k];
+    const char c =
+        text[k] >= 'A' && text[k] <= 'Z' ? static_cast<char>(text[k] - 'A' + 'a') : text[k];
     if (c != name[k]) return false;
   }
   return true;
 }
 
+// The value of the name that text spells, any case; else a refusal that quotes it.
+template <class T, std::size_t N>
+Status named(const char* name, std::string_view text,
+             const std::pair<std::string_view, T> (&names)[N], T& out, Errc code, int form) {
+  for (const auto& [n, v] : names)
+    if (same_name(text, n)) {
+      out = v;
+      return {};
+    }
+  Status s = refusal(code, name, 0, form);
+  s.quote(text);
+  return s;
+}
+
 }  // namespace
 
-Status rule_kind(const char* name, std::string_view text, RuleKind& out) {
+Status rule_kind(const char* name, std::string_view text, RuleKind& out) noexcept {
   constexpr std::pair<std::string_view, RuleKind> names[] = {{"gauss", RuleKind::gauss},
                                                              {"radau-left", RuleKind::radau_left},
                                                              {"radau-right", RuleKind::radau_right},
                                                              {"lobatto", RuleKind::lobatto}};
-  for (const auto& [n, k] : names)
-    if (same_name(text, n)) {
-      out = k;
-      return {};
-    }
-  Status s = refusal(Errc::bad_kind, name, 0);
-  s.text = text;
-  return s;
+  return named(name, text, names, out, Errc::bad_kind, 0);
 }
 
-Status mesh_kind(const char* name, std::string_view text, MeshKind& out) {
-  if (same_name(text, "lobatto")) {
-    out = MeshKind::lobatto;
-    return {};
-  }
-  if (same_name(text, "radau")) {
-    out = MeshKind::radau;
-    return {};
-  }
-  Status s = refusal(Errc::bad_kind, name, 0, 1);
-  s.text = text;
-  return s;
+Status mesh_kind(const char* name, std::string_view text, MeshKind& out) noexcept {
+  constexpr std::pair<std::string_view, MeshKind> names[] = {{"lobatto", MeshKind::lobatto},
+                                                             {"radau", MeshKind::radau}};
+  return named(name, text, names, out, Errc::bad_kind, 1);
 }
 
-Status breaks(const char* name, std::span<const double> b) {
+Status geometry(const char* name, std::string_view text, Geometry& out, bool none_too) noexcept {
+  constexpr std::pair<std::string_view, Geometry> names[] = {
+      {"slab", Geometry::slab}, {"cylinder", Geometry::cylinder}, {"sphere", Geometry::sphere}};
+  if (none_too && same_name(text, "none")) {
+    out = Geometry::none;
+    return {};
+  }
+  return named(name, text, names, out, Errc::bad_geometry, none_too ? 2 : 0);
+}
+
+Status breaks(const char* name, std::span<const double> b) noexcept {
   if (b.size() < 2) {
     Status s = refusal(Errc::bad_breaks, name, 0, 0);
-    s.count[0] = static_cast<long long>(b.size());
+    s.got = static_cast<long long>(b.size());
     return s;
   }
   for (std::size_t j = 0; j < b.size(); ++j) {
@@ -427,20 +527,20 @@ Status breaks(const char* name, std::span<const double> b) {
 }
 
 Status element_counts(const char* name, std::span<const double> counts, std::size_t elements,
-                      int limit) {
+                      int limit) noexcept {
   if (counts.size() != 1 && counts.size() != elements) {
     Status s = refusal(Errc::bad_count, name, 0, 1);
-    s.count[0] = static_cast<long long>(elements);
-    s.count[1] = static_cast<long long>(counts.size());
+    s.expected = static_cast<long long>(elements);
+    s.got = static_cast<long long>(counts.size());
     return s;
   }
   for (std::size_t k = 0; k < counts.size(); ++k) {
     int m = 0;
-    Status s = count(name, counts[k], 0, m);
+    Status s = whole_count(name, counts[k], 0, m);
     if (s.ok() && static_cast<long long>(m) + 2 > limit) {
       s = refusal(Errc::too_many_nodes, name, 0, 1);
-      s.count[0] = limit - 2;
-      s.count[1] = m;
+      s.limit = limit - 2;
+      s.got = m;
     }
     if (!s.ok()) {
       if (counts.size() > 1) s.position = static_cast<std::ptrdiff_t>(k);
@@ -450,21 +550,8 @@ Status element_counts(const char* name, std::span<const double> counts, std::siz
   return {};
 }
 
-Status mesh_nodes(const char* name, std::span<const double> x,
-                  std::span<const std::int64_t> element) {
-  if (x.size() != element.size()) return refusal(Errc::bad_mesh, name, 0, 0);
-  if (x.size() < 2) return refusal(Errc::bad_mesh, name, 0, 1);
-  for (std::size_t i = 0; i < x.size(); ++i)
-    if (!std::isfinite(x[i]) || (i > 0 && !(x[i] > x[i - 1])))
-      return refusal(Errc::bad_mesh, name, 0, 1);
-  if (element[0] != 0 || element[1] != 0) return refusal(Errc::bad_mesh, name, 0, 2);
-  for (std::size_t i = 1; i < element.size(); ++i)
-    if (element[i] != element[i - 1] && element[i] != element[i - 1] + 1)
-      return refusal(Errc::bad_mesh, name, 0, 2);
-  return {};
-}
-
-Status points_in_mesh(const char* name, std::span<const double> points, double lo, double hi) {
+Status points_in_mesh(const char* name, std::span<const double> points, double lo,
+                      double hi) noexcept {
   for (std::size_t k = 0; k < points.size(); ++k)
     if (!(points[k] >= lo && points[k] <= hi)) {
       Status s = refusal(Errc::bad_points, name, points[k]);
@@ -474,19 +561,6 @@ Status points_in_mesh(const char* name, std::span<const double> points, double l
       return s;
     }
   return {};
-}
-
-Status geometry(const char* name, std::string_view text, Geometry& out) {
-  constexpr std::pair<std::string_view, Geometry> names[] = {
-      {"slab", Geometry::slab}, {"cylinder", Geometry::cylinder}, {"sphere", Geometry::sphere}};
-  for (const auto& [n, g] : names)
-    if (same_name(text, n)) {
-      out = g;
-      return {};
-    }
-  Status s = refusal(Errc::bad_geometry, name, 0);
-  s.text = text;
-  return s;
 }
 
 }  // namespace check

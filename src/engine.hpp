@@ -6,7 +6,7 @@
 // and differentiation on any distinct nodes.
 
 #include <cstddef>
-#include <velm/core.hpp>
+#include <velm/types.hpp>
 
 namespace velm::detail {
 
@@ -20,11 +20,6 @@ constexpr std::size_t gauss_jacobi_scratch(std::size_t n) { return 11 * n + 8; }
 // lambda and residual may be null. Returns false when no node set was found.
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
                   double* scratch);
-
-// 1 / sum_{j=0}^{n} q_j(z)^2 for the orthonormal polynomials q_j of the
-// normalised weight x^beta (1 - x)^alpha, at the end z = 1 (at_one) or z = 0:
-// the weight of a fixed end node of a Radau rule with n free nodes.
-double end_christoffel(int n, double alpha, double beta, bool at_one);
 
 // B(beta + 1, alpha + 1), the integral of x^beta (1 - x)^alpha over [0, 1],
 // to a few units of rounding; 0 or Inf when out of the double range.
@@ -77,7 +72,24 @@ void node_derivative_row(int n, const double* x, const double* lambda, int i, in
 constexpr std::size_t point_row_work(std::size_t n, std::size_t order) {
   return node_row_work(n, order + 1) + n;
 }
-void point_derivative_row(int n, const double* x, const double* lambda, const double* l,
-                          double t, int order, double* row, std::ptrdiff_t stride, double* work);
+void point_derivative_row(int n, const double* x, const double* lambda, const double* l, double t,
+                          int order, double* row, std::ptrdiff_t stride, double* work);
+
+// The barycentric weights of a node list with what every row needs.
+struct Barycentric {
+  int n = 0;
+  const double* x = nullptr;
+  double* lambda = nullptr;
+  long scale = 0;
+  double lo = 0, hi = 0;  // the smallest and largest node
+
+  // Row of the interpolation matrix at t, as barycentric_row. work: n doubles.
+  void row(double t, double* out, std::ptrdiff_t stride, double* work) const {
+    barycentric_row(n, x, lambda, scale, lo, hi, t, out, stride, work);
+  }
+};
+
+// Forms the weights of the n nodes x into lambda (n doubles). work: 2n doubles.
+Barycentric barycentric_of(int n, const double* x, double* lambda, double* work);
 
 }  // namespace velm::detail

@@ -497,12 +497,6 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
   return true;
 }
 
-double end_christoffel(int n, double alpha, double beta, bool at_one) {
-  // At 0 the roles of the exponents swap.
-  const ScaledDD total = at_one ? endpoint_sum(n, alpha, beta) : endpoint_sum(n, beta, alpha);
-  return 1 / (total.m.hi + total.m.lo) * std::ldexp(1.0, static_cast<int>(-total.e));
-}
-
 double beta_integral(double alpha, double beta) { return beta_scaled(alpha, beta).value(); }
 
 void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,

@@ -1,13 +1,17 @@
-// Element meshes: the global nodes, sparse derivative, continuity and
-// interpolation matrices and the weights of Lobatto and Radau elements,
-// assembled from each element's rule on [0, 1] scaled by its length.
+// Element meshes: the element table with its cache of unit-element
+// operators, the global operators assembled from it (derivative,
+// continuity and, on a body, Laplacian matrices and weights), evaluation
+// at points batched through the cache, and refinement.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <velm/check.hpp>
 #include <velm/core.hpp>
 
 #include "engine.hpp"
+#include "pipelines.hpp"
 #include "storage.hpp"
 
 #if defined(__FAST_MATH__)
@@ -16,263 +20,544 @@
 
 namespace velm {
 
+using detail::map_point;
+using detail::scaled;
+
 namespace {
 
-using detail::room;
-
-Status room(const char* name, const CsrSpan& m, std::size_t rows, std::size_t nonzeros) {
-  Status s = room(name, m.row_ptr.size(), rows + 1);
-  if (s.ok()) s = room(name, m.col.size(), nonzeros);
-  if (s.ok()) s = room(name, m.values.size(), nonzeros);
+Status out_of_memory(const char* what) {
+  Status s;
+  s.code = Errc::out_of_memory;
+  s.argument = what;
   return s;
 }
 
-// The count of element e.
-int count_of(std::span<const double> n_interior, std::size_t e) {
-  return static_cast<int>(n_interior.size() == 1 ? n_interior[0] : n_interior[e]);
+std::size_t size_of(int p) { return static_cast<std::size_t>(p); }
+
+// The unit operators of one rule and degree.
+Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry, UnitElement& u) {
+  const int p = rule == ElementRule::centre ? m + 1 : m + 2;
+  const std::size_t pp = size_of(p);
+  u.rule = rule;
+  u.n_interior = m;
+  u.p = p;
+  u.t.assign(pp, 0.0);
+  u.W.assign(pp, 0.0);
+  u.D1.assign(pp * pp, 0.0);
+  u.D2.assign(pp * pp, 0.0);
+  u.lambda.assign(pp, 0.0);
+  std::vector<double> scratch(std::max(
+      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 3 * pp}));
+  const MatrixView D1 = MatrixView::row_major(u.D1.data(), pp, pp);
+  const MatrixView D2 = MatrixView::row_major(u.D2.data(), pp, pp);
+  const bool plain = e.alpha == 0.0 && e.beta == 0.0;
+  Status s;
+  if (rule == ElementRule::centre) {
+    u.s.assign(pp, 0.0);
+    u.V.assign(pp, 0.0);
+    u.L.assign(pp * pp, 0.0);
+    detail::Workspace w(scratch);
+    const detail::CentreWork work = detail::CentreWork::carve(w, pp);
+    s = detail::centre_element(m, geometry, e.alpha,
+                               {u.t.data(), u.s.data(), MatrixView::row_major(u.L.data(), pp, pp),
+                                D1, D2, nullptr, u.V.data(), u.W.data()},
+                               work);
+  } else if (rule == ElementRule::lobatto) {
+    s = velm::rule(RuleKind::lobatto, m, e, Interval{}, {u.t, u.W, D1, D2}, scratch);
+    // The weight of the integral is 1: the rule's own weights when its
+    // exponents are 0, else the interpolatory weights on its nodes.
+    if (s.ok() && !plain) s = quadrature(u.t, {0.0, 0.0}, Interval{}, u.W, scratch);
+    u.s = u.t;
+  } else {
+    // Radau: the left end, then the right Radau rule's nodes.
+    const std::span<double> t = std::span<double>(u.t).subspan(1);
+    const std::span<double> W = std::span<double>(u.W).subspan(1);
+    s = velm::rule(RuleKind::radau_right, m, e, Interval{}, {t, W, {}, {}}, scratch);
+    if (s.ok() && !plain) s = quadrature(t, {0.0, 0.0}, Interval{}, W, scratch);
+    if (s.ok()) {
+      u.t[0] = 0.0;
+      u.W[0] = 0.0;
+      detail::unit_operators(p, u.t.data(), D1, D2, {scratch.data(), scratch.data() + pp});
+    }
+    u.s = u.t;
+  }
+  if (s.ok()) u.scale = detail::barycentric_weights(p, u.s.data(), u.lambda.data(), scratch.data());
+  return s;
+}
+
+}  // namespace
+
+Status MeshTable::make(std::span<const double> breaks, std::span<const double> n_interior,
+                       MeshKind kind, const Exponents& e, Geometry geometry, MeshTable& out,
+                       int limit) noexcept {
+  Status s = check::breaks("breaks", breaks);
+  const std::size_t elements = s.ok() ? breaks.size() - 1 : 0;
+  if (s.ok()) s = check::element_counts("n_interior", n_interior, elements, limit);
+  if (s.ok()) s = check::exponents(e);
+  if (s.ok() && geometry != Geometry::none) {
+    if (static_cast<int>(geometry) < 1 || static_cast<int>(geometry) > 3) {
+      s.code = Errc::bad_geometry;
+      s.argument = "geometry";
+      s.quote("(no body)");
+    } else if (kind != MeshKind::lobatto) {
+      s.code = Errc::bad_geometry;
+      s.argument = "geometry";
+      s.form = 1;
+    } else if (breaks[0] != 0.0) {
+      s.code = Errc::bad_breaks;
+      s.argument = "breaks";
+      s.form = 3;
+      s.value = breaks[0];
+    }
+  }
+  if (!s.ok()) return s;
+  try {
+    MeshTable t;
+    t.kind_ = kind;
+    t.geometry_ = geometry;
+    t.exponents_ = e;
+    t.breaks_.assign(breaks.begin(), breaks.end());
+    t.counts_.resize(elements);
+    t.elements_.resize(elements);
+    t.unit_of_.resize(elements);
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < elements; ++k) {
+      const int m = static_cast<int>(n_interior.size() == 1 ? n_interior[0] : n_interior[k]);
+      Element& el = t.elements_[k];
+      el.rule = geometry != Geometry::none && k == 0 ? ElementRule::centre
+                : kind == MeshKind::lobatto          ? ElementRule::lobatto
+                                                     : ElementRule::radau;
+      el.n_interior = m;
+      el.nodes = el.rule == ElementRule::centre ? m + 1 : m + 2;
+      el.a = breaks[k];
+      el.b = breaks[k + 1];
+      el.first = first;
+      first += size_of(el.nodes) - 1;
+      t.counts_[k] = m;
+      t.largest_ = std::max(t.largest_, size_of(el.nodes));
+      std::size_t u = 0;
+      while (u < t.cache_.size() && !(t.cache_[u].rule == el.rule && t.cache_[u].n_interior == m))
+        ++u;
+      if (u == t.cache_.size()) {
+        t.cache_.emplace_back();
+        s = build_unit(el.rule, m, e, geometry, t.cache_.back());
+        if (!s.ok()) return s;
+      }
+      t.unit_of_[k] = u;
+    }
+    t.nodes_ = first + 1;
+    out = std::move(t);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory("the mesh");
+  }
+  return s;
+}
+
+std::size_t MeshTable::locate(double t) const noexcept {
+  // The first element whose right end is at t or beyond.
+  const auto it = std::lower_bound(breaks_.begin() + 1, breaks_.end(), t);
+  const std::size_t e = static_cast<std::size_t>(it - (breaks_.begin() + 1));
+  return std::min(e, elements_.size() - 1);
+}
+
+double MeshTable::node(std::size_t e, int j) const noexcept {
+  const Element& el = elements_[e];
+  return map_point({el.a, el.b}, el.b - el.a, unit(e).t[size_of(j)]);
+}
+
+Status MeshTable::split(std::size_t e, MeshTable& out) const noexcept {
+  try {
+    std::vector<double> b(breaks_), c(counts_);
+    const double mid = breaks_[e] + (breaks_[e + 1] - breaks_[e]) / 2;
+    b.insert(b.begin() + static_cast<std::ptrdiff_t>(e) + 1, mid);
+    c.insert(c.begin() + static_cast<std::ptrdiff_t>(e), counts_[e]);
+    return make(b, c, kind_, exponents_, geometry_, out);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory("the mesh");
+  }
+}
+
+Status MeshTable::with_degree(std::size_t e, int n_interior, MeshTable& out) const noexcept {
+  try {
+    std::vector<double> c(counts_);
+    c[e] = n_interior;
+    return make(breaks_, c, kind_, exponents_, geometry_, out);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory("the mesh");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Global operators
+
+MeshLayout mesh_layout(const MeshTable& m) noexcept {
+  MeshLayout l;
+  const std::span<const Element> els = m.elements();
+  l.elements = els.size();
+  l.nodes = m.nodes();
+  l.largest_element = m.largest();
+  std::size_t previous = 0;
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const std::size_t p = size_of(els[e].nodes);
+    const bool last = e + 1 == els.size();
+    const std::size_t own = m.kind() == MeshKind::radau || last ? p : p - 1;
+    l.nonzeros += (own - (e == 0 ? 0 : 1)) * p;
+    if (e > 0 && m.kind() == MeshKind::lobatto) {
+      l.nonzeros += previous + p - 1;
+      l.continuity_rows += 1;
+      l.continuity_nonzeros += previous + p - 1;
+    }
+    previous = p;
+  }
+  return l;
+}
+
+namespace {
+
+Status csr_room(const char* name, const CsrSpan& m, std::size_t rows, std::size_t nonzeros) {
+  Status s = check::room(name, m.row_ptr.size(), rows + 1);
+  if (s.ok()) s = check::room(name, m.col.size(), nonzeros);
+  if (s.ok()) s = check::room(name, m.values.size(), nonzeros);
+  return s;
 }
 
 // Writes compressed rows in order.
 struct RowWriter {
   const CsrSpan& m;
   std::size_t row = 0, nz = 0;
-  void begin() { m.row_ptr[row++] = static_cast<std::int64_t>(nz); }
+  bool on() const { return !m.row_ptr.empty(); }
+  void begin() {
+    if (on()) m.row_ptr[row++] = static_cast<std::int64_t>(nz);
+  }
   void put(std::size_t col, double v) {
+    if (!on()) return;
     m.col[nz] = static_cast<std::int64_t>(col);
     m.values[nz++] = v;
   }
-  void end() { m.row_ptr[row] = static_cast<std::int64_t>(nz); }
-};
-
-// An element's rule on [0, 1]: its p local nodes (both ends included), the
-// weights of the integral of f over [0, 1] on them, and its derivative
-// matrices, row-major.
-struct UnitElement {
-  int p = 0;
-  double *t, *W, *D1, *D2;
-};
-
-Status unit_element(MeshKind kind, int m, const Exponents& e, UnitElement& u, double* work,
-                    std::size_t work_size) {
-  const int p = m + 2;
-  const std::size_t pp = static_cast<std::size_t>(p);
-  u.p = p;
-  const std::span<double> rest{work, work_size};
-  const bool plain = e.alpha == 0.0 && e.beta == 0.0;
-  if (kind == MeshKind::lobatto) {
-    Status s = rule(RuleKind::lobatto, m, e, Interval{},
-                    {{u.t, pp},
-                     {u.W, pp},
-                     MatrixView::row_major(u.D1, pp, pp),
-                     MatrixView::row_major(u.D2, pp, pp)},
-                    rest);
-    // The weight of the integral is 1: the rule's own weights when its
-    // exponents are 0, else the interpolatory weights on its nodes.
-    if (s.ok() && !plain) s = quadrature({u.t, pp}, {0.0, 0.0}, {u.W, pp}, rest);
-    return s;
+  void end() {
+    if (on()) m.row_ptr[row] = static_cast<std::int64_t>(nz);
   }
-  // Radau: the left end, then the right Radau rule's nodes.
-  Status s = rule(RuleKind::radau_right, m, e, Interval{}, {{u.t + 1, pp - 1}, {u.W + 1, pp - 1}, {}, {}},
-                  rest);
-  if (!s.ok()) return s;
-  u.t[0] = 0.0;
-  u.W[0] = 0.0;
-  if (!plain) s = quadrature({u.t + 1, pp - 1}, {0.0, 0.0}, {u.W + 1, pp - 1}, rest);
-  if (!s.ok()) return s;
-  double* lambda = work;
-  detail::barycentric_weights(p, u.t, lambda, lambda + p);
-  detail::differentiation_matrices(p, u.t, lambda, MatrixView::row_major(u.D1, pp, pp),
-                                   MatrixView::row_major(u.D2, pp, pp), lambda + p);
-  return s;
-}
+};
 
+// The pending last rows of an element, for the interface with the next.
+struct MeshWork {
+  double *d1, *d2, *l;
+  static MeshWork carve(detail::Workspace& w, std::size_t largest) {
+    return {w.take(largest), w.take(largest), w.take(largest)};
+  }
+};
 
 }  // namespace
 
-Status mesh_layout(std::span<const double> breaks, std::span<const double> n_interior,
-                   MeshKind kind, int limit, MeshLayout& out) {
-  Status s = check::breaks("breaks", breaks);
-  const std::size_t elements = s.ok() ? breaks.size() - 1 : 0;
-  if (s.ok()) s = check::element_counts("n_interior", n_interior, elements, limit);
-  if (!s.ok()) return s;
-  MeshLayout l;
-  l.elements = elements;
-  l.nodes = 1;
-  std::size_t previous = 0;
-  for (std::size_t e = 0; e < elements; ++e) {
-    const std::size_t m = static_cast<std::size_t>(count_of(n_interior, e)), p = m + 2;
-    l.nodes += m + 1;
-    l.largest_element = std::max(l.largest_element, p);
-    if (kind == MeshKind::lobatto) {
-      l.nonzeros += m * p;
-      if (e == 0) l.nonzeros += p;
-      if (e + 1 == elements) l.nonzeros += p;
-      if (e > 0) {
-        l.nonzeros += previous + p - 1;
-        l.continuity_rows += 1;
-        l.continuity_nonzeros += previous + p - 1;
-      }
-    } else {
-      l.nonzeros += (m + 1) * p + (e == 0 ? p : 0);
-    }
-    previous = p;
-  }
-  out = l;
-  return s;
+std::size_t mesh_scratch(const MeshTable& m) noexcept {
+  return detail::measure<MeshWork>(m.largest());
 }
 
-Status mesh(std::span<const double> breaks, std::span<const double> n_interior, MeshKind kind,
-            const Exponents& e, const MeshSpan& out, std::span<double> scratch) {
-  MeshLayout l;
-  Status s = mesh_layout(breaks, n_interior, kind, no_limit, l);
-  if (s.ok()) s = check::exponents(e);
-  if (s.ok()) s = room("x", out.x.size(), l.nodes);
-  if (s.ok()) s = room("element", out.element.size(), l.nodes);
-  if (s.ok()) s = room("W", out.W.size(), l.nodes);
-  if (s.ok()) s = room("D1", out.D1, l.nodes, l.nonzeros);
-  if (s.ok()) s = room("D2", out.D2, l.nodes, l.nonzeros);
+Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) noexcept {
+  const MeshLayout l = mesh_layout(m);
+  const bool body = m.geometry() != Geometry::none;
+  MeshWork pending{};
+  Status s = check::room("x", out.x.size(), l.nodes);
+  if (s.ok()) s = check::room("element", out.element.size(), l.nodes);
+  if (s.ok()) s = check::room("W", out.W.size(), l.nodes);
+  if (s.ok()) s = csr_room("D1", out.D1, l.nodes, l.nonzeros);
+  if (s.ok()) s = csr_room("D2", out.D2, l.nodes, l.nonzeros);
   if (s.ok() && (l.continuity_rows > 0 || !out.J.row_ptr.empty()))
-    s = room("J", out.J, l.continuity_rows, l.continuity_nonzeros);
-  if (s.ok()) s = room("scratch", scratch.size(), mesh_scratch(l.largest_element));
+    s = csr_room("J", out.J, l.continuity_rows, l.continuity_nonzeros);
+  if (s.ok() && body && !out.L.row_ptr.empty()) s = csr_room("L", out.L, l.nodes, l.nonzeros);
+  if (s.ok() && body && !out.g.empty()) s = check::room("g", out.g.size(), l.nodes);
+  if (s.ok()) s = detail::carve(scratch, pending, l.largest_element);
   if (!s.ok()) return s;
 
-  const std::size_t P = l.largest_element;
-  double* pending1 = scratch.data();  // the previous element's last rows, scaled
-  double* pending2 = pending1 + P;
-  UnitElement u;
-  u.t = pending2 + P;
-  u.W = u.t + P;
-  u.D1 = u.W + P;
-  u.D2 = u.D1 + P * P;
-  double* work = u.D2 + P * P;
-  const std::size_t work_size = scratch.size() - static_cast<std::size_t>(work - scratch.data());
-
-  RowWriter d1{out.D1}, d2{out.D2}, j{out.J};
+  const double a_dim = static_cast<int>(m.geometry());
+  const double R = m.breaks().back();
+  const std::span<const Element> els = m.elements();
+  RowWriter d1{out.D1}, d2{out.D2}, j{out.J}, lw{body ? out.L : CsrSpan{}};
   for (std::size_t k = 0; k < l.nodes; ++k) out.W[k] = 0.0;
-  int cached = -1;
-  std::size_t start = 0, previous_p = 0;
-  for (std::size_t el = 0; el < l.elements; ++el) {
-    const int m = count_of(n_interior, el);
-    if (m != cached) {
-      s = unit_element(kind, m, e, u, work, work_size);
-      if (!s.ok()) return s;
-      cached = m;
-    }
-    const std::size_t p = static_cast<std::size_t>(u.p);
-    const double a = breaks[el], b = breaks[el + 1], h = b - a;
+  if (body && !out.g.empty())
+    for (std::size_t k = 0; k < l.nodes; ++k) out.g[k] = 0.0;
+  std::size_t previous_p = 0;
+  double previous_weight = 0;  // the volume weight of the previous element's last node
+  for (std::size_t el = 0; el < els.size(); ++el) {
+    const Element& E = els[el];
+    const UnitElement& u = m.unit(el);
+    const std::size_t p = size_of(u.p), start = E.first;
+    const double a = E.a, b = E.b, h = b - a;
+    const bool centre = u.rule == ElementRule::centre;
+    // The volume weight of local node k, normalised so that they sum to 1
+    // over the body: the integral of f x^(a-1) times a / R^a.
+    const auto volume = [&](std::size_t k) {
+      if (centre) return u.V[k] * std::pow(h / R, a_dim);
+      const double x = out.x[start + k];
+      return a_dim * (h / R) * u.W[k] * std::pow(x / R, a_dim - 1);
+    };
     for (std::size_t k = 0; k < p; ++k) {
-      out.x[start + k] = detail::map_point({a, b}, h, u.t[k]);
+      out.x[start + k] = map_point({a, b}, h, u.t[k]);
       if (el == 0 || k > 0) out.element[start + k] = static_cast<std::int64_t>(el);
-      out.W[start + k] = out.W[start + k] + h * u.W[k];
+      out.W[start + k] = out.W[start + k] + (body ? volume(k) : h * u.W[k]);
     }
-    const auto row1 = [&](std::size_t r, std::size_t c) { return u.D1[r * p + c] / h; };
-    const auto row2 = [&](std::size_t r, std::size_t c) { return u.D2[r * p + c] / h / h; };
+    const auto row1 = [&](std::size_t r, std::size_t c) { return scaled(u.D1[r * p + c], h, 1); };
+    const auto row2 = [&](std::size_t r, std::size_t c) { return scaled(u.D2[r * p + c], h, 2); };
+    // The body's Laplacian: the centre's own, elsewhere d2/dx2 + (a-1)/x d/dx.
+    const auto rowL = [&](std::size_t r, std::size_t c) {
+      if (centre) return scaled(u.L[r * p + c], h, 2);
+      if (a_dim == 1) return row2(r, c);
+      return row2(r, c) + (a_dim - 1) / out.x[start + r] * row1(r, c);
+    };
     const auto whole_row = [&](std::size_t r) {
       d1.begin();
       d2.begin();
+      if (body) lw.begin();
       for (std::size_t c = 0; c < p; ++c) {
         d1.put(start + c, row1(r, c));
         d2.put(start + c, row2(r, c));
+        if (body) lw.put(start + c, rowL(r, c));
       }
     };
     if (el == 0) {
       whole_row(0);
-    } else if (kind == MeshKind::lobatto) {
+    } else if (m.kind() == MeshKind::lobatto) {
       // The interface with the element before: the mean of the two rows, and
-      // the difference of the first-derivative rows for J.
+      // the difference of the first-derivative rows for J. On a body, L
+      // balances the flux across it against both elements' volume weights.
       const std::size_t before = start - (previous_p - 1);
+      const double wl = previous_weight, wr = volume(0), total = wl + wr;
+      const double flux = a_dim / R * std::pow(out.x[start] / R, a_dim - 1);
       d1.begin();
       d2.begin();
       j.begin();
+      if (body) lw.begin();
       for (std::size_t c = 0; c + 1 < previous_p; ++c) {
-        d1.put(before + c, 0.5 * pending1[c]);
-        d2.put(before + c, 0.5 * pending2[c]);
-        j.put(before + c, pending1[c]);
+        d1.put(before + c, 0.5 * pending.d1[c]);
+        d2.put(before + c, 0.5 * pending.d2[c]);
+        j.put(before + c, pending.d1[c]);
+        if (body) lw.put(before + c, (wl * pending.l[c] - flux * pending.d1[c]) / total);
       }
-      d1.put(start, 0.5 * (pending1[previous_p - 1] + row1(0, 0)));
-      d2.put(start, 0.5 * (pending2[previous_p - 1] + row2(0, 0)));
-      j.put(start, pending1[previous_p - 1] - row1(0, 0));
+      const std::size_t last = previous_p - 1;
+      d1.put(start, 0.5 * (pending.d1[last] + row1(0, 0)));
+      d2.put(start, 0.5 * (pending.d2[last] + row2(0, 0)));
+      j.put(start, pending.d1[last] - row1(0, 0));
+      if (body)
+        lw.put(start,
+               (wl * pending.l[last] + wr * rowL(0, 0) + flux * (row1(0, 0) - pending.d1[last])) /
+                   total);
       for (std::size_t c = 1; c < p; ++c) {
         d1.put(start + c, 0.5 * row1(0, c));
         d2.put(start + c, 0.5 * row2(0, c));
         j.put(start + c, -row1(0, c));
+        if (body) lw.put(start + c, (wr * rowL(0, c) + flux * row1(0, c)) / total);
       }
     }
     // The element's own rows: its interior nodes, and for Radau its right
     // end; for Lobatto the right end is the next interface, or the last node.
-    const std::size_t own = kind == MeshKind::radau || el + 1 == l.elements ? p : p - 1;
+    const bool last_element = el + 1 == els.size();
+    const std::size_t own = m.kind() == MeshKind::radau || last_element ? p : p - 1;
     for (std::size_t r = 1; r < own; ++r) whole_row(r);
-    if (kind == MeshKind::lobatto && el + 1 < l.elements) {
+    if (m.kind() == MeshKind::lobatto && !last_element) {
       for (std::size_t c = 0; c < p; ++c) {
-        pending1[c] = row1(p - 1, c);
-        pending2[c] = row2(p - 1, c);
+        pending.d1[c] = row1(p - 1, c);
+        pending.d2[c] = row2(p - 1, c);
+        if (body) pending.l[c] = rowL(p - 1, c);
       }
+      if (body) previous_weight = volume(p - 1);
     }
+    if (body && last_element && !out.g.empty())
+      for (std::size_t c = 0; c < p; ++c) out.g[start + c] = row1(p - 1, c);
     previous_p = p;
-    start += p - 1;
   }
   d1.end();
   d2.end();
-  if (!out.J.row_ptr.empty()) j.end();
+  j.end();
+  lw.end();
+  return s;
+}
+
+Status mesh_matches(const char* name, std::span<const double> x, std::span<const double> element,
+                    int base, const MeshTable& m) noexcept {
+  bool same = x.size() == m.nodes() && element.size() == m.nodes();
+  const std::span<const Element> els = m.elements();
+  for (std::size_t e = 0; e < els.size() && same; ++e)
+    for (int j = 0; j < els[e].nodes && same; ++j) {
+      const std::size_t i = els[e].first + size_of(j);
+      // A shared end belongs to the element on its left.
+      same = x[i] == m.node(e, j) &&
+             (j == 0 && e > 0 ? true : element[i] == static_cast<double>(e) + base);
+    }
+  if (same) return {};
+  Status s;
+  s.code = Errc::bad_mesh;
+  s.argument = name;
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Evaluation at points
+
+namespace {
+
+// What one row at a point needs, for elements of up to p nodes.
+struct PointWork {
+  double *l, *part, *work;
+  static PointWork carve(detail::Workspace& w, std::size_t p, int order) {
+    const std::size_t k = std::min(static_cast<std::size_t>(order), p > 0 ? p - 1 : 0);
+    return {w.take(p), w.take(p), w.take(std::max(2 * p, detail::point_row_work(p, k)))};
+  }
+};
+
+// Row of the order-th derivative of the interpolant on the unit nodes s at
+// v (the node j of s when j >= 0), written to out (p values).
+void unit_row(const UnitElement& u, double v, int j, int order, double* out, const PointWork& w) {
+  const int p = u.p;
+  const double* s = u.s.data();
+  if (order == 0) {
+    detail::barycentric_row(p, s, u.lambda.data(), u.scale, s[0], s[p - 1], j >= 0 ? s[j] : v, out,
+                            1, w.work);
+    return;
+  }
+  if (order >= p) {
+    for (int c = 0; c < p; ++c) out[c] = 0.0;
+    return;
+  }
+  if (j < 0) {
+    const double* hit = std::find(s, s + p, v);
+    if (hit != s + p) j = static_cast<int>(hit - s);
+  }
+  if (j >= 0) {
+    detail::node_derivative_row(p, s, u.lambda.data(), j, order, out, 1, w.work);
+    return;
+  }
+  detail::barycentric_row(p, s, u.lambda.data(), u.scale, s[0], s[p - 1], v, w.l, 1, w.work);
+  detail::point_derivative_row(p, s, u.lambda.data(), w.l, v, order, out, 1, w.work);
+}
+
+// Row of the order-th derivative at t of element e's interpolant (its p
+// columns), scaled to the element.
+void element_row(const MeshTable& m, std::size_t e, double t, int order, double* out,
+                 const PointWork& w) {
+  const Element& E = m.elements()[e];
+  const UnitElement& u = m.unit(e);
+  const int p = u.p;
+  const double h = E.b - E.a;
+  // The node at t, if any: one of the two unit nodes around (t - a)/h.
+  int j = -1;
+  const double guess = std::clamp((t - E.a) / h, 0.0, 1.0);
+  const int above = static_cast<int>(std::lower_bound(u.t.begin(), u.t.end(), guess) - u.t.begin());
+  for (int k = std::max(above - 1, 0); k <= std::min(above + 1, p - 1) && j < 0; ++k)
+    if (m.node(e, k) == t) j = k;
+  if (u.rule != ElementRule::centre) {
+    unit_row(u, guess, j, order, out, w);
+  } else {
+    // y(x) = Y(u), u = (x/h)^2: d^k y / dx^k = sum over q of
+    // k! / ((2q - k)! (k - q)!) (2 x/h)^(2q - k) Y^(q)(u) / h^k.
+    const double xh = j >= 0 ? u.t[size_of(j)] : std::clamp(t / h, 0.0, 1.0);
+    const double v = xh * xh;
+    if (order == 0) {
+      unit_row(u, v, j, 0, out, w);
+      return;
+    }
+    for (int c = 0; c < p; ++c) out[c] = 0.0;
+    for (int q = (order + 1) / 2; q <= order && q < p; ++q) {
+      double coefficient = 1;
+      for (int f = 2; f <= order; ++f) coefficient = coefficient * f;
+      for (int f = 2; f <= 2 * q - order; ++f) coefficient = coefficient / f;
+      for (int f = 2; f <= order - q; ++f) coefficient = coefficient / f;
+      coefficient = coefficient * std::pow(2 * xh, 2 * q - order);
+      unit_row(u, v, j, q, w.part, w);
+      for (int c = 0; c < p; ++c) out[c] = out[c] + coefficient * w.part[c];
+    }
+  }
+  if (order > 0)
+    for (int c = 0; c < p; ++c) out[c] = scaled(out[c], h, order);
+}
+
+}  // namespace
+
+Status mesh_interp_layout(const MeshTable& m, std::span<const double> points,
+                          std::size_t& nonzeros) noexcept {
+  const std::span<const double> b = m.breaks();
+  Status s = check::points_in_mesh("points", points, b.front(), b.back());
+  if (!s.ok()) return s;
+  std::size_t nz = 0;
+  for (const double t : points) nz += size_of(m.elements()[m.locate(t)].nodes);
+  nonzeros = nz;
+  return s;
+}
+
+std::size_t mesh_interp_scratch(const MeshTable& m, int order) noexcept {
+  return detail::measure<PointWork>(m.largest(), order);
+}
+
+Status mesh_interp(const MeshTable& m, std::span<const double> points, int order,
+                   const CsrSpan& out, std::span<double> scratch) noexcept {
+  int checked = 0;
+  PointWork w{};
+  const std::span<const double> b = m.breaks();
+  Status s = check::order("order", order, checked);
+  if (s.ok()) s = check::points_in_mesh("points", points, b.front(), b.back());
+  if (s.ok()) s = check::room("L", out.row_ptr.size(), points.size() + 1);
+  if (s.ok()) s = detail::carve(scratch, w, m.largest(), order);
+  if (!s.ok()) return s;
+  // One pass: the room of each row is checked before it is written.
+  const std::size_t room = std::min(out.col.size(), out.values.size());
+  RowWriter rows{out};
+  for (const double t : points) {
+    const std::size_t e = m.locate(t);
+    const Element& E = m.elements()[e];
+    if (rows.nz + size_of(E.nodes) > room) {
+      std::size_t nonzeros = 0;
+      (void)mesh_interp_layout(m, points, nonzeros);
+      return check::room("L", room, nonzeros);
+    }
+    rows.begin();
+    element_row(m, e, t, order, out.values.data() + rows.nz, w);
+    for (int c = 0; c < E.nodes; ++c)
+      out.col[rows.nz++] = static_cast<std::int64_t>(E.first + size_of(c));
+  }
+  rows.end();
   return s;
 }
 
 namespace {
 
-// The local nodes first .. last of the element that holds t (at an
-// interface the left one); t inside [x.front(), x.back()].
-void element_of(std::span<const double> x, std::span<const std::int64_t> element, double t,
-                std::size_t& first, std::size_t& last) {
-  const std::size_t i = static_cast<std::size_t>(std::lower_bound(x.begin(), x.end(), t) - x.begin());
-  const std::int64_t e = element[i];
-  const std::size_t begin =
-      static_cast<std::size_t>(std::lower_bound(element.begin(), element.end(), e) - element.begin());
-  const std::size_t end =
-      static_cast<std::size_t>(std::upper_bound(element.begin(), element.end(), e) - element.begin());
-  first = e == 0 ? 0 : begin - 1;
-  last = end - 1;
-}
+struct TransferWork {
+  double* row;
+  PointWork point;
+  static TransferWork carve(detail::Workspace& w, std::size_t p) {
+    double* row = w.take(p);
+    return {row, PointWork::carve(w, p, 0)};
+  }
+};
 
 }  // namespace
 
-Status mesh_interp_layout(std::span<const double> x, std::span<const std::int64_t> element,
-                          std::span<const double> points, MeshInterpLayout& out) {
-  Status s = check::mesh_nodes("mesh", x, element);
-  if (s.ok()) s = check::points_in_mesh("points", points, x.front(), x.back());
-  if (!s.ok()) return s;
-  MeshInterpLayout l;
-  for (const double t : points) {
-    std::size_t first = 0, last = 0;
-    element_of(x, element, t, first, last);
-    l.nonzeros += last - first + 1;
-    l.largest_element = std::max(l.largest_element, last - first + 1);
-  }
-  out = l;
-  return s;
+std::size_t transfer_scratch(const MeshTable& from) noexcept {
+  return detail::measure<TransferWork>(from.largest());
 }
 
-Status mesh_interp(std::span<const double> x, std::span<const std::int64_t> element,
-                   std::span<const double> points, int order, const CsrSpan& out,
-                   std::span<double> scratch) {
-  MeshInterpLayout l;
-  Status s = mesh_interp_layout(x, element, points, l);
-  int checked = 0;
-  if (s.ok()) s = check::order("order", order, checked);
-  if (s.ok()) s = room("L", out, points.size(), l.nonzeros);
-  if (s.ok()) s = room("scratch", scratch.size(), mesh_interp_scratch(l.largest_element));
-  if (!s.ok()) return s;
-  RowWriter w{out};
-  for (const double t : points) {
-    std::size_t first = 0, last = 0;
-    element_of(x, element, t, first, last);
-    const std::size_t p = last - first + 1;
-    w.begin();
-    double* row = out.values.data() + w.nz;
-    s = interp(x.subspan(first, p), {&t, 1}, order, MatrixView::row_major(row, 1, p), scratch);
-    if (!s.ok()) return s;
-    for (std::size_t c = 0; c < p; ++c) out.col[w.nz++] = static_cast<std::int64_t>(first + c);
+Status transfer(const MeshTable& from, std::span<const double> y, const MeshTable& to,
+                std::span<double> out, std::span<double> scratch) noexcept {
+  TransferWork w{};
+  const std::span<const double> a = from.breaks(), b = to.breaks();
+  Status s = check::room("y", y.size(), from.nodes());
+  if (s.ok()) s = check::room("out", out.size(), to.nodes());
+  if (s.ok() && !(a.front() == b.front() && a.back() == b.back())) {
+    s.code = Errc::bad_mesh;
+    s.argument = "to";
+    s.form = 1;
   }
-  w.end();
+  if (s.ok()) s = detail::carve(scratch, w, from.largest());
+  if (!s.ok()) return s;
+  std::size_t k = 0;
+  for (std::size_t e = 0; e < to.elements().size(); ++e)
+    for (int jn = e == 0 ? 0 : 1; jn < to.elements()[e].nodes; ++jn, ++k) {
+      const double t = to.node(e, jn);
+      const std::size_t f = from.locate(t);
+      const Element& F = from.elements()[f];
+      element_row(from, f, t, 0, w.row, w.point);
+      double v = 0;
+      for (int c = 0; c < F.nodes; ++c) v = v + w.row[c] * y[F.first + size_of(c)];
+      out[k] = v;
+    }
   return s;
 }
 

@@ -1,9 +1,13 @@
-// Every pipeline of velm, composed once: checks first, then the routines,
-// over the caller's storage.
+// Every pipeline of velm on one interval, composed once: checks first, then
+// the routines, over the caller's storage. Operators are formed on [0, 1]
+// and scaled to the interval.
+#include "pipelines.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <velm/check.hpp>
 #include <velm/core.hpp>
 
 #include "engine.hpp"
@@ -15,22 +19,62 @@
 
 namespace velm {
 
-namespace {
-
+using detail::carve;
 using detail::map_point;
-using detail::room;
-using detail::short_storage;
+using detail::measure;
+using detail::Workspace;
 
-// The engine found no set of n zeros for these exponents.
+namespace detail {
+
 Status no_rule(long long n, double alpha, double beta) {
   Status s;
   s.code = Errc::no_convergence;
   s.form = 2;
   s.alpha = alpha;
   s.beta = beta;
-  s.count[0] = n;
+  s.expected = n;
   return s;
 }
+
+Status unit_set(int n_interior, Ends ends, const Exponents& e, double* x, double* christoffel,
+                double* residual, double* work) {
+  const int left = left_nodes(ends);
+  if (!gauss_jacobi(n_interior, e.alpha, e.beta, x + left, christoffel, residual, work))
+    return no_rule(n_interior, e.alpha, e.beta);
+  if (left != 0) x[0] = 0.0;
+  if (right_nodes(ends) != 0) x[left + n_interior] = 1.0;
+  return {};
+}
+
+void unit_operators(int n, const double* x, const MatrixView& D1, const MatrixView& D2,
+                    const OperatorWork& w) {
+  if (D1.data == nullptr && D2.data == nullptr) return;
+  barycentric_weights(n, x, w.lambda, w.work);
+  differentiation_matrices(n, x, w.lambda, D1, D2, w.work);
+}
+
+void to_interval(const Interval& iv, std::size_t n, double* x, const MatrixView& D1,
+                 const MatrixView& D2, std::span<double> W) {
+  if (iv.a == 0.0 && iv.b == 1.0) return;
+  const double h = iv.b - iv.a;
+  if (h != 1.0) {
+    for (double& w : W) w = w * h;
+    for (int order = 1; order <= 2; ++order) {
+      const MatrixView& D = order == 1 ? D1 : D2;
+      if (D.data != nullptr)
+        for (std::size_t i = 0; i < n; ++i)
+          for (std::size_t j = 0; j < n; ++j) D(i, j) = scaled(D(i, j), h, order);
+    }
+  }
+  for (std::size_t j = 0; j < n; ++j) x[j] = map_point(iv, h, x[j]);
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::no_rule;
+using detail::OperatorWork;
 
 // What jacobi_nodes found is a node set: every search settled and the
 // n_interior zeros (after the node 0, if any) are finite, strictly
@@ -42,9 +86,9 @@ Status valid_zeros(const NewtonReport& report, int n_interior, const double* zer
   s.beta = beta;
   if (report.unsettled > 0) {
     s.code = Errc::no_convergence;
-    s.count[0] = report.unsettled;
-    s.count[1] = n_interior;
-    s.count[2] = newton_step_limit;
+    s.got = report.unsettled;
+    s.expected = n_interior;
+    s.limit = newton_step_limit;
     return s;
   }
   double previous = 0.0;
@@ -53,7 +97,7 @@ Status valid_zeros(const NewtonReport& report, int n_interior, const double* zer
     if (!(zeros[i] > previous && zeros[i] < 1.0)) {
       s.code = Errc::no_convergence;
       s.form = 1;
-      s.count[0] = n_interior;
+      s.expected = n_interior;
       s.position = i;
       s.value = zeros[i];
       return s;
@@ -63,17 +107,56 @@ Status valid_zeros(const NewtonReport& report, int n_interior, const double* zer
   return s;
 }
 
+// The four columns of a node set, each of n values.
+Status node_set_room(const NodeSetSpan& out, std::size_t n) {
+  Status s = check::room("nodes", out.nodes.size(), n);
+  if (s.ok()) s = check::room("deriv1", out.deriv1.size(), n);
+  if (s.ok()) s = check::room("deriv2", out.deriv2.size(), n);
+  if (s.ok()) s = check::room("deriv3", out.deriv3.size(), n);
+  return s;
+}
+
+// An optional output of n values: empty, or room for n.
+Status optional_room(const char* name, std::span<double> v, std::size_t n) {
+  return v.empty() ? Status{} : check::room(name, v.size(), n);
+}
+
+struct GaussWork {
+  double* work;
+  static GaussWork carve(Workspace& w, int m) {
+    return {w.take(detail::gauss_jacobi_scratch(static_cast<std::size_t>(m)))};
+  }
+};
+
+// A rule's zeros with their Christoffel numbers and residuals, and the
+// operators on its nodes.
+struct RuleWork {
+  double *christoffel, *residual;
+  GaussWork gauss;
+  OperatorWork ops;
+  static RuleWork carve(Workspace& w, std::size_t n, int m) {
+    return {w.take(n), w.take(n), GaussWork::carve(w, m), OperatorWork::carve(w, n)};
+  }
+};
+
+// The node total of a set, and its exponents and interval checked.
+Status set_checks(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
+                  std::size_t& n) {
+  int n_total = 0;
+  Status s = check::node_total(n_interior, ends, n_total);
+  n = static_cast<std::size_t>(n_total);
+  if (s.ok()) s = check::exponents(e);
+  if (s.ok()) s = check::interval("interval", iv);
+  return s;
+}
+
 }  // namespace
 
 Status found_node_set(int n_interior, Ends ends, double alpha, double beta,
-                      const NodeSetSpan& out) {
+                      const NodeSetSpan& out) noexcept {
   int n_total = 0;
   Status s = check::node_total(n_interior, ends, n_total);
-  const std::size_t need = static_cast<std::size_t>(n_total);
-  if (s.ok()) s = room("nodes", out.nodes.size(), need);
-  if (s.ok()) s = room("deriv1", out.deriv1.size(), need);
-  if (s.ok()) s = room("deriv2", out.deriv2.size(), need);
-  if (s.ok()) s = room("deriv3", out.deriv3.size(), need);
+  if (s.ok()) s = node_set_room(out, static_cast<std::size_t>(n_total));
   if (!s.ok() || n_total == 0) return s;
   const int left = left_nodes(ends);
   const NewtonReport report =
@@ -82,220 +165,127 @@ Status found_node_set(int n_interior, Ends ends, double alpha, double beta,
   return valid_zeros(report, n_interior, out.nodes.data() + left, alpha, beta);
 }
 
-namespace {
-
-// The engine's node set: 0 if asked for, the zeros, 1 if asked for. lambda
-// (the zeros' Christoffel numbers) may be null.
-Status engine_nodes(int n_interior, Ends ends, const Exponents& e, double* nodes, double* lambda,
-                    double* scratch) {
-  const int left = left_nodes(ends);
-  if (!detail::gauss_jacobi(n_interior, e.alpha, e.beta, nodes + left, lambda, nullptr, scratch))
-    return no_rule(n_interior, e.alpha, e.beta);
-  if (left != 0) nodes[0] = 0.0;
-  if (right_nodes(ends) != 0) nodes[left + n_interior] = 1.0;
-  return {};
+std::size_t node_set_scratch(std::size_t n_total) noexcept {
+  return measure<GaussWork>(static_cast<int>(n_total));
 }
-
-
-void map_nodes(const Interval& iv, double* x, std::size_t n) {
-  if (iv.a == 0.0 && iv.b == 1.0) return;
-  const double h = iv.b - iv.a;
-  for (std::size_t j = 0; j < n; ++j) x[j] = map_point(iv, h, x[j]);
-}
-
-}  // namespace
 
 Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan& out,
-                std::span<double> scratch) {
-  int n_total = 0;
-  Status s = check::node_total(n_interior, ends, n_total);
-  if (s.ok()) s = check::exponents(e);
-  const std::size_t n = static_cast<std::size_t>(n_total);
-  if (s.ok()) s = room("nodes", out.nodes.size(), n);
-  if (s.ok()) s = room("deriv1", out.deriv1.size(), n);
-  if (s.ok()) s = room("deriv2", out.deriv2.size(), n);
-  if (s.ok()) s = room("deriv3", out.deriv3.size(), n);
-  if (s.ok()) s = room("scratch", scratch.size(), node_set_scratch(n));
+                std::span<double> scratch) noexcept {
+  std::size_t n = 0;
+  GaussWork w{};
+  Status s = set_checks(n_interior, ends, e, Interval{}, n);
+  if (s.ok()) s = node_set_room(out, n);
+  if (s.ok()) s = carve(scratch, w, n_interior);
   if (!s.ok() || n == 0) return s;
-  s = engine_nodes(n_interior, ends, e, out.nodes.data(), nullptr, scratch.data());
+  s = detail::unit_set(n_interior, ends, e, out.nodes.data(), nullptr, nullptr, w.work);
   if (s.ok())
-    node_derivatives(n_total, out.nodes.data(), out.deriv1.data(), out.deriv2.data(),
+    node_derivatives(static_cast<int>(n), out.nodes.data(), out.deriv1.data(), out.deriv2.data(),
                      out.deriv3.data());
   return s;
 }
 
-Status derivative_matrix(std::span<const double> nodes, Derivative order, const MatrixView& M,
-                         std::span<double> scratch) {
-  Status s = check::distinct_nodes("nodes", nodes);
-  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
-  const std::size_t n = nodes.size();
-  if (s.ok() && (M.rows != n || M.cols != n)) s = short_storage("matrix", n * n, M.rows * M.cols);
-  if (s.ok()) s = room("scratch", scratch.size(), interp_scratch(n));
-  if (!s.ok() || n == 0) return s;
-  double* lambda = scratch.data();
-  detail::barycentric_weights(static_cast<int>(n), nodes.data(), lambda, lambda + n);
-  const MatrixView none{};
-  detail::differentiation_matrices(static_cast<int>(n), nodes.data(), lambda,
-                                   order == Derivative::first ? M : none,
-                                   order == Derivative::second ? M : none, lambda + n);
-  return s;
-}
-
-Status matrices(int n_interior, Ends ends, const Exponents& e, const MatricesSpan& out,
-                std::span<double> scratch) {
-  return matrices(n_interior, ends, e, Interval{}, out, scratch);
+std::size_t matrices_scratch(std::size_t n_total) noexcept {
+  return measure<RuleWork>(n_total, static_cast<int>(n_total));
 }
 
 Status matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
-                const MatricesSpan& out, std::span<double> scratch) {
-  int n_total = 0;
-  Status s = check::node_total(n_interior, ends, n_total);
-  const std::size_t n = static_cast<std::size_t>(n_total);
-  if (s.ok()) s = check::exponents(e);
-  if (s.ok()) s = check::interval("interval", iv);
-  if (s.ok()) s = room("scratch", scratch.size(), matrices_scratch(n));
-  if (s.ok()) s = room("nodes", out.nodes.size(), n);
-  if (s.ok() && !out.w.empty()) s = room("w", out.w.size(), n);
-  for (const MatrixView* M : {&out.A, &out.B})
-    if (s.ok() && M->data != nullptr && (M->rows != n || M->cols != n))
-      s = short_storage("matrix", n * n, M->rows * M->cols);
+                const MatricesSpan& out, std::span<double> scratch) noexcept {
+  std::size_t n = 0;
+  RuleWork w{};
+  Status s = set_checks(n_interior, ends, e, iv, n);
+  if (s.ok()) s = check::room("nodes", out.nodes.size(), n);
+  if (s.ok()) s = optional_room("w", out.w, n);
+  if (s.ok()) s = check::shape("A", out.A, n, n);
+  if (s.ok()) s = check::shape("B", out.B, n, n);
+  if (s.ok()) s = carve(scratch, w, n, n_interior);
   if (!s.ok() || n == 0) return s;
   // w: the interior nodes' Christoffel numbers, which sum to 1; the end
   // nodes carry none, and with no interior node w is all zeros.
-  const int left = left_nodes(ends);
-  double* w = out.w.empty() ? nullptr : out.w.data();
-  if (w != nullptr)
-    for (std::size_t j = 0; j < n; ++j) w[j] = 0.0;
-  s = engine_nodes(n_interior, ends, e, out.nodes.data(), w != nullptr ? w + left : nullptr,
-                   scratch.data());
+  double* wts = out.w.empty() ? nullptr : out.w.data();
+  if (wts != nullptr)
+    for (std::size_t j = 0; j < n; ++j) wts[j] = 0.0;
+  double* x = out.nodes.data();
+  s = detail::unit_set(n_interior, ends, e, x, wts != nullptr ? wts + left_nodes(ends) : nullptr,
+                       nullptr, w.gauss.work);
   if (!s.ok()) return s;
-  map_nodes(iv, out.nodes.data(), n);
-  if (out.A.data == nullptr && out.B.data == nullptr) return s;
-  double* lambda = scratch.data();
-  detail::barycentric_weights(n_total, out.nodes.data(), lambda, lambda + n);
-  detail::differentiation_matrices(n_total, out.nodes.data(), lambda, out.A, out.B, lambda + n);
+  detail::unit_operators(static_cast<int>(n), x, out.A, out.B, w.ops);
+  detail::to_interval(iv, n, x, out.A, out.B, {});
   return s;
 }
 
-Status interp(std::span<const double> nodes, std::span<const double> points, const MatrixView& L,
-              std::span<double> scratch) {
-  Status s = check::distinct_nodes("nodes", nodes);
-  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
-  const std::size_t n = nodes.size();
-  if (s.ok() && (L.rows != points.size() || L.cols != n))
-    s = short_storage("L", points.size() * n, L.rows * L.cols);
-  if (s.ok()) s = room("scratch", scratch.size(), interp_scratch(n));
+std::size_t rule_scratch(std::size_t n_total) noexcept {
+  return measure<RuleWork>(n_total, static_cast<int>(n_total));
+}
+
+Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv,
+            const RuleSpan& out, std::span<double> scratch) noexcept {
+  const Ends ends = ends_of(kind);
+  std::size_t n = 0;
+  RuleWork w{};
+  Status s = set_checks(n_interior, ends, e, iv, n);
+  if (s.ok()) s = check::room("nodes", out.nodes.size(), n);
+  if (s.ok()) s = optional_room("weights", out.weights, n);
+  if (s.ok()) s = check::shape("D1", out.D1, n, n);
+  if (s.ok()) s = check::shape("D2", out.D2, n, n);
+  if (s.ok()) s = carve(scratch, w, n, n_interior);
   if (!s.ok() || n == 0) return s;
-  double* lambda = scratch.data();
-  const int nn = static_cast<int>(n);
-  const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, lambda + n);
-  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
-  for (std::size_t k = 0; k < points.size(); ++k)
-    detail::barycentric_row(nn, nodes.data(), lambda, scale, *lo, *hi, points[k],
-                            L.data + static_cast<std::ptrdiff_t>(k) * L.row_stride, L.col_stride,
-                            lambda + n);
+  // The free nodes are the zeros for the weight times the factor of each
+  // end node; the rule's weights are for the weight itself.
+  const int left = left_nodes(ends);
+  const Exponents set{e.alpha + right_nodes(ends), e.beta + left};
+  double* x = out.nodes.data();
+  s = detail::unit_set(n_interior, ends, set, x, w.christoffel, w.residual, w.gauss.work);
+  if (!s.ok()) return s;
+  if (!out.weights.empty())
+    detail::rule_weights(n_interior, ends, set.alpha, set.beta, x + left, w.christoffel, w.residual,
+                         out.weights.data());
+  detail::unit_operators(static_cast<int>(n), x, out.D1, out.D2, w.ops);
+  detail::to_interval(iv, n, x, out.D1, out.D2,
+                      out.weights.empty() ? std::span<double>{} : out.weights.first(n));
   return s;
 }
 
 namespace {
 
-// Whether the nodes are, bit for bit, a node set of the engine mapped to
-// the interval: a first or not, then the zeros for (alpha + right,
-// beta + left), then b or not; if so, W gets that rule's own weights on
-// [0, 1].
-bool jacobi_set_weights(std::span<const double> x, const Exponents& e, const Interval& iv,
-                        double* W, double* scratch) {
-  const std::size_t n = x.size();
-  const int left = x[0] == iv.a ? 1 : 0;
-  const int right = n > static_cast<std::size_t>(left) && x[n - 1] == iv.b ? 1 : 0;
-  const int m = static_cast<int>(n) - left - right;
-  const double alpha = e.alpha + right, beta = e.beta + left;
-  double* zeros = scratch;
-  double* lambda = zeros + m;
-  double* residual = lambda + m;
-  if (!detail::gauss_jacobi(m, alpha, beta, zeros, lambda, residual, residual + m)) return false;
-  const double h = iv.b - iv.a;
-  for (int k = 0; k < m; ++k)
-    if (map_point(iv, h, zeros[k]) != x[left + k]) return false;
-  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, lambda, residual, W);
-  return true;
-}
+// Barycentric weights of n nodes, an interpolation row and the work of a
+// derivative row of the order.
+struct InterpWork {
+  double *lambda, *l, *work;
+  static InterpWork carve(Workspace& w, std::size_t n, std::size_t order) {
+    const std::size_t k = std::min(order, n > 0 ? n - 1 : 0);
+    const std::size_t rows = order == 0 ? 2 * n : detail::point_row_work(n, k);
+    return {w.take(n), w.take(n), w.take(std::max(2 * n, rows))};
+  }
+};
 
 }  // namespace
 
-Status quadrature(std::span<const double> nodes, const Exponents& e, std::span<double> W,
-                  std::span<double> scratch) {
-  return quadrature(nodes, e, Interval{}, W, scratch);
-}
-
-Status quadrature(std::span<const double> nodes, const Exponents& e, const Interval& iv,
-                  std::span<double> W, std::span<double> scratch) {
-  Status s = check::distinct_nodes("nodes", nodes);
-  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
-  if (s.ok()) s = check::interval("interval", iv);
-  if (s.ok()) s = check::in_interval("nodes", nodes, iv);
-  if (s.ok()) s = check::exponents(e);
-  const std::size_t n = nodes.size();
-  if (s.ok()) s = room("W", W.size(), n);
-  if (s.ok()) s = room("scratch", scratch.size(), quadrature_scratch(n));
-  if (!s.ok() || n == 0) return s;
-  const double h = iv.b - iv.a;
-  const auto scaled = [&] {
-    if (h != 1.0)
-      for (std::size_t j = 0; j < n; ++j) W[j] = W[j] * h;
-    return s;
-  };
-  if (jacobi_set_weights(nodes, e, iv, W.data(), scratch.data())) return scaled();
-
-  // Any other nodes: W_j = sum_k g_k l_j(t_k) over a Gauss rule (t, g) for
-  // the same weight that integrates every l_j exactly.
-  const std::size_t m = quadrature_points(n);
-  double* t = scratch.data();
-  double* g = t + m;
-  double* work = g + m;
-  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, t, g, nullptr, work))
-    return no_rule(static_cast<long long>(m), e.alpha, e.beta);
-  const double total = detail::beta_integral(e.alpha, e.beta);
-  double* lambda = work;
-  double* row = lambda + n;
-  double* rest = row + n;
-  const int nn = static_cast<int>(n);
-  const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, rest);
-  for (std::size_t j = 0; j < n; ++j) W[j] = 0.0;
-  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
-  for (std::size_t k = 0; k < m; ++k) {
-    detail::barycentric_row(nn, nodes.data(), lambda, scale, *lo, *hi, map_point(iv, h, t[k]),
-                            row, 1, rest);
-    const double gk = total * g[k];
-    for (std::size_t j = 0; j < n; ++j) W[j] = W[j] + gk * row[j];
-  }
-  return scaled();
+std::size_t interp_scratch(std::size_t n, std::size_t order) noexcept {
+  return measure<InterpWork>(n, order);
 }
 
 Status interp(std::span<const double> nodes, std::span<const double> points, int order,
-              const MatrixView& L, std::span<double> scratch) {
+              const MatrixView& L, std::span<double> scratch) noexcept {
   int checked = 0;
-  if (Status s = check::order("order", order, checked); !s.ok()) return s;
-  if (order == 0) return interp(nodes, points, L, scratch);
-  Status s = check::distinct_nodes("nodes", nodes);
-  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
+  Status s = check::order("order", order, checked);
   const std::size_t n = nodes.size();
-  if (s.ok() && (L.rows != points.size() || L.cols != n))
-    s = short_storage("L", points.size() * n, L.rows * L.cols);
-  if (s.ok()) s = room("scratch", scratch.size(), interp_scratch(n, order));
+  InterpWork w{};
+  if (s.ok()) s = check::distinct_nodes("nodes", nodes);
+  if (s.ok()) s = check::shape("L", L, points.size(), n);
+  if (s.ok()) s = carve(scratch, w, n, static_cast<std::size_t>(order));
   if (!s.ok() || n == 0) return s;
-  double* lambda = scratch.data();
-  double* l = lambda + n;
-  double* work = l + n;
   const int nn = static_cast<int>(n);
-  const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, work);
-  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
+  const detail::Barycentric b = detail::barycentric_of(nn, nodes.data(), w.lambda, w.work);
   for (std::size_t k = 0; k < points.size(); ++k) {
-    double* row = L.data + static_cast<std::ptrdiff_t>(k) * L.row_stride;
+    double* row = L.row(k);
     const double t = points[k];
     const auto put = [&](std::size_t j, double v) {
       row[static_cast<std::ptrdiff_t>(j) * L.col_stride] = v;
     };
+    if (order == 0) {
+      b.row(t, row, L.col_stride, w.work);
+      continue;
+    }
     if (!std::isfinite(t)) {
       for (std::size_t j = 0; j < n; ++j) put(j, std::numeric_limits<double>::quiet_NaN());
       continue;
@@ -306,166 +296,309 @@ Status interp(std::span<const double> nodes, std::span<const double> points, int
     }
     const auto hit = std::find(nodes.begin(), nodes.end(), t);
     if (hit != nodes.end()) {
-      detail::node_derivative_row(nn, nodes.data(), lambda, static_cast<int>(hit - nodes.begin()),
-                                  order, row, L.col_stride, work);
+      detail::node_derivative_row(nn, nodes.data(), w.lambda, static_cast<int>(hit - nodes.begin()),
+                                  order, row, L.col_stride, w.work);
       continue;
     }
-    detail::barycentric_row(nn, nodes.data(), lambda, scale, *lo, *hi, t, l, 1, work);
-    detail::point_derivative_row(nn, nodes.data(), lambda, l, t, order, row, L.col_stride, work);
+    b.row(t, w.l, 1, w.work);
+    detail::point_derivative_row(nn, nodes.data(), w.lambda, w.l, t, order, row, L.col_stride,
+                                 w.work);
   }
   return s;
 }
 
-Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv,
-            const RuleSpan& out, std::span<double> scratch) {
-  const Ends ends = ends_of(kind);
-  int n_total = 0;
-  Status s = check::node_total(n_interior, ends, n_total);
-  const std::size_t n = static_cast<std::size_t>(n_total);
-  if (s.ok()) s = check::exponents(e);
-  if (s.ok()) s = check::interval("interval", iv);
-  if (s.ok()) s = room("scratch", scratch.size(), rule_scratch(n));
-  if (s.ok()) s = room("nodes", out.nodes.size(), n);
-  if (s.ok() && !out.weights.empty()) s = room("weights", out.weights.size(), n);
-  for (const MatrixView* M : {&out.D1, &out.D2})
-    if (s.ok() && M->data != nullptr && (M->rows != n || M->cols != n))
-      s = short_storage("matrix", n * n, M->rows * M->cols);
-  if (!s.ok() || n == 0) return s;
-  // The free nodes are the zeros for the weight times the factor of each
-  // end node; the rule's weights are for the weight itself.
-  const int left = left_nodes(ends), right = right_nodes(ends);
-  const double alpha = e.alpha + right, beta = e.beta + left;
-  double* x = out.nodes.data();
-  double* lambda = scratch.data();
-  double* residual = lambda + n;
-  double* work = residual + n;
-  if (!detail::gauss_jacobi(n_interior, alpha, beta, x + left, lambda, residual, work))
-    return no_rule(n_interior, alpha, beta);
-  if (!out.weights.empty()) {
-    double* W = out.weights.data();
-    detail::rule_weights(n_interior, ends, alpha, beta, x + left, lambda, residual, W);
-    const double h = iv.b - iv.a;
-    if (h != 1.0)
-      for (std::size_t j = 0; j < n; ++j) W[j] = W[j] * h;
-  }
-  if (left != 0) x[0] = 0.0;
-  if (right != 0) x[n - 1] = 1.0;
-  map_nodes(iv, x, n);
-  if (out.D1.data == nullptr && out.D2.data == nullptr) return s;
-  detail::barycentric_weights(n_total, x, lambda, lambda + n);
-  detail::differentiation_matrices(n_total, x, lambda, out.D1, out.D2, lambda + n);
-  return s;
+namespace {
+
+// Nodes on an interval mapped to [0, 1], where the operators are formed:
+// (x - a)/h, which must stay distinct.
+Status to_unit(std::span<const double> nodes, const Interval& iv, double* u) {
+  const double h = iv.b - iv.a;
+  for (std::size_t j = 0; j < nodes.size(); ++j)
+    u[j] = iv.a == 0.0 && h == 1.0 ? nodes[j] : std::clamp((nodes[j] - iv.a) / h, 0.0, 1.0);
+  return check::distinct_nodes("nodes", {u, nodes.size()});
 }
 
-Status integration(std::span<const double> nodes, const Interval& iv, const MatrixView& Q,
-                   std::span<double> scratch) {
+// The checks of a node list on an interval.
+Status nodes_on(std::span<const double> nodes, const Interval& iv) {
   Status s = check::distinct_nodes("nodes", nodes);
-  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
   if (s.ok()) s = check::interval("interval", iv);
   if (s.ok()) s = check::in_interval("nodes", nodes, iv);
+  return s;
+}
+
+// A Gauss rule of m points on [0, 1] and the rows of n nodes at them.
+struct GaussRowsWork {
+  double *u, *t, *g, *lambda, *row, *sum;
+  GaussWork gauss;
+  double* work;
+  static GaussRowsWork carve(Workspace& w, std::size_t n) {
+    const std::size_t m = quadrature_points(n);
+    return {w.take(n),
+            w.take(m),
+            w.take(m),
+            w.take(n),
+            w.take(n),
+            w.take(n),
+            GaussWork::carve(w, static_cast<int>(m)),
+            w.take(2 * n)};
+  }
+};
+
+}  // namespace
+
+std::size_t integration_scratch(std::size_t n) noexcept { return measure<GaussRowsWork>(n); }
+
+Status integration(std::span<const double> nodes, const Interval& iv, const MatrixView& Q,
+                   std::span<double> scratch) noexcept {
   const std::size_t n = nodes.size();
-  if (s.ok() && (Q.rows != n || Q.cols != n)) s = short_storage("Q", n * n, Q.rows * Q.cols);
-  if (s.ok()) s = room("scratch", scratch.size(), integration_scratch(n));
+  GaussRowsWork w{};
+  Status s = nodes_on(nodes, iv);
+  if (s.ok()) s = check::shape("Q", Q, n, n);
+  if (s.ok()) s = carve(scratch, w, n);
+  if (s.ok() && n > 0) s = to_unit(nodes, iv, w.u);
   if (!s.ok() || n == 0) return s;
-  // (Q f)_i = (x_i - a) sum_k g_k p(a + (x_i - a) t_k) over the Gauss-Legendre
-  // rule (t, g) of m points on [0, 1], exact for the degree n - 1 of p.
+  // (Q f)_i = h u_i sum_k g_k p(u_i t_k) over the Gauss-Legendre rule (t, g)
+  // of m points on [0, 1], exact for the degree n - 1 of p.
   const std::size_t m = quadrature_points(n);
-  double* t = scratch.data();
-  double* g = t + m;
-  double* lambda = g + m;
-  double* row = lambda + n;
-  double* sum = row + n;
-  double* work = sum + n;  // 2n, and the Gauss rule's 11 m + 8 before
-  if (!detail::gauss_jacobi(static_cast<int>(m), 0.0, 0.0, t, g, nullptr, work))
+  if (!detail::gauss_jacobi(static_cast<int>(m), 0.0, 0.0, w.t, w.g, nullptr, w.gauss.work))
     return no_rule(static_cast<long long>(m), 0.0, 0.0);
-  const int nn = static_cast<int>(n);
-  const long scale = detail::barycentric_weights(nn, nodes.data(), lambda, work);
-  const auto [lo, hi] = std::minmax_element(nodes.begin(), nodes.end());
+  const double h = iv.b - iv.a;
+  const detail::Barycentric b = detail::barycentric_of(static_cast<int>(n), w.u, w.lambda, w.work);
   for (std::size_t i = 0; i < n; ++i) {
-    const double len = nodes[i] - iv.a;
-    for (std::size_t j = 0; j < n; ++j) sum[j] = 0.0;
+    const double len = w.u[i];
+    for (std::size_t j = 0; j < n; ++j) w.sum[j] = 0.0;
     for (std::size_t k = 0; k < m && len > 0; ++k) {
-      detail::barycentric_row(nn, nodes.data(), lambda, scale, *lo, *hi, iv.a + len * t[k], row, 1,
-                              work);
-      for (std::size_t j = 0; j < n; ++j) sum[j] = sum[j] + g[k] * row[j];
+      b.row(len * w.t[k], w.row, 1, w.work);
+      for (std::size_t j = 0; j < n; ++j) w.sum[j] = w.sum[j] + w.g[k] * w.row[j];
     }
-    for (std::size_t j = 0; j < n; ++j) Q(i, j) = len * sum[j];
+    for (std::size_t j = 0; j < n; ++j) Q(i, j) = h * (len * w.sum[j]);
   }
   return s;
 }
 
-Status barycentric(std::span<const double> nodes, std::span<double> w, std::span<double> scratch) {
-  Status s = check::distinct_nodes("nodes", nodes);
-  if (s.ok()) s = check::capacity("nodes", nodes.size(), no_limit);
+namespace {
+
+struct BarycentricWork {
+  double* work;
+  static BarycentricWork carve(Workspace& w, std::size_t n) { return {w.take(2 * n)}; }
+};
+
+}  // namespace
+
+std::size_t barycentric_scratch(std::size_t n) noexcept { return measure<BarycentricWork>(n); }
+
+Status barycentric(std::span<const double> nodes, std::span<double> w,
+                   std::span<double> scratch) noexcept {
   const std::size_t n = nodes.size();
-  if (s.ok()) s = room("w", w.size(), n);
-  if (s.ok()) s = room("scratch", scratch.size(), barycentric_scratch(n));
+  BarycentricWork work{};
+  Status s = check::distinct_nodes("nodes", nodes);
+  if (s.ok()) s = check::room("w", w.size(), n);
+  if (s.ok()) s = carve(scratch, work, n);
   if (!s.ok() || n == 0) return s;
-  detail::barycentric_weights(static_cast<int>(n), nodes.data(), w.data(), scratch.data());
+  detail::barycentric_weights(static_cast<int>(n), nodes.data(), w.data(), work.work);
   double largest = 0;
   for (std::size_t j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(w[j]));
   for (std::size_t j = 0; j < n; ++j) w[j] = w[j] / largest;
   return s;
 }
 
-Status symmetric(int n_interior, Geometry geometry, double alpha, const SymmetricSpan& out,
-                 std::span<double> scratch) {
+namespace {
+
+// Whether the nodes are, bit for bit, a node set of the engine mapped to
+// the interval: a first or not, then the zeros for (alpha + right,
+// beta + left), then b or not; if so, W gets that rule's own weights on
+// [0, 1].
+bool jacobi_set_weights(std::span<const double> x, const Exponents& e, const Interval& iv,
+                        double* W, const RuleWork& w) {
+  const std::size_t n = x.size();
+  const int left = x[0] == iv.a ? 1 : 0;
+  const int right = n > static_cast<std::size_t>(left) && x[n - 1] == iv.b ? 1 : 0;
+  const int m = static_cast<int>(n) - left - right;
+  const double alpha = e.alpha + right, beta = e.beta + left;
+  double* zeros = w.ops.lambda;
+  if (!detail::gauss_jacobi(m, alpha, beta, zeros, w.christoffel, w.residual, w.gauss.work))
+    return false;
+  const double h = iv.b - iv.a;
+  for (int k = 0; k < m; ++k)
+    if (map_point(iv, h, zeros[k]) != x[left + k]) return false;
+  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, w.christoffel,
+                       w.residual, W);
+  return true;
+}
+
+struct QuadratureWork {
+  RuleWork set;
+  GaussRowsWork rows;
+  static QuadratureWork carve(Workspace& w, std::size_t n) {
+    return {RuleWork::carve(w, n, static_cast<int>(n)), GaussRowsWork::carve(w, n)};
+  }
+};
+
+}  // namespace
+
+std::size_t quadrature_scratch(std::size_t n) noexcept { return measure<QuadratureWork>(n); }
+
+Status quadrature(std::span<const double> nodes, const Exponents& e, const Interval& iv,
+                  std::span<double> W, std::span<double> scratch) noexcept {
+  const std::size_t n = nodes.size();
+  QuadratureWork w{};
+  Status s = nodes_on(nodes, iv);
+  if (s.ok()) s = check::exponents(e);
+  if (s.ok()) s = check::room("W", W.size(), n);
+  if (s.ok()) s = carve(scratch, w, n);
+  if (!s.ok() || n == 0) return s;
+  const double h = iv.b - iv.a;
+  const auto scaled = [&] {
+    if (h != 1.0)
+      for (std::size_t j = 0; j < n; ++j) W[j] = W[j] * h;
+    return s;
+  };
+  if (jacobi_set_weights(nodes, e, iv, W.data(), w.set)) return scaled();
+
+  // Any other nodes: W_j = sum_k g_k l_j(t_k) over a Gauss rule (t, g) for
+  // the same weight that integrates every l_j exactly, on [0, 1].
+  GaussRowsWork& r = w.rows;
+  s = to_unit(nodes, iv, r.u);
+  if (!s.ok()) return s;
+  const std::size_t m = quadrature_points(n);
+  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, r.t, r.g, nullptr, r.gauss.work))
+    return no_rule(static_cast<long long>(m), e.alpha, e.beta);
+  const double total = detail::beta_integral(e.alpha, e.beta);
+  const detail::Barycentric b = detail::barycentric_of(static_cast<int>(n), r.u, r.lambda, r.work);
+  for (std::size_t j = 0; j < n; ++j) W[j] = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    b.row(r.t[k], r.row, 1, r.work);
+    const double gk = total * r.g[k];
+    for (std::size_t j = 0; j < n; ++j) W[j] = W[j] + gk * r.row[j];
+  }
+  return scaled();
+}
+
+// ---------------------------------------------------------------------------
+// The centre of a symmetric body
+
+namespace detail {
+
+CentreWork CentreWork::carve(Workspace& w, std::size_t n) {
+  CentreWork c;
+  c.christoffel = w.take(n);
+  c.lambda = w.take(n);
+  c.row1 = w.take(n);
+  c.row2 = w.take(n);
+  c.work = w.take(2 * n);
+  c.gauss = w.take(gauss_jacobi_scratch(n));
+  c.quadrature = w.take(quadrature_scratch(n));
+  c.quadrature_size = quadrature_scratch(n);
+  return c;
+}
+
+Status centre_checks(int n_interior, Geometry geometry, double alpha, std::size_t& n) {
   int n_total = 0;
   Status s = check::node_total(n_interior, Ends::right, n_total);
+  n = static_cast<std::size_t>(n_total);
   const int dimension = static_cast<int>(geometry);
   if (s.ok() && (dimension < 1 || dimension > 3)) {
     s.code = Errc::bad_geometry;
     s.argument = "geometry";
-    s.text = "(not a Geometry)";
+    s.quote("(no body)");
   }
-  const double a = dimension;
+  if (s.ok()) s = check::exponents({alpha, (dimension - 2) / 2.0});
+  return s;
+}
+
+Status centre_element(int n_interior, Geometry geometry, double alpha, const CentreOut& out,
+                      const CentreWork& w) {
+  const std::size_t n = static_cast<std::size_t>(n_interior) + 1;
+  const double a = static_cast<int>(geometry);
   // In u = x^2 the volume element x^(a-1) dx is u^((a - 2)/2) du / 2.
   const Exponents e{alpha, (a - 2) / 2};
-  if (s.ok()) s = check::exponents(e);
-  const std::size_t n = static_cast<std::size_t>(n_total);
-  if (s.ok()) s = room("scratch", scratch.size(), symmetric_scratch(n));
-  if (s.ok()) s = room("nodes", out.nodes.size(), n);
-  if (s.ok() && !out.g.empty()) s = room("g", out.g.size(), n);
-  if (s.ok() && !out.W.empty()) s = room("W", out.W.size(), n);
-  if (s.ok() && out.L.data != nullptr && (out.L.rows != n || out.L.cols != n))
-    s = short_storage("L", n * n, out.L.rows * out.L.cols);
+  double* u = out.u;
+  Status s = unit_set(n_interior, Ends::right, e, u, w.christoffel, nullptr, w.gauss);
   if (!s.ok()) return s;
-  double* u = scratch.data();
-  double* christoffel = u + n;
-  double* lambda = christoffel + n;
-  double* row1 = lambda + n;
-  double* row2 = row1 + n;
-  double* work = row2 + n;
-  s = engine_nodes(n_interior, Ends::right, e, u, christoffel, work);
-  if (!s.ok()) return s;
-  for (std::size_t j = 0; j < n; ++j) out.nodes[j] = std::sqrt(u[j]);
-
-  if (!out.W.empty()) {
+  for (std::size_t j = 0; j < n; ++j) out.x[j] = std::sqrt(u[j]);
+  const std::span<double> quad{w.quadrature, w.quadrature_size};
+  if (out.W != nullptr) {
     if (alpha == 0.0 && n_interior > 0) {
       // The Gauss rule of u^beta: its Christoffel numbers sum to 1, which
       // is the volume average's total; the surface takes none.
-      for (std::size_t j = 0; j + 1 < n; ++j) out.W[j] = christoffel[j];
+      for (std::size_t j = 0; j + 1 < n; ++j) out.W[j] = w.christoffel[j];
       out.W[n - 1] = 0.0;
     } else {
       // a/2 times the weights for u^beta on [0, 1] (alpha = 1: the Radau rule).
-      s = quadrature({u, n}, {0.0, e.beta}, out.W, {work, scratch.size() - 5 * n});
+      s = quadrature({u, n}, {0.0, e.beta}, {out.W, n}, quad);
       if (!s.ok()) return s;
       for (std::size_t j = 0; j < n; ++j) out.W[j] = out.W[j] * (a / 2);
     }
   }
-  if (out.L.data == nullptr && out.g.empty()) return s;
-  // With y(x) = Y(u): dy/dx = 2 x Y', and the Laplacian is 4 u Y'' + 2 a Y'.
-  const int nn = n_total;
-  detail::barycentric_weights(nn, u, lambda, work);
+  if (out.plain != nullptr) {
+    // The integral of f dx: of Y(u) u^(-1/2) / 2 du.
+    s = quadrature({u, n}, {0.0, -0.5}, {out.plain, n}, quad);
+    if (!s.ok()) return s;
+    for (std::size_t j = 0; j < n; ++j) out.plain[j] = out.plain[j] / 2;
+  }
+  const bool rows =
+      out.L.data != nullptr || out.g != nullptr || out.D1.data != nullptr || out.D2.data != nullptr;
+  if (!rows) return s;
+  // With y(x) = Y(u): dy/dx = 2 x Y', d2y/dx2 = 4 u Y'' + 2 Y', and the
+  // Laplacian is 4 u Y'' + 2 a Y'.
+  const int nn = static_cast<int>(n);
+  barycentric_weights(nn, u, w.lambda, w.work);
   for (int i = 0; i < nn; ++i) {
-    if (out.L.data == nullptr && i + 1 < nn) continue;
-    detail::differentiation_row(nn, u, lambda, i, row1, row2);
-    if (out.L.data != nullptr)
-      for (int j = 0; j < nn; ++j) out.L(i, j) = 4 * u[i] * row2[j] + 2 * a * row1[j];
-    if (i + 1 == nn && !out.g.empty())
-      for (int j = 0; j < nn; ++j) out.g[j] = 2 * row1[j];
+    const bool last = i + 1 == nn;
+    if (out.L.data == nullptr && out.D1.data == nullptr && out.D2.data == nullptr && !last)
+      continue;
+    differentiation_row(nn, u, w.lambda, i, w.row1, w.row2);
+    for (int j = 0; j < nn; ++j) {
+      if (out.L.data != nullptr) out.L(i, j) = 4 * u[i] * w.row2[j] + 2 * a * w.row1[j];
+      if (out.D1.data != nullptr) out.D1(i, j) = 2 * out.x[i] * w.row1[j];
+      if (out.D2.data != nullptr) out.D2(i, j) = 4 * u[i] * w.row2[j] + 2 * w.row1[j];
+    }
+    if (last && out.g != nullptr)
+      for (int j = 0; j < nn; ++j) out.g[j] = 2 * w.row1[j];
   }
   return s;
+}
+
+}  // namespace detail
+
+namespace {
+
+struct SymmetricWork {
+  double* u;
+  detail::CentreWork centre;
+  static SymmetricWork carve(Workspace& w, std::size_t n) {
+    double* u = w.take(n);
+    return {u, detail::CentreWork::carve(w, n)};
+  }
+};
+
+}  // namespace
+
+std::size_t symmetric_scratch(std::size_t n_total) noexcept {
+  return measure<SymmetricWork>(n_total);
+}
+
+Status symmetric(int n_interior, Geometry geometry, double alpha, const SymmetricSpan& out,
+                 std::span<double> scratch) noexcept {
+  std::size_t n = 0;
+  SymmetricWork w{};
+  Status s = detail::centre_checks(n_interior, geometry, alpha, n);
+  if (s.ok()) s = check::room("nodes", out.nodes.size(), n);
+  if (s.ok()) s = optional_room("g", out.g, n);
+  if (s.ok()) s = optional_room("W", out.W, n);
+  if (s.ok()) s = check::shape("L", out.L, n, n);
+  if (s.ok()) s = carve(scratch, w, n);
+  if (!s.ok()) return s;
+  return detail::centre_element(n_interior, geometry, alpha,
+                                {out.nodes.data(),
+                                 w.u,
+                                 out.L,
+                                 {},
+                                 {},
+                                 out.g.empty() ? nullptr : out.g.data(),
+                                 out.W.empty() ? nullptr : out.W.data(),
+                                 nullptr},
+                                w.centre);
 }
 
 }  // namespace velm

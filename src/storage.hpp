@@ -1,23 +1,50 @@
 #pragma once
-// What the pipelines share: refusals of caller storage that is too small,
-// and the map of [0, 1] onto an interval.
+// What the pipelines share: the carving of caller scratch, refusals of
+// storage that is too small, and the map of [0, 1] onto an interval.
 #include <algorithm>
 #include <cstddef>
-#include <velm/core.hpp>
+#include <velm/check.hpp>
+#include <velm/types.hpp>
 
 namespace velm::detail {
 
-inline Status short_storage(const char* name, std::size_t need, std::size_t have) {
-  Status s;
-  s.code = Errc::bad_storage;
-  s.argument = name;
-  s.count[0] = static_cast<long long>(need);
-  s.count[1] = static_cast<long long>(have);
-  return s;
+// Hands out consecutive pieces of caller scratch. Without storage it only
+// measures, so that a pipeline's scratch size comes from the very code that
+// carves it: Layout::carve(Workspace&, sizes...) takes every piece.
+class Workspace {
+ public:
+  Workspace() = default;
+  explicit Workspace(std::span<double> s) : base_(s.data()), size_(s.size()), measuring_(false) {}
+
+  double* take(std::size_t n) {
+    double* p = !measuring_ && used_ + n <= size_ ? base_ + used_ : nullptr;
+    if (p == nullptr && !measuring_) short_ = true;
+    used_ += n;
+    return p;
+  }
+  std::size_t used() const { return used_; }
+  bool fits() const { return !short_; }
+
+ private:
+  double* base_ = nullptr;
+  std::size_t size_ = 0, used_ = 0;
+  bool measuring_ = true, short_ = false;
+};
+
+// The doubles Layout::carve takes for these sizes.
+template <class Layout, class... Sizes>
+std::size_t measure(const Sizes&... sizes) {
+  Workspace w;
+  (void)Layout::carve(w, sizes...);
+  return w.used();
 }
 
-inline Status room(const char* name, std::size_t have, std::size_t need) {
-  return have >= need ? Status{} : short_storage(name, need, have);
+// Layout::carve from the caller's scratch, refused when it is too small.
+template <class Layout, class... Sizes>
+Status carve(std::span<double> scratch, Layout& out, const Sizes&... sizes) {
+  Workspace w(scratch);
+  out = Layout::carve(w, sizes...);
+  return check::room("scratch", scratch.size(), w.used());
 }
 
 // t on [0, 1] to a + h t on [a, b]: 0 and 1 to a and b exactly, and never
@@ -26,6 +53,13 @@ inline double map_point(const Interval& iv, double h, double t) {
   if (t == 0.0) return iv.a;
   if (t == 1.0) return iv.b;
   return std::clamp(iv.a + h * t, iv.a, iv.b);
+}
+
+// An operator entry on [0, 1] scaled to an element of length h: divided by
+// h once per derivative order.
+inline double scaled(double v, double h, int order) {
+  for (int k = 0; k < order; ++k) v = v / h;
+  return v;
 }
 
 }  // namespace velm::detail

@@ -1,6 +1,7 @@
 // The allocating C++ layer: storage sized for each entry of the core, and a
 // refusal turned into an exception.
 #include <string>
+#include <velm/check.hpp>
 #include <velm/velm.hpp>
 
 namespace velm {
@@ -19,12 +20,19 @@ std::size_t total_of(int n_interior, Ends ends) {
   return static_cast<std::size_t>(n_total);
 }
 
+// Runs an entry over scratch of the size it asks for, and raises its refusal.
+template <class Entry>
+void run(std::size_t scratch_size, Entry entry) {
+  std::vector<double> scratch(scratch_size);
+  raise_if_refused(entry(std::span<double>(scratch)));
+}
+
 }  // namespace
 
 InvalidArgument::InvalidArgument(const Status& s)
-    : std::invalid_argument(text_of(s)), code_(s.code) {}
+    : std::invalid_argument(text_of(s)), Error(s.code) {}
 
-NoConvergence::NoConvergence(const Status& s) : std::runtime_error(text_of(s)) {}
+NoConvergence::NoConvergence(const Status& s) : std::runtime_error(text_of(s)), Error(s.code) {}
 
 void raise_if_refused(const Status& s) {
   if (s.ok()) return;
@@ -53,27 +61,27 @@ NodeSet node_set(int n_interior, Ends ends, const Exponents& e) {
   const std::size_t n = total_of(n_interior, ends);
   NodeSet s{std::vector<double>(n), std::vector<double>(n), std::vector<double>(n),
             std::vector<double>(n)};
-  std::vector<double> scratch(node_set_scratch(n));
-  raise_if_refused(
-      velm::node_set(n_interior, ends, e, {s.nodes, s.deriv1, s.deriv2, s.deriv3}, scratch));
+  run(node_set_scratch(n), [&](std::span<double> w) {
+    return velm::node_set(n_interior, ends, e, {s.nodes, s.deriv1, s.deriv2, s.deriv3}, w);
+  });
   return s;
 }
 
 Matrices matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv) {
   const std::size_t n = total_of(n_interior, ends);
   Matrices m{std::vector<double>(n), Matrix(n, n), Matrix(n, n), std::vector<double>(n)};
-  std::vector<double> scratch(matrices_scratch(n));
-  raise_if_refused(
-      velm::matrices(n_interior, ends, e, iv, {m.nodes, m.A.view(), m.B.view(), m.w}, scratch));
+  run(matrices_scratch(n), [&](std::span<double> w) {
+    return velm::matrices(n_interior, ends, e, iv, {m.nodes, m.A.view(), m.B.view(), m.w}, w);
+  });
   return m;
 }
 
 Rule rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv) {
   const std::size_t n = total_of(n_interior, ends_of(kind));
   Rule r{std::vector<double>(n), std::vector<double>(n), Matrix(n, n), Matrix(n, n)};
-  std::vector<double> scratch(rule_scratch(n));
-  raise_if_refused(
-      velm::rule(kind, n_interior, e, iv, {r.nodes, r.weights, r.D1.view(), r.D2.view()}, scratch));
+  run(rule_scratch(n), [&](std::span<double> w) {
+    return velm::rule(kind, n_interior, e, iv, {r.nodes, r.weights, r.D1.view(), r.D2.view()}, w);
+  });
   return r;
 }
 
@@ -85,29 +93,40 @@ Matrix interp(std::span<const double> nodes, std::span<const double> points, int
   int checked = 0;
   raise_if_refused(check::order("order", order, checked));
   Matrix L(points.size(), nodes.size());
-  std::vector<double> scratch(interp_scratch(nodes.size(), static_cast<std::size_t>(order)));
-  raise_if_refused(velm::interp(nodes, points, order, L.view(), scratch));
+  run(interp_scratch(nodes.size(), static_cast<std::size_t>(order)),
+      [&](std::span<double> w) { return velm::interp(nodes, points, order, L.view(), w); });
   return L;
 }
 
 std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e,
                                const Interval& iv) {
-  std::vector<double> W(nodes.size()), scratch(quadrature_scratch(nodes.size()));
-  raise_if_refused(velm::quadrature(nodes, e, iv, W, scratch));
+  std::vector<double> W(nodes.size());
+  run(quadrature_scratch(nodes.size()),
+      [&](std::span<double> w) { return velm::quadrature(nodes, e, iv, W, w); });
   return W;
 }
 
 Matrix integration(std::span<const double> nodes, const Interval& iv) {
   Matrix Q(nodes.size(), nodes.size());
-  std::vector<double> scratch(integration_scratch(nodes.size()));
-  raise_if_refused(velm::integration(nodes, iv, Q.view(), scratch));
+  run(integration_scratch(nodes.size()),
+      [&](std::span<double> w) { return velm::integration(nodes, iv, Q.view(), w); });
   return Q;
 }
 
 std::vector<double> barycentric(std::span<const double> nodes) {
-  std::vector<double> w(nodes.size()), scratch(barycentric_scratch(nodes.size()));
-  raise_if_refused(velm::barycentric(nodes, w, scratch));
-  return w;
+  std::vector<double> v(nodes.size());
+  run(barycentric_scratch(nodes.size()),
+      [&](std::span<double> w) { return velm::barycentric(nodes, v, w); });
+  return v;
+}
+
+Symmetric symmetric(int n_interior, Geometry geometry, double alpha) {
+  const std::size_t n = total_of(n_interior, Ends::right);
+  Symmetric r{std::vector<double>(n), Matrix(n, n), std::vector<double>(n), std::vector<double>(n)};
+  run(symmetric_scratch(n), [&](std::span<double> w) {
+    return velm::symmetric(n_interior, geometry, alpha, {r.nodes, r.L.view(), r.g, r.W}, w);
+  });
+  return r;
 }
 
 double Csr::at(std::size_t i, std::size_t j) const {
@@ -136,55 +155,61 @@ Csr csr(std::size_t rows, std::size_t cols, std::size_t nonzeros) {
 CsrSpan span_of(Csr& m) { return {m.row_ptr, m.col, m.values}; }
 
 Mesh build_mesh(std::span<const double> breaks, std::span<const double> counts, MeshKind kind,
-                const Exponents& e) {
-  MeshLayout l;
-  raise_if_refused(mesh_layout(breaks, counts, kind, no_limit, l));
+                const Exponents& e, Geometry geometry) {
   Mesh m;
-  m.kind = kind;
-  m.breaks.assign(breaks.begin(), breaks.end());
+  raise_if_refused(MeshTable::make(breaks, counts, kind, e, geometry, m.table));
+  const MeshLayout l = mesh_layout(m.table);
+  const bool body = geometry != Geometry::none;
   m.x.resize(l.nodes);
   m.element.resize(l.nodes);
   m.W.resize(l.nodes);
   m.D1 = csr(l.nodes, l.nodes, l.nonzeros);
   m.D2 = csr(l.nodes, l.nodes, l.nonzeros);
   m.J = csr(l.continuity_rows, l.nodes, l.continuity_nonzeros);
-  std::vector<double> scratch(mesh_scratch(l.largest_element));
-  raise_if_refused(velm::mesh(breaks, counts, kind, e,
-                              {m.x, m.element, span_of(m.D1), span_of(m.D2), span_of(m.J), m.W},
-                              scratch));
+  if (body) {
+    m.L = csr(l.nodes, l.nodes, l.nonzeros);
+    m.g.resize(l.nodes);
+  }
+  run(mesh_scratch(m.table), [&](std::span<double> w) {
+    return velm::mesh(m.table,
+                      {m.x, m.element, span_of(m.D1), span_of(m.D2), span_of(m.J), m.W,
+                       body ? span_of(m.L) : CsrSpan{}, m.g},
+                      w);
+  });
   return m;
 }
 
 }  // namespace
 
-Mesh mesh(std::span<const double> breaks, int n_interior, MeshKind kind, const Exponents& e) {
+Mesh mesh(std::span<const double> breaks, int n_interior, MeshKind kind, const Exponents& e,
+          Geometry geometry) {
   const double count = n_interior;
-  return build_mesh(breaks, {&count, 1}, kind, e);
+  return build_mesh(breaks, {&count, 1}, kind, e, geometry);
 }
 
 Mesh mesh(std::span<const double> breaks, std::span<const int> n_interior, MeshKind kind,
-          const Exponents& e) {
+          const Exponents& e, Geometry geometry) {
   const std::vector<double> counts(n_interior.begin(), n_interior.end());
-  return build_mesh(breaks, counts, kind, e);
+  return build_mesh(breaks, counts, kind, e, geometry);
 }
 
 Csr mesh_interp(const Mesh& m, std::span<const double> points, int order) {
   int checked = 0;
   raise_if_refused(check::order("order", order, checked));
-  MeshInterpLayout l;
-  raise_if_refused(mesh_interp_layout(m.x, m.element, points, l));
-  Csr L = csr(points.size(), m.x.size(), l.nonzeros);
-  std::vector<double> scratch(mesh_interp_scratch(l.largest_element));
-  raise_if_refused(velm::mesh_interp(m.x, m.element, points, order, span_of(L), scratch));
+  std::size_t nonzeros = 0;
+  raise_if_refused(mesh_interp_layout(m.table, points, nonzeros));
+  Csr L = csr(points.size(), m.table.nodes(), nonzeros);
+  run(mesh_interp_scratch(m.table, order), [&](std::span<double> w) {
+    return velm::mesh_interp(m.table, points, order, span_of(L), w);
+  });
   return L;
 }
 
-Symmetric symmetric(int n_interior, Geometry geometry, double alpha) {
-  const std::size_t n = total_of(n_interior, Ends::right);
-  Symmetric r{std::vector<double>(n), Matrix(n, n), std::vector<double>(n), std::vector<double>(n)};
-  std::vector<double> scratch(symmetric_scratch(n));
-  raise_if_refused(velm::symmetric(n_interior, geometry, alpha, {r.nodes, r.L.view(), r.g, r.W}, scratch));
-  return r;
+std::vector<double> transfer(const Mesh& from, std::span<const double> y, const Mesh& to) {
+  std::vector<double> out(to.table.nodes());
+  run(transfer_scratch(from.table),
+      [&](std::span<double> w) { return velm::transfer(from.table, y, to.table, out, w); });
+  return out;
 }
 
 }  // namespace velm

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The whole test suite: the default build with every test; the core built
-# four more ways (g++ and clang++, -O0 and -O3 -march=native), each of which
-# must reproduce the same bits; everything built by g++ and clang++ with
-# warnings as errors; the host tests and a short soak with the modules under
+# The whole test suite: the default build with every test, the layout check
+# of the sources among them; the core built four more ways (g++ and clang++,
+# -O0 and -O3 -march=native), each of which must reproduce the same bits;
+# everything built by g++ and clang++ with warnings as errors; the core, C++,
+# Python and host tests and a short soak with everything under
 # AddressSanitizer and UBSan; and a bounded fuzz run of the gateways.
-# Every step uses all cores.
+# Every step uses all cores, or VELM_JOBS of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs="$(nproc)"
+jobs="${VELM_JOBS:-$(nproc)}"
 
 run() {
   echo "== $1"

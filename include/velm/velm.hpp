@@ -6,14 +6,16 @@
 //   velm::Matrices m = velm::matrices(6, velm::Ends::right, {1.0, -0.5});
 //   double a_00 = m.A.at(0, 0);
 //
-// Results are bit for bit those of the Octave functions of the same names
-// (velm1 for node_set). Bad values throw velm::InvalidArgument, a
-// std::invalid_argument; a zero search that fails throws velm::NoConvergence.
-// Both carry the error code and its mnemonic, and their messages count
-// positions from 0.
+// Results are bit for bit those of the Octave and Python functions of the
+// same names (node_set is the engine's, not velm1's). Bad values throw
+// velm::InvalidArgument, a std::invalid_argument; a zero search that fails
+// throws velm::NoConvergence, a std::runtime_error. Both are a velm::Error,
+// which carries the error code and its mnemonic; messages count positions
+// from 0.
 
-// core.hpp first: it stops the compilation below C++20 before anything else fails.
+// types.hpp first: it stops the compilation below C++20 before anything else fails.
 #include <velm/core.hpp>
+#include <velm/types.hpp>
 // clang-format off
 #include <cstddef>
 #include <cstdint>
@@ -25,24 +27,32 @@
 
 namespace velm {
 
-// A refused value.
-class InvalidArgument : public std::invalid_argument {
+// What every refusal of velm is: catch (const velm::Error&) takes them all.
+class Error {
  public:
-  explicit InvalidArgument(const Status& s);
+  explicit Error(Errc code) : code_(code) {}
+  virtual ~Error() = default;
   Errc code() const { return code_; }
-  // The part of the Octave identifier after the colon, such as "badExponent".
+  // The name an error identifier ends with, such as "badExponent".
   const char* mnemonic() const { return velm::mnemonic(code_); }
+  virtual const char* what() const noexcept = 0;
 
  private:
   Errc code_;
 };
 
+// A refused value.
+class InvalidArgument : public std::invalid_argument, public Error {
+ public:
+  explicit InvalidArgument(const Status& s);
+  const char* what() const noexcept override { return std::invalid_argument::what(); }
+};
+
 // The zeros for these exponents could not be found as a node set.
-class NoConvergence : public std::runtime_error {
+class NoConvergence : public std::runtime_error, public Error {
  public:
   explicit NoConvergence(const Status& s);
-  Errc code() const { return Errc::no_convergence; }
-  const char* mnemonic() const { return velm::mnemonic(Errc::no_convergence); }
+  const char* what() const noexcept override { return std::runtime_error::what(); }
 };
 
 // Throws the exception of a refusal; does nothing when s is ok.
@@ -127,16 +137,23 @@ struct Csr {
   double at(std::size_t i, std::size_t j) const;
 };
 
-// An element mesh: its kind and breaks; x, the global nodes (each break
-// once); element, the element of each node (at an interface the left one);
+// An element mesh: its table (kind, breaks, elements and their unit
+// operators); x, the global nodes (each break once, but the centre of a
+// body); element, the element of each node (at an interface the left one);
 // the sparse derivative matrices D1 and D2; J, for Lobatto, the continuity
-// rows; W, the weights of the integral over the mesh.
+// rows; W, the weights of the integral over the mesh, or on a body of the
+// volume average; on a body, L, its Laplacian, and g, the derivative at
+// the surface.
 struct Mesh {
-  MeshKind kind = MeshKind::lobatto;
-  std::vector<double> breaks, x;
+  MeshTable table;
+  std::vector<double> x;
   std::vector<std::int64_t> element;
-  Csr D1, D2, J;
-  std::vector<double> W;
+  Csr D1, D2, J, L;
+  std::vector<double> W, g;
+
+  MeshKind kind() const { return table.kind(); }
+  Geometry geometry() const { return table.geometry(); }
+  std::span<const double> breaks() const { return table.breaks(); }
 };
 
 // The node set of the polynomial orthogonal on [0, 1] with weight
@@ -170,10 +187,16 @@ std::vector<double> barycentric(std::span<const double> nodes);
 // A mesh of Lobatto or Radau elements between the breaks, with n_interior
 // free nodes in every element, or n_interior[e] in element e; each
 // element's nodes those of its rule for the weight
-// ((b - x)/h)^alpha ((x - a)/h)^beta.
-Mesh mesh(std::span<const double> breaks, int n_interior, MeshKind kind, const Exponents& e = {});
+// ((b - x)/h)^alpha ((x - a)/h)^beta. With a geometry, a Lobatto mesh of a
+// symmetric body on [0, R], its first element the centre on even
+// polynomials (of alpha, as for symmetric()).
+Mesh mesh(std::span<const double> breaks, int n_interior, MeshKind kind, const Exponents& e = {},
+          Geometry geometry = Geometry::none);
 Mesh mesh(std::span<const double> breaks, std::span<const int> n_interior, MeshKind kind,
-          const Exponents& e = {});
+          const Exponents& e = {}, Geometry geometry = Geometry::none);
+
+// The mesh's values y carried to another mesh of the same interval.
+std::vector<double> transfer(const Mesh& from, std::span<const double> y, const Mesh& to);
 
 // The sparse matrix of the order-th derivative of the mesh's piecewise
 // interpolant at the points (inside the mesh; at an interface the element on

@@ -11,17 +11,18 @@ velm_symmetric, ...), from the same accurate engine.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
-a RuntimeError. Both carry .mnemonic, the name Octave's error identifier
-ends with (such as "badNodes"), and count positions from 0.
+a RuntimeError. Both are a velm.Error and carry .mnemonic, the name
+Octave's error identifier ends with (such as "badNodes"); messages count
+positions from 0.
 """
 from collections import namedtuple
 
 from . import _velm
-from ._velm import InvalidArgument, NoConvergence
+from ._velm import Error, InvalidArgument, NoConvergence
 
 __version__ = _velm.__version__
 
-__all__ = ["NodeSet", "Matrices", "Rule", "Symmetric", "Mesh", "InvalidArgument",
+__all__ = ["NodeSet", "Matrices", "Rule", "Symmetric", "Mesh", "Error", "InvalidArgument",
            "NoConvergence", "rule", "symmetric", "interp", "integration", "barycentric", "mesh",
            "mesh_interp", "node_set", "matrices", "quadrature"]
 
@@ -43,12 +44,16 @@ Symmetric.__doc__ = """Collocation on a symmetric body: radial nodes (interior, 
 surface 1), the Laplacian L, the surface-gradient row g and the weights W of
 the volume average."""
 
-Mesh = namedtuple("Mesh", ["x", "element", "D1", "D2", "W", "J", "breaks", "kind"])
-Mesh.__doc__ = """An element mesh: the global nodes x (each break once), the element
-of each node (0-based; at a break the element on its left), the sparse
-derivative matrices D1 and D2 and continuity rows J (scipy.sparse CSR
-arrays), the weights W of the integral over the mesh, the breaks and the
-kind ('lobatto' or 'radau')."""
+Mesh = namedtuple("Mesh", ["x", "element", "D1", "D2", "W", "J", "breaks", "kind",
+                           "n_interior", "alpha", "beta", "geometry", "L", "g"])
+Mesh.__doc__ = """An element mesh: the global nodes x (each break once, but the centre
+of a body), the element of each node (0-based; at a break the element on
+its left), the sparse derivative matrices D1 and D2 and continuity rows J
+(scipy.sparse CSR arrays), the weights W of the integral over the mesh (on
+a body: of the volume average), the breaks, the kind ('lobatto' or
+'radau'), the free nodes of each element, the exponents, the geometry
+('none', 'slab', 'cylinder' or 'sphere'), and on a body its Laplacian L
+(CSR) and the surface row g (None without a geometry)."""
 
 
 def _csr(parts, shape):
@@ -56,7 +61,7 @@ def _csr(parts, shape):
     return csr_array(parts, shape=shape)
 
 
-def mesh(breaks, n_interior, kind, alpha=0.0, beta=0.0):
+def mesh(breaks, n_interior, kind, alpha=0.0, beta=0.0, geometry=None):
     """Collocation on finite elements: a mesh with sparse global operators.
 
     breaks     -- the element ends, finite and increasing, two or more
@@ -67,28 +72,39 @@ def mesh(breaks, n_interior, kind, alpha=0.0, beta=0.0):
     alpha, beta -- exponents of each element's rule,
                   ((b - x)/h)**alpha * ((x - a)/h)**beta: they place the
                   nodes; W integrates f dx whatever they are
+    geometry   -- None, or 'slab', 'cylinder' or 'sphere': a symmetric body
+                  on [0, R] (breaks from 0 to R, kind 'lobatto'), whose
+                  first element is its centre on even polynomials in x (its
+                  nodes those of symmetric(n, geometry, alpha) on [0, b1])
 
-    Returns Mesh(x, element, D1, D2, W, J, breaks, kind). For 'lobatto' a
-    row of D1 or D2 at a node inside an element or at either end of the
-    mesh is that element's row, at an inner break the mean of its two
-    elements' rows, and J (one row per inner break) the left element's
-    first-derivative row minus the right one's there, so J @ y = 0 is C1
-    continuity. For 'radau' every node after the first has the row of the
-    element it is a collocation point of, and J has no rows. Equals
-    velm_mesh in Octave (whose elements count from 1).
+    Returns Mesh(x, element, D1, D2, W, J, breaks, kind, n_interior, alpha,
+    beta, geometry, L, g). For 'lobatto' a row of D1 or D2 at a node inside
+    an element or at either end of the mesh is that element's row, at an
+    inner break the mean of its two elements' rows, and J (one row per inner
+    break) the left element's first-derivative row minus the right one's
+    there, so J @ y = 0 is C1 continuity. For 'radau' every node after the
+    first has the row of the element it is a collocation point of, and J has
+    no rows. With a geometry, L @ y = r holds at every node but the last
+    (the surface R, where the user's condition goes, with g @ y the slope
+    there): inside an element L is its Laplacian, at a break the balance of
+    the flux across it; W gives the volume average. Equals velm_mesh in
+    Octave (whose elements count from 1).
     """
     import numpy as np
-    x, element, d1, d2, W, j, rows, name = _velm.mesh(breaks, n_interior, kind, alpha, beta)
+    (x, element, d1, d2, W, j, rows, name, counts, body, lap,
+     g) = _velm.mesh(breaks, n_interior, kind, alpha, beta, geometry)
     n = len(x)
     return Mesh(x, element, _csr(d1, (n, n)), _csr(d2, (n, n)), W, _csr(j, (rows, n)),
-                np.array(breaks, dtype=np.float64).ravel(), name)
+                np.array(breaks, dtype=np.float64).ravel(), name, counts, float(alpha),
+                float(beta), body, None if lap is None else _csr(lap, (n, n)), g)
 
 
 def mesh_interp(M, points, order=0):
     """Interpolation, or a derivative, on a mesh, as a sparse matrix.
 
     M      -- a Mesh from velm.mesh
-    points -- array of any shape, inside [M.x[0], M.x[-1]], taken in C order
+    points -- array of any shape, inside [M.breaks[0], M.breaks[-1]], taken
+              in C order
     order  -- the derivative (int, 0 or more)
 
     Returns the scipy.sparse CSR array L of shape (points.size, len(M.x))
@@ -98,10 +114,9 @@ def mesh_interp(M, points, order=0):
     """
     import numpy as np
     size = int(np.size(points))
-    return _csr(_velm.mesh_interp(M.x, M.element, points, order), (size, len(M.x)))
-
-
-_KINDS = "'gauss', 'radau-left', 'radau-right' or 'lobatto'"
+    parts = _velm.mesh_interp(M.x, M.element, M.breaks, M.n_interior, M.kind, M.alpha, M.beta,
+                              None if M.geometry == "none" else M.geometry, points, order)
+    return _csr(parts, (size, len(M.x)))
 
 
 def rule(kind, n_interior, alpha=0.0, beta=0.0, interval=(0.0, 1.0)):

@@ -5,10 +5,13 @@ import numpy.typing as npt
 
 __version__: str
 
-class InvalidArgument(ValueError):
+class Error(Exception):
     mnemonic: str
 
-class NoConvergence(RuntimeError):
+class InvalidArgument(ValueError, Error):
+    mnemonic: str
+
+class NoConvergence(RuntimeError, Error):
     mnemonic: str
 
 class NodeSet(NamedTuple):
@@ -59,10 +62,17 @@ class Mesh(NamedTuple):
     J: Any
     breaks: npt.NDArray[np.float64]
     kind: str
+    n_interior: npt.NDArray[np.int64]
+    alpha: float
+    beta: float
+    geometry: str
+    L: Any | None
+    g: npt.NDArray[np.float64] | None
 
 def mesh(breaks: npt.ArrayLike, n_interior: int | Sequence[int], kind: str,
-         alpha: float = 0.0, beta: float = 0.0) -> Mesh:
-    """Lobatto or Radau elements: nodes, sparse D1, D2, J (CSR) and weights W."""
+         alpha: float = 0.0, beta: float = 0.0, geometry: str | None = None) -> Mesh:
+    """Lobatto or Radau elements: nodes, sparse D1, D2, J (CSR) and weights W;
+    with a geometry, a symmetric body on [0, R] with its Laplacian L and surface row g."""
 
 def mesh_interp(M: Mesh, points: npt.ArrayLike, order: int = 0) -> Any:
     """The sparse (points.size, len(M.x)) interpolation or derivative matrix."""

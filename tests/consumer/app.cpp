@@ -31,14 +31,15 @@ int main() {
   expect(std::fabs(x[1] - s.nodes[1]) < 1e-15, "row routine");
 
   // A core entry: no allocation, a status instead of an exception.
-  double W[5], scratch[velm::quadrature_scratch(5)];
+  double W[5];
+  std::vector<double> scratch(velm::quadrature_scratch(5));
   const velm::Status st = velm::quadrature(x, {0.0, 0.0}, W, scratch);
   expect(st.ok() && W[2] > 0, "quadrature entry");
 
   try {
     velm::matrices(3, velm::Ends::both, {-1.0, 0.0});
     expect(false, "alpha = -1 accepted");
-  } catch (const velm::InvalidArgument& e) {
+  } catch (const velm::Error& e) {
     expect(std::string(e.what()) == "alpha must be finite and greater than -1, got -1", e.what());
     expect(e.code() == velm::Errc::bad_exponent, "error code");
   }

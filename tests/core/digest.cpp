@@ -44,7 +44,7 @@ void quadrature(int n, const double* x, double alpha, double beta, Hash& h) {
   h.add(found ? 1.0 : 0.0);
   h.add(t.data(), m);
   h.add(g.data(), m);
-  static double scratch[velm::quadrature_scratch(100)];
+  static std::vector<double> scratch(velm::quadrature_scratch(100));
   const velm::Status s = velm::quadrature({x, static_cast<std::size_t>(n)}, {alpha, beta},
                                           {W.data(), static_cast<std::size_t>(n)}, scratch);
   if (!s.ok()) W.fill(-static_cast<double>(s.code));
@@ -90,7 +90,8 @@ int main() {
 
             Hash p;
             static double A[100 * 100], B[100 * 100], L[7 * 100];
-            static double scratch[velm::matrices_scratch(100)];
+            static std::vector<double> scratch(
+                std::max(velm::matrices_scratch(100), velm::interp_scratch(100)));
             const std::size_t nt = static_cast<std::size_t>(n_total);
             Area y{};
             const velm::Status s = velm::matrices(n, velm::ends(wz != 0, wo != 0), {alpha, beta},
@@ -196,6 +197,67 @@ int main() {
         all.add(static_cast<double>(t.h));
         ++cases;
       }
+  // Meshes: Lobatto and Radau elements with and without exponents, the
+  // bodies on meshes, and the interpolation matrices of points on them.
+  struct MeshCase {
+    std::vector<double> breaks, counts;
+    velm::MeshKind kind;
+    velm::Exponents e;
+    velm::Geometry g;
+  };
+  const MeshCase meshes[] = {
+      {{0, 0.5, 1}, {3}, velm::MeshKind::lobatto, {}, velm::Geometry::none},
+      {{-1, 0.1, 0.7, 2.9}, {2, 5, 0}, velm::MeshKind::lobatto, {0.5, 1.5}, velm::Geometry::none},
+      {{0, 0.5, 1}, {3}, velm::MeshKind::radau, {0, 1}, velm::Geometry::none},
+      {{1e-3, 0.25, 4}, {1, 7}, velm::MeshKind::radau, {}, velm::Geometry::none},
+      {{0, 1}, {5}, velm::MeshKind::lobatto, {}, velm::Geometry::sphere},
+      {{0, 0.9, 0.99, 1}, {6, 4, 8}, velm::MeshKind::lobatto, {}, velm::Geometry::sphere},
+      {{0, 0.3, 2}, {3}, velm::MeshKind::lobatto, {1, 0}, velm::Geometry::cylinder},
+      {{0, 0.5, 0.8, 1}, {2, 3, 4}, velm::MeshKind::lobatto, {}, velm::Geometry::slab},
+  };
+  for (const MeshCase& c : meshes) {
+    velm::MeshTable table;
+    Hash t;
+    velm::Status s = velm::MeshTable::make(c.breaks, c.counts, c.kind, c.e, c.g, table);
+    t.add(-static_cast<double>(s.code));
+    if (s.ok()) {
+      const velm::MeshLayout l = velm::mesh_layout(table);
+      const std::size_t n = l.nodes;
+      std::vector<double> x(n), W(n), g(n), d1(l.nonzeros), d2(l.nonzeros), lv(l.nonzeros),
+          j(l.continuity_nonzeros), scratch(velm::mesh_scratch(table));
+      std::vector<std::int64_t> element(n), p1(n + 1), c1(l.nonzeros), p2(n + 1), c2(l.nonzeros),
+          pl(n + 1), cl(l.nonzeros), pj(l.continuity_rows + 1), cj(l.continuity_nonzeros);
+      const bool body = c.g != velm::Geometry::none;
+      s = velm::mesh(table,
+                     {x,
+                      element,
+                      {p1, c1, d1},
+                      {p2, c2, d2},
+                      {pj, cj, j},
+                      W,
+                      body ? velm::CsrSpan{pl, cl, lv} : velm::CsrSpan{},
+                      body ? std::span<double>(g) : std::span<double>{}},
+                     scratch);
+      t.add(-static_cast<double>(s.code));
+      for (const auto* v : {&x, &W, &g, &d1, &d2, &lv, &j})
+        t.add(v->data(), static_cast<int>(v->size()));
+      const double lo = c.breaks.front(), hi = c.breaks.back();
+      std::vector<double> points = {lo, hi, x[1], lo + 0.3 * (hi - lo), c.breaks[1]};
+      for (const int order : {0, 1, 2, 5}) {
+        std::size_t nz = 0;
+        s = velm::mesh_interp_layout(table, points, nz);
+        std::vector<double> v(nz), work(velm::mesh_interp_scratch(table, order));
+        std::vector<std::int64_t> rp(points.size() + 1), col(nz);
+        if (s.ok()) s = velm::mesh_interp(table, points, order, {rp, col, v}, work);
+        t.add(-static_cast<double>(s.code));
+        t.add(v.data(), static_cast<int>(v.size()));
+      }
+    }
+    std::printf("mesh %zu %d %d %.17g %.17g %016llx\n", c.breaks.size(), static_cast<int>(c.kind),
+                static_cast<int>(c.g), c.e.alpha, c.e.beta, static_cast<unsigned long long>(t.h));
+    all.add(static_cast<double>(t.h));
+    ++cases;
+  }
   std::printf("all %ld %016llx\n", cases, static_cast<unsigned long long>(all.h));
   return 0;
 }

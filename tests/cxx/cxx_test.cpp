@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <velm/check.hpp>
 #include <velm/velm.hpp>
 
 namespace {
@@ -70,9 +71,7 @@ const Refusal refusals[] = {
     {"negative count", [] { velm::node_set(-1, velm::Ends::none); }, velm::Errc::bad_count,
      "n_interior must be a count from 0 to 2147483647, got -1"},
     {"count overflows with the ends", [] { velm::node_set(2147483647, velm::Ends::both); },
-     velm::Errc::too_many_nodes,
-     "n_interior + with_zero + with_one must be at most 2147483647, got 2147483647 + 1 + 1 = "
-     "2147483649"},
+     velm::Errc::too_many_nodes, "n_interior must be at most 2147483645, got 2147483647"},
     {"alpha -1",
      [] {
        velm::matrices(3, velm::Ends::both, {-1, 0});
@@ -125,12 +124,8 @@ const Refusal refusals[] = {
        velm::interp(Vec{0, 1}, Vec{0.5}, -1);
      },
      velm::Errc::bad_order, "order must be an integer from 0 to 2147483647, got -1"},
-    {"no geometry",
-     [] {
-       velm::symmetric(3, static_cast<velm::Geometry>(4));
-     },
-     velm::Errc::bad_geometry,
-     "geometry must be 'slab', 'cylinder' or 'sphere', got '(not a Geometry)'"},
+    {"no geometry", [] { velm::symmetric(3, static_cast<velm::Geometry>(4)); },
+     velm::Errc::bad_geometry, "geometry must be 'slab', 'cylinder' or 'sphere', got '(no body)'"},
 };
 
 TEST(CheckedLayer, RefusesWithCodesAndZeroBasedPositions) {
@@ -151,7 +146,7 @@ TEST(CheckedLayer, NoConvergenceCarriesItsCode) {
   velm::Status s;
   s.code = velm::Errc::no_convergence;
   s.form = 2;
-  s.count[0] = 50;
+  s.expected = 50;
   s.alpha = 1e6;
   try {
     velm::raise_if_refused(s);
@@ -251,7 +246,8 @@ TEST(Rules, SymmetricBodiesIntegrationAndBarycentricWeights) {
 double apply_row(const velm::Csr& m, std::size_t i, const Vec& f) {
   double v = 0;
   for (std::int64_t k = m.row_ptr[i]; k < m.row_ptr[i + 1]; ++k)
-    v += m.values[static_cast<std::size_t>(k)] * f[static_cast<std::size_t>(m.col[static_cast<std::size_t>(k)])];
+    v += m.values[static_cast<std::size_t>(k)] *
+         f[static_cast<std::size_t>(m.col[static_cast<std::size_t>(k)])];
   return v;
 }
 

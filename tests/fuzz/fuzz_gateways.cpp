@@ -294,8 +294,7 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     auto shape = shapes.begin();
     for (auto it = want.begin(); it != want.end() && k < n_out; ++it, ++k, ++shape) {
       expect_shape(out[k], (*shape)[0], (*shape)[1]);
-      if (!same(got[k], (*it)->data(), static_cast<int>((*it)->size())))
-        fail(name);
+      if (!same(got[k], (*it)->data(), static_cast<int>((*it)->size()))) fail(name);
     }
   };
   if (f == 6) {
@@ -304,7 +303,8 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
       fail("velm_rule accepted an unknown kind");
     const int ni = count(args[1]);
     const velm::Ends ends = velm::ends_of(kind);
-    const std::size_t nt = static_cast<std::size_t>(ni + velm::left_nodes(ends) + velm::right_nodes(ends));
+    const std::size_t nt =
+        static_cast<std::size_t>(ni + velm::left_nodes(ends) + velm::right_nodes(ends));
     std::vector<double> xr(nt), W(nt), D1(nt * nt), D2(nt * nt), scratch(velm::rule_scratch(nt));
     const velm::Exponents e{args.size() > 2 ? first(args[2]) : 0.0,
                             args.size() > 3 ? first(args[3]) : 0.0};
@@ -347,7 +347,8 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     std::vector<double> r(f == 8 ? nn * nn : nn),
         work(velm::integration_scratch(nn) + velm::barycentric_scratch(nn));
     const velm::Status st =
-        f == 8 ? velm::integration(xs, interval_at(1), velm::MatrixView::column_major(r.data(), nn, nn), work)
+        f == 8 ? velm::integration(xs, interval_at(1),
+                                   velm::MatrixView::column_major(r.data(), nn, nn), work)
                : velm::barycentric(xs, r, work);
     if (!st.ok()) fail("accepted what the core refuses");
     if (f == 8)
@@ -429,7 +430,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     case 8:
-      args = {column(x.data(), nt), doubles({in.ConsumeFloatingPointInRange<double>(-1, 0.5), 1.0}, 1, 2)};
+      args = {column(x.data(), nt),
+              doubles({in.ConsumeFloatingPointInRange<double>(-1, 0.5), 1.0}, 1, 2)};
       break;
     case 9:
       args = {doubles(std::vector<double>(x.data(), x.data() + nt), 1, nt)};

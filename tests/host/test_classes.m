@@ -29,6 +29,10 @@ for f = {@velm1, @velm_matrices}
   name = func2str (fn);
   for k = 1:rows (cases)
     [v, id, part] = cases{k, :};
+    % Only the row functions have fixed storage; velm_matrices sizes its own.
+    if (strcmp (name, "velm_matrices") && strcmp (id, "tooManyNodes"))
+      continue;
+    end
     what = sprintf ("%s (%s (%s))", name, class (v), num2str (double (v)));
     if (isempty (id))
       out = cell (1, 4);

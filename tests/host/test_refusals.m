@@ -29,7 +29,7 @@ for f = {{@velm1, good1, 4, false, 5}, {@velm2, good2, 1, false, 5}, ...
          {@velm_interp, goodi, 1, true, 2}, {@velm_quadrature, goodq, 1, true, 3}, ...
          {@velm_rule, goodr, 4, true, 2}, {@velm_symmetric, goods, 4, true, 2}, ...
          {@velm_integration, {x, [0 1]}, 1, true, 1}, {@velm_barycentric, {x}, 1, true, 1}, ...
-         {@velm_mesh, {[0 0.5 1], [3 3], "lobatto", 0, 0}, 1, true, 3}}
+         {@velm_mesh, {[0 0.5 1], [3 3], "lobatto", 0, 0, "none"}, 1, true, 3}}
   [fn, args, nmax, one_call, required] = f{1}{:};
   name = func2str (fn);
   for n = 0:required - 1
@@ -45,6 +45,10 @@ for f = {{@velm1, good1, 4, false, 5}, {@velm2, good2, 1, false, 5}, ...
       end
     elseif (isscalar(args{k}))
       for b = 1:numel (bad_values)
+        % An optional value given as [] takes its default.
+        if (one_call && k > required && strcmp (bad_ids{b}, "emptyInput"))
+          continue;
+        end
         cases(end+1, :) = {fn, with(args, k, bad_values{b}), 1, [name ":" bad_ids{b}]};
       end
       if (one_call)
@@ -55,6 +59,11 @@ for f = {{@velm1, good1, 4, false, 5}, {@velm2, good2, 1, false, 5}, ...
     else
       for v = {{1}, single(x), int8(x), x > 0, complex(x), sparse(x), num2cell(x), "abcde", ...
                struct("a", x), @sin}
+        % Element counts are counts: any real numeric class reads as its values.
+        if (strcmp (name, "velm_mesh") && k == 2 && (isnumeric (v{1}) || islogical (v{1})) ...
+            && isreal (v{1}) && ! issparse (v{1}))
+          continue;
+        end
         cases(end+1, :) = {fn, with(args, k, v{1}), 1, [name ":badType"]};
       end
       if (! one_call)
@@ -104,7 +113,7 @@ for v = {2, -1, NaN, int8(-3)}
   cases(end+1, :) = {@velm_matrices, with(goodm, 2, v{1}), 1, "velm_matrices:badFlag"};
   cases(end+1, :) = {@velm_matrices, with(goodm, 3, v{1}), 1, "velm_matrices:badFlag"};
 end
-cases(end+1, :) = {@velm_matrices, {99, 1, 1, 0, 0}, 1, "velm_matrices:tooManyNodes"};
+cases(end+1, :) = {@velm_matrices, {2147483647, 1, 1, 0, 0}, 1, "velm_matrices:tooManyNodes"};
 for v = {-1, -1.5, -Inf, Inf, NaN, int8(-1), -5}
   cases(end+1, :) = {@velm_matrices, with(goodm, 4, v{1}), 1, "velm_matrices:badExponent"};
   cases(end+1, :) = {@velm_matrices, with(goodm, 5, v{1}), 1, "velm_matrices:badExponent"};
@@ -147,7 +156,10 @@ end
 for v = {[1 2 3], [1; 2; 3; 4], -1, NaN, [2 -1], []}
   cases(end+1, :) = {@velm_mesh, {[0 0.5 1], v{1}, "radau"}, 1, "velm_mesh:badCount"};
 end
-cases(end+1, :) = {@velm_mesh, {[0 1], 99, "lobatto"}, 1, "velm_mesh:tooManyNodes"};
+cases(end+1, :) = {@velm_mesh, {[0 1], 2.5, "lobatto"}, 1, "velm_mesh:badCount"};
+cases(end+1, :) = {@velm_mesh, {[0 1], 3, "radau", 0, 0, "sphere"}, 1, "velm_mesh:badGeometry"};
+cases(end+1, :) = {@velm_mesh, {[0.5 1], 3, "lobatto", 0, 0, "sphere"}, 1, "velm_mesh:badBreaks"};
+cases(end+1, :) = {@velm_mesh, {[0 1], 3, "lobatto", 0, 0, "ball"}, 1, "velm_mesh:badGeometry"};
 cases(end+1, :) = {@velm_mesh, {[0 0.5; 0.7 1], 3, "lobatto"}, 1, "velm_mesh:notVector"};
 for v = {"gauss", "", "radau-right"}
   cases(end+1, :) = {@velm_mesh, {[0 1], 3, v{1}}, 1, "velm_mesh:badKind"};
@@ -180,10 +192,12 @@ end
 cases(end+1, :) = {@velm_mesh_interp, {[mesh mesh], 0.5}, 1, "velm_mesh_interp:badType"};
 cases(end+1, :) = {@velm_mesh_interp, {mesh}, 1, "velm_mesh_interp:tooFewInputs"};
 cases(end+1, :) = {@velm_mesh_interp, {mesh, 0.5, 1, 2}, 1, "velm_mesh_interp:tooManyInputs"};
-cases(end+1, :) = {@velm_rule, {"lobatto", 99}, 1, "velm_rule:tooManyNodes"};
+cases(end+1, :) = {@velm_rule, {"lobatto", 2147483647}, 1, "velm_rule:tooManyNodes"};
+cases(end+1, :) = {@velm_rule, {"lobatto", 2.5}, 1, "velm_rule:badCount"};
 cases(end+1, :) = {@velm_rule, {"gauss", -1}, 1, "velm_rule:badCount"};
 cases(end+1, :) = {@velm_rule, {"gauss", 3, -1}, 1, "velm_rule:badExponent"};
-cases(end+1, :) = {@velm_symmetric, {100, "slab"}, 1, "velm_symmetric:tooManyNodes"};
+cases(end+1, :) = {@velm_symmetric, {2147483647, "slab"}, 1, "velm_symmetric:tooManyNodes"};
+cases(end+1, :) = {@velm_symmetric, {1.5, "slab"}, 1, "velm_symmetric:badCount"};
 cases(end+1, :) = {@velm_symmetric, {3, "slab", -1}, 1, "velm_symmetric:badExponent"};
 
 % Node lists: too many, repeated, not finite, not a vector.
@@ -191,12 +205,10 @@ for fn = {@velm_interp, @velm_quadrature, @velm_integration, @velm_barycentric}
   name = func2str (fn{1});
   args = {goodi, goodq, {x, [0 1]}, {x}}{find (strcmp (name, {"velm_interp", ...
           "velm_quadrature", "velm_integration", "velm_barycentric"}))};
-  for v = {(1:101) / 101, [0 0.5 0], [0.2 0.2], [0 NaN 1], [0 Inf], [-Inf 1], ...
+  for v = {[0 0.5 0], [0.2 0.2], [0 NaN 1], [0 Inf], [-Inf 1], ...
            [0 0.5; 0.7 1], zeros(2, 2, 2) + reshape(1:8, 2, 2, 2), [-0 0]}
     id = "badNodes";
-    if (numel (v{1}) > 100)
-      id = "tooManyNodes";
-    elseif (size (v{1}, 1) > 1 && size (v{1}, 2) > 1 || ndims (v{1}) > 2)
+    if (size (v{1}, 1) > 1 && size (v{1}, 2) > 1 || ndims (v{1}) > 2)
       id = "notVector";
     end
     cases(end+1, :) = {fn{1}, with(args, 1, v{1}), 1, [name ":" id]};
@@ -224,7 +236,11 @@ end
 messages = {@() velm_matrices (3, 1, 1, -1, 0), "velm_matrices: alpha must be finite and greater than -1, got -1";
             @() velm_interp ([0 0.5 0], 1), "velm_interp: nodes must be distinct, got 0 at positions 1 and 3";
             @() velm_quadrature ([0 NaN], 0, 0), "velm_quadrature: nodes must be finite, got NaN at position 2";
-            @() velm_interp (1:101, 1), "velm_interp: nodes must have at most 100 elements, got 101";
+            @() velm_rule ("lobatto", 2147483647), "velm_rule: n_interior must be at most 2147483645, got 2147483647";
+            @() velm_rule ("lobatto", 2.5), "velm_rule: n_interior must be an integer from 0 to 2147483647, got 2.5";
+            @() velm_mesh ([0 1], 3, "radau", 0, 0, "sphere"), "velm_mesh: geometry needs a lobatto mesh, got a radau one";
+            @() velm_mesh ([0.5 1], 3, "lobatto", 0, 0, "sphere"), "velm_mesh: breaks must start at 0, the centre of the body, got 0.5";
+            @() velm_rule (["gau" char(0) "ss"], 2), "velm_rule: kind must be 'gauss', 'radau-left', 'radau-right' or 'lobatto', got 'gau?ss'";
             @() velm_matrices ([1 2], 0, 0, 0, 0), "velm_matrices: n_interior must be a single value, got a 1x2 array";
             @() velm1 (4, 1, 0, -1, -1), "velm1: the zeros found for alpha = -1, beta = -1 are not 4 increasing values inside (0, 1): zero 1 is NaN; zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
             @() velm1 (5, 0, 0, 1e5, 0), "velm1: the zeros found for alpha = 100000, beta = 0 are not 5 increasing values inside (0, 1): zero 4 is 7.085169300039239e-05; velm1's search is reliable for exponents of moderate size only; velm_matrices finds these zeros for exponents up to 500";

@@ -28,7 +28,7 @@ mxArray* column(const std::vector<double>& v, int n) {
 }
 
 double d1s[101], d2s[101], d3s[101], xs[101], ws[101];
-double scratch[velm::quadrature_scratch(100)];
+std::vector<double> scratch(velm::quadrature_scratch(100));
 
 void copy_in(const mxArray* a, int n, double* to) {
   const double* from = mxGetPr(a);
@@ -115,7 +115,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       plhs[0] = mxCreateDoubleMatrix(m, n, mxREAL);
       // An optional fourth input: the derivative order.
       const int order = nrhs > 3 ? static_cast<int>(mxGetScalar(prhs[3])) : 0;
-      static double derivative_scratch[velm::interp_scratch(100, 100)];
+      std::vector<double> derivative_scratch(
+          velm::interp_scratch(n, static_cast<std::size_t>(order)));
       const velm::Status s =
           velm::interp({mxGetPr(prhs[1]), n}, {mxGetPr(prhs[2]), m}, order,
                        velm::MatrixView::column_major(mxGetPr(plhs[0]), m, n), derivative_scratch);

@@ -72,3 +72,10 @@ for k = 1:2
     end
   end
 end
+% Bodies on meshes, with their Laplacian and surface row.
+for g = {"slab", "sphere"}
+  M = velm_mesh ([0 0.4 0.9 1], [3 2 4], "lobatto", 0, 0, g{1});
+  put (M.x); put (M.element - 1); put (full (M.D1) + 0); put (full (M.D2) + 0); put (M.W);
+  put (full (M.J) + 0); put (full (M.L) + 0); put (M.g);
+  put (full (velm_mesh_interp (M, [0 0.05 0.1 0.6 1], 1)) + 0);
+end

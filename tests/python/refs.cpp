@@ -127,38 +127,61 @@ int main(int argc, char** argv) {
             m.values[static_cast<std::size_t>(k)] + 0.0;  // scipy's dense form has no -0
     return d;
   };
+  const auto mesh_refs = [&](const velm::MeshTable& table) {
+    const velm::MeshLayout l = velm::mesh_layout(table);
+    const bool body = table.geometry() != velm::Geometry::none;
+    const std::size_t n = l.nodes;
+    std::vector<double> x(n), W(n), g(n), v1(l.nonzeros), v2(l.nonzeros), vl(l.nonzeros),
+        vj(l.continuity_nonzeros);
+    std::vector<std::int64_t> el(n), p1(n + 1), c1(l.nonzeros), p2(n + 1), c2(l.nonzeros),
+        pl(n + 1), cl(l.nonzeros), pj(l.continuity_rows + 1), cj(l.continuity_nonzeros);
+    std::vector<double> scratch(velm::mesh_scratch(table));
+    const velm::CsrSpan D1{p1, c1, v1}, D2{p2, c2, v2}, J{pj, cj, vj}, Lb{pl, cl, vl};
+    velm::Status s = velm::mesh(table,
+                                {x, el, D1, D2, J, W, body ? Lb : velm::CsrSpan{},
+                                 body ? std::span<double>(g) : std::span<double>{}},
+                                scratch);
+    if (!s.ok()) refused(s);
+    put(x);
+    put(std::vector<double>(el.begin(), el.end()));
+    put(dense(D1, n, n));
+    put(dense(D2, n, n));
+    put(W);
+    put(dense(J, l.continuity_rows, n));
+    if (body) {
+      put(dense(Lb, n, n));
+      put(g);
+    }
+    const std::vector<double> points = {0, 0.05, 0.1, 0.6, 1};
+    std::size_t nonzeros = 0;
+    s = velm::mesh_interp_layout(table, points, nonzeros);
+    if (!s.ok()) refused(s);
+    std::vector<double> vi(nonzeros), is(velm::mesh_interp_scratch(table, 1));
+    std::vector<std::int64_t> pi(points.size() + 1), ci(nonzeros);
+    const velm::CsrSpan L{pi, ci, vi};
+    s = velm::mesh_interp(table, points, 1, L, is);
+    if (!s.ok()) refused(s);
+    put(dense(L, points.size(), n));
+  };
   const std::vector<double> breaks = {0, 0.1, 0.35, 1};
   const std::vector<std::vector<double>> counts = {{3}, {1, 4, 2}};
   for (const velm::MeshKind kind : {velm::MeshKind::lobatto, velm::MeshKind::radau})
     for (const auto& c : counts)
       for (const auto& ab : {std::array<double, 2>{0, 0}, std::array<double, 2>{0.5, 1.5}}) {
-        velm::MeshLayout l;
-        velm::Status s = velm::mesh_layout(breaks, c, kind, 100, l);
+        velm::MeshTable table;
+        velm::Status s =
+            velm::MeshTable::make(breaks, c, kind, {ab[0], ab[1]}, velm::Geometry::none, table);
         if (!s.ok()) refused(s);
-        const std::size_t n = l.nodes;
-        std::vector<double> x(n), W(n), v1(l.nonzeros), v2(l.nonzeros), vj(l.continuity_nonzeros);
-        std::vector<std::int64_t> el(n), p1(n + 1), c1(l.nonzeros), p2(n + 1), c2(l.nonzeros),
-            pj(l.continuity_rows + 1), cj(l.continuity_nonzeros);
-        std::vector<double> scratch(velm::mesh_scratch(l.largest_element));
-        const velm::CsrSpan D1{p1, c1, v1}, D2{p2, c2, v2}, J{pj, cj, vj};
-        s = velm::mesh(breaks, c, kind, {ab[0], ab[1]}, {x, el, D1, D2, J, W}, scratch);
-        if (!s.ok()) refused(s);
-        put(x);
-        put(std::vector<double>(el.begin(), el.end()));
-        put(dense(D1, n, n));
-        put(dense(D2, n, n));
-        put(W);
-        put(dense(J, l.continuity_rows, n));
-        const std::vector<double> points = {0, 0.05, 0.1, 0.6, 1};
-        velm::MeshInterpLayout li;
-        s = velm::mesh_interp_layout(x, el, points, li);
-        if (!s.ok()) refused(s);
-        std::vector<double> vl(li.nonzeros), is(velm::mesh_interp_scratch(li.largest_element));
-        std::vector<std::int64_t> pl(points.size() + 1), cl(li.nonzeros);
-        const velm::CsrSpan L{pl, cl, vl};
-        s = velm::mesh_interp(x, el, points, 1, L, is);
-        if (!s.ok()) refused(s);
-        put(dense(L, points.size(), n));
+        mesh_refs(table);
       }
+  // Bodies on meshes: their Laplacian and surface row as well.
+  for (const velm::Geometry g : {velm::Geometry::slab, velm::Geometry::sphere}) {
+    velm::MeshTable table;
+    const std::vector<double> body = {0, 0.4, 0.9, 1}, body_counts = {3, 2, 4};
+    const velm::Status s =
+        velm::MeshTable::make(body, body_counts, velm::MeshKind::lobatto, {}, g, table);
+    if (!s.ok()) refused(s);
+    mesh_refs(table);
+  }
   return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -55,15 +55,19 @@ def toolkit_results(n, kind, a, b, iv):
     return [np.asarray(v).ravel(order="F") for v in out]
 
 
-MESHES = [(kind, c, a, b) for kind in ["lobatto", "radau"] for c in [3, [1, 4, 2]]
-          for a, b in [(0.0, 0.0), (0.5, 1.5)]]
+MESHES = ([([0, 0.1, 0.35, 1], kind, c, a, b, None) for kind in ["lobatto", "radau"]
+           for c in [3, [1, 4, 2]] for a, b in [(0.0, 0.0), (0.5, 1.5)]]
+          + [([0, 0.4, 0.9, 1], "lobatto", [3, 2, 4], 0.0, 0.0, g) for g in ["slab", "sphere"]])
 
 
-def mesh_results(kind, counts, a, b):
-    M = velm.mesh([0, 0.1, 0.35, 1], counts, kind, a, b)
+def mesh_results(breaks, kind, counts, a, b, geometry):
+    M = velm.mesh(breaks, counts, kind, a, b, geometry=geometry)
     L = velm.mesh_interp(M, [0, 0.05, 0.1, 0.6, 1], 1)
     out = [M.x, M.element.astype(np.float64), M.D1.toarray() + 0.0, M.D2.toarray() + 0.0, M.W,
-           M.J.toarray() + 0.0, L.toarray() + 0.0]
+           M.J.toarray() + 0.0]
+    if geometry is not None:
+        out += [M.L.toarray() + 0.0, M.g]
+    out.append(L.toarray() + 0.0)
     return [np.asarray(v).ravel(order="F") for v in out]
 
 

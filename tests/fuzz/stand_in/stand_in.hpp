@@ -13,7 +13,7 @@ struct mxArray {
   mxClassID class_id = mxDOUBLE_CLASS;
   std::size_t rows = 0, cols = 0;
   bool complex = false, sparse = false;
-  std::vector<unsigned char> data;  // rows * cols elements of the class's size
+  std::vector<unsigned char> data;   // rows * cols elements of the class's size
   mutable std::size_t dims[2] = {};  // filled by mxGetDimensions
 };
 
