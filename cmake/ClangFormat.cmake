@@ -1,7 +1,8 @@
 # Checks that velm's C++ files are laid out as clang-format and the
 # .clang-format at the top of SOURCE have them; with -DFIX=ON rewrites them.
 #   cmake -DSOURCE=<repo> [-DCLANG_FORMAT=<program>] [-DFIX=ON] -P ClangFormat.cmake
-# The files: in a git checkout the tracked ones, else every one found.
+# The files: in a git checkout the tracked ones and the new ones not yet
+# added (but not the ignored), else every one found.
 set(dirs src include matlab python tests bench examples)
 set(extensions cpp cc cxx hpp hh hxx h)
 if(NOT SOURCE)
@@ -31,7 +32,8 @@ if(top STREQUAL SOURCE)
       list(APPEND pathspecs "${dir}/*.${ext}")
     endforeach()
   endforeach()
-  execute_process(COMMAND ${GIT} -c core.quotePath=false ls-files -- ${pathspecs}
+  execute_process(COMMAND ${GIT} -c core.quotePath=false ls-files --cached --others
+                          --exclude-standard -- ${pathspecs}
                   WORKING_DIRECTORY "${SOURCE}" OUTPUT_VARIABLE listed
                   COMMAND_ERROR_IS_FATAL ANY)
   string(REGEX MATCHALL "[^\n]+" listed "${listed}")

@@ -14,53 +14,45 @@ namespace {
 char id_buffer[64];
 char text_buffer[message_capacity];
 
-bool is_numeric_class(mxClassID c) {
-  switch (c) {
-    case mxDOUBLE_CLASS:
-    case mxSINGLE_CLASS:
-    case mxINT8_CLASS:
-    case mxUINT8_CLASS:
-    case mxINT16_CLASS:
-    case mxUINT16_CLASS:
-    case mxINT32_CLASS:
-    case mxUINT32_CLASS:
-    case mxINT64_CLASS:
-    case mxUINT64_CLASS:
-    case mxLOGICAL_CLASS:
-      return true;
-    default:
-      return false;
-  }
+// Element i of host data of element type T, as a double.
+template <class T>
+double as_double(const void* data, std::size_t i) {
+  return static_cast<double>(static_cast<const T*>(data)[i]);
 }
+
+// A logical element is 1 or 0, whatever byte holds it.
+double logical_as_double(const void* data, std::size_t i) {
+  return static_cast<const mxLogical*>(data)[i] ? 1.0 : 0.0;
+}
+
+// The numeric and logical classes other than double, each with the reader
+// of its elements.
+struct ClassReader {
+  mxClassID id;
+  double (*read)(const void* data, std::size_t i);
+};
+constexpr ClassReader readers[] = {
+    {mxSINGLE_CLASS, as_double<float>},         {mxINT8_CLASS, as_double<std::int8_t>},
+    {mxUINT8_CLASS, as_double<std::uint8_t>},   {mxINT16_CLASS, as_double<std::int16_t>},
+    {mxUINT16_CLASS, as_double<std::uint16_t>}, {mxINT32_CLASS, as_double<std::int32_t>},
+    {mxUINT32_CLASS, as_double<std::uint32_t>}, {mxINT64_CLASS, as_double<std::int64_t>},
+    {mxUINT64_CLASS, as_double<std::uint64_t>}, {mxLOGICAL_CLASS, logical_as_double}};
+
+// The reader of class c, or nullptr when c is double or not numeric.
+const ClassReader* reader_of(mxClassID c) {
+  for (const ClassReader& r : readers)
+    if (r.id == c) return &r;
+  return nullptr;
+}
+
+bool is_numeric_class(mxClassID c) { return c == mxDOUBLE_CLASS || reader_of(c) != nullptr; }
 
 // Element i of a non-empty real full numeric or logical array of class c.
 double element_at(const mxArray* a, mxClassID c, std::size_t i) {
   if (c == mxDOUBLE_CLASS) return i == 0 ? get_scalar(a) : get_pr(a)[i];
-  const void* p = mxGetData(a);
-  switch (c) {
-    case mxSINGLE_CLASS:
-      return static_cast<const float*>(p)[i];
-    case mxINT8_CLASS:
-      return static_cast<const std::int8_t*>(p)[i];
-    case mxUINT8_CLASS:
-      return static_cast<const std::uint8_t*>(p)[i];
-    case mxINT16_CLASS:
-      return static_cast<const std::int16_t*>(p)[i];
-    case mxUINT16_CLASS:
-      return static_cast<const std::uint16_t*>(p)[i];
-    case mxINT32_CLASS:
-      return static_cast<const std::int32_t*>(p)[i];
-    case mxUINT32_CLASS:
-      return static_cast<const std::uint32_t*>(p)[i];
-    case mxINT64_CLASS:
-      return static_cast<double>(static_cast<const std::int64_t*>(p)[i]);
-    case mxUINT64_CLASS:
-      return static_cast<double>(static_cast<const std::uint64_t*>(p)[i]);
-    case mxLOGICAL_CLASS:
-      return static_cast<const mxLogical*>(p)[i] ? 1.0 : 0.0;
-    default:
-      return 0.0;  // not reached: the class was checked
-  }
+  // Never null here: the class was checked.
+  const ClassReader* r = reader_of(c);
+  return r != nullptr ? r->read(mxGetData(a), i) : 0.0;
 }
 
 // "2x3x4": the dimensions of a, in a fixed buffer.
@@ -178,9 +170,11 @@ std::span<const double> Call::read_numbers(int k) const {
   return {v, n};
 }
 
-int Call::read_whole_count(int k) {
+int Call::read_whole_count(int k, int limit) {
   int n = 0;
-  require(check::whole_count(name(k), read_scalar(k), 0, n));
+  const double v = read_scalar(k);
+  require(check::whole_count(name(k), v, 0, n));
+  require(check::total(name(k), v, limit, n));
   return n;
 }
 

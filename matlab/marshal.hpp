@@ -24,6 +24,13 @@ namespace velm::host {
 
 // The most nodes the row functions' fixed storage holds.
 inline constexpr int work_capacity = 100;
+// The most nodes of a set whose dense n x n outputs a function forms (128
+// MiB a matrix), so that a mistyped count is refused rather than handed to
+// the host as a request for gigabytes; meshes take larger problems sparse.
+inline constexpr int dense_capacity = 4096;
+// The most nodes of one mesh element: a mesh's sparse operators hold each
+// element's dense blocks, and larger problems take more elements.
+inline constexpr int element_capacity = 1000;
 
 // Module-lifetime vector storage: zero at load, never cleared between calls.
 struct WorkArea {
@@ -42,32 +49,49 @@ enum class Kind {
 };
 
 struct Input {
-  const char* name;
-  Kind kind;
+  const char* name = nullptr;
+  Kind kind = Kind::scalar;
 };
+
+// An input of each kind, by name, as a Signature lists them.
+constexpr Input scalar(const char* name) { return {name, Kind::scalar}; }
+constexpr Input value(const char* name) { return {name, Kind::value}; }
+constexpr Input vector(const char* name) { return {name, Kind::vector}; }
+constexpr Input numbers(const char* name) { return {name, Kind::numbers}; }
+constexpr Input text(const char* name) { return {name, Kind::text}; }
+constexpr Input record(const char* name) { return {name, Kind::record}; }
 
 // Most inputs and outputs any host function has.
 inline constexpr int max_inputs = 10;
 inline constexpr int max_outputs = 4;
 
-// What a host function takes and gives: the first `required` inputs must be
-// given, the rest may be left out.
+// What a host function takes and gives: at most `max_outputs` outputs, the
+// inputs that must be given in order, then those that may be left out.
 struct Signature {
   const char* function;
-  const Input* inputs;
-  int n_inputs;
+  Input inputs[max_inputs] = {};
+  int n_inputs = 0;
   int max_outputs;
   int required;
 
   template <int N>
-  constexpr Signature(const char* function_, const Input (&inputs_)[N], int max_outputs_,
-                      int required_ = N)
-      : function(function_),
-        inputs(inputs_),
-        n_inputs(N),
-        max_outputs(max_outputs_),
-        required(required_) {
+  constexpr Signature(const char* function_, int max_outputs_, const Input (&required_)[N])
+      : function(function_), max_outputs(max_outputs_), required(N) {
+    append(required_);
+  }
+  template <int N, int M>
+  constexpr Signature(const char* function_, int max_outputs_, const Input (&required_)[N],
+                      const Input (&optional)[M])
+      : Signature(function_, max_outputs_, required_) {
+    static_assert(N + M <= host::max_inputs, "more inputs than a call can hold");
+    append(optional);
+  }
+
+ private:
+  template <int N>
+  constexpr void append(const Input (&list)[N]) {
     static_assert(N <= host::max_inputs, "more inputs than a call can hold");
+    for (const Input& in : list) inputs[n_inputs++] = in;
   }
 };
 
@@ -90,8 +114,8 @@ class Call {
   }
   // A count from 0 to `limit` (truncated, as the row functions read counts).
   int read_count(int k, int limit);
-  // A count that must be an integer, of any numeric class.
-  int read_whole_count(int k);
+  // A count that must be an integer, of any numeric class, at most `limit`.
+  int read_whole_count(int k, int limit);
   // The values of a numbers input, of any class, as doubles in host memory.
   std::span<const double> read_numbers(int k) const;
   // A derivative order, an integer >= 0; 0 when not given.

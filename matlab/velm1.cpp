@@ -1,22 +1,13 @@
 // velm1(n_interior, with_zero, with_one, alpha, beta) -> [deriv1, deriv2, deriv3, nodes]
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"n_interior", Kind::scalar},
-                            {"with_zero", Kind::scalar},
-                            {"with_one", Kind::scalar},
-                            {"alpha", Kind::scalar},
-                            {"beta", Kind::scalar}};
-constexpr Signature signature{"velm1", inputs, 4};
-
-WorkArea area[4];  // deriv1, deriv2, deriv3, nodes
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm1", 4,
+                                       {scalar("n_interior"), scalar("with_zero"),
+                                        scalar("with_one"), scalar("alpha"), scalar("beta")});
+  static WorkArea area[4];  // deriv1, deriv2, deriv3, nodes
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const velm::check::NodeCounts n = call.read_node_counts(1, work_capacity);
   const double alpha = call.read_scalar(4);

@@ -48,8 +48,7 @@
 %
 %   See also: velm_matrices, velm2, velm3.
 function varargout = velm1 (varargin)
-  error ('velm1:noModule', ...
-         'velm1: the compiled module velm1.mex was not found beside velm1.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

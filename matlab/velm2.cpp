@@ -1,22 +1,13 @@
 // velm2(dim, n_total, point, nodes, deriv1) -> weights
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"dim", Kind::scalar},
-                            {"n_total", Kind::scalar},
-                            {"point", Kind::scalar},
-                            {"nodes", Kind::vector},
-                            {"deriv1", Kind::vector}};
-constexpr Signature signature{"velm2", inputs, 1};
-
-WorkArea area[3];  // nodes, deriv1, weights
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature(
+      "velm2", 1,
+      {scalar("dim"), scalar("n_total"), scalar("point"), vector("nodes"), vector("deriv1")});
+  static WorkArea area[3];  // nodes, deriv1, weights
   Call call(signature, nlhs, plhs, nrhs, prhs);
   call.read_scalar(1);  // dim: read and ignored
   const int n_total = call.read_total(2);

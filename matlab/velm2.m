@@ -27,8 +27,7 @@
 %
 %   See also: velm_interp, velm1, velm3.
 function varargout = velm2 (varargin)
-  error ('velm2:noModule', ...
-         'velm2: the compiled module velm2.mex was not found beside velm2.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!assert (velm2 (2, 2, 0.25, [0; 1], [-1; 1]), [0.75; 0.25])

@@ -2,22 +2,15 @@
 //       deriv1, deriv2, deriv3, nodes) -> weights
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"dim", Kind::scalar},        {"n_interior", Kind::scalar},
-                            {"with_zero", Kind::scalar},  {"with_one", Kind::scalar},
-                            {"node_index", Kind::scalar}, {"weight_kind", Kind::scalar},
-                            {"deriv1", Kind::vector},     {"deriv2", Kind::vector},
-                            {"deriv3", Kind::vector},     {"nodes", Kind::vector}};
-constexpr Signature signature{"velm3", inputs, 1};
-
-WorkArea area[5];  // deriv1, deriv2, deriv3, nodes, weights
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature(
+      "velm3", 1,
+      {scalar("dim"), scalar("n_interior"), scalar("with_zero"), scalar("with_one"),
+       scalar("node_index"), scalar("weight_kind"), vector("deriv1"), vector("deriv2"),
+       vector("deriv3"), vector("nodes")});
+  static WorkArea area[5];  // deriv1, deriv2, deriv3, nodes, weights
   Call call(signature, nlhs, plhs, nrhs, prhs);
   call.read_scalar(1);  // dim: read and ignored
   const velm::check::NodeCounts n = call.read_node_counts(2, work_capacity);

@@ -39,8 +39,7 @@
 %
 %   See also: velm_matrices, velm_quadrature, velm1, velm2.
 function varargout = velm3 (varargin)
-  error ('velm3:noModule', ...
-         'velm3: the compiled module velm3.mex was not found beside velm3.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

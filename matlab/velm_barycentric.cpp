@@ -1,16 +1,10 @@
 // velm_barycentric(nodes) -> w, in the shape of nodes, the largest magnitude 1
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"nodes", Kind::vector}};
-constexpr Signature signature{"velm_barycentric", inputs, 1};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_barycentric", 1, {vector("nodes")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> x = call.read_list(1);
   double* w = call.output(1, call.rows(1), call.cols(1));

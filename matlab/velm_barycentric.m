@@ -21,8 +21,7 @@
 %
 %   See also: velm_interp, velm_rule.
 function varargout = velm_barycentric (varargin)
-  error ('velm_barycentric:noModule', ...
-         'velm_barycentric: the compiled module velm_barycentric.mex was not found beside velm_barycentric.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!assert (velm_barycentric (cos (pi * (0:4) / 4)), [0.5 -1 1 -1 0.5], 4 * eps)

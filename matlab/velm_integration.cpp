@@ -1,16 +1,11 @@
 // velm_integration(nodes, interval) -> Q, numel(nodes) x numel(nodes)
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"nodes", Kind::vector}, {"interval", Kind::vector}};
-constexpr Signature signature{"velm_integration", inputs, 1, 1};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_integration", 1, {vector("nodes")},
+                                       {vector("interval")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> x = call.read_list(1);
   const velm::Interval iv = call.read_interval(2);

@@ -23,8 +23,7 @@
 %
 %   See also: velm_rule, velm_interp, velm_quadrature.
 function varargout = velm_integration (varargin)
-  error ('velm_integration:noModule', ...
-         'velm_integration: the compiled module velm_integration.mex was not found beside velm_integration.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

@@ -2,17 +2,11 @@
 // interpolant's order-th derivative (0 if not given) at the points
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {
-    {"nodes", Kind::vector}, {"points", Kind::vector}, {"order", Kind::value}};
-constexpr Signature signature{"velm_interp", inputs, 1, 2};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_interp", 1, {vector("nodes"), vector("points")},
+                                       {value("order")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> x = call.read_list(1);
   const std::span<const double> points = call.read_array(2);

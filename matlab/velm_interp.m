@@ -32,8 +32,7 @@
 %
 %   See also: velm_rule, velm_integration, velm_barycentric, velm_matrices, velm2.
 function varargout = velm_interp (varargin)
-  error ('velm_interp:noModule', ...
-         'velm_interp: the compiled module velm_interp.mex was not found beside velm_interp.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!assert (velm_interp ([0 1], [0.25 0.5]), [0.75 0.25; 0.5 0.5])

@@ -46,8 +46,7 @@
 %
 %   See also: velm_rule, velm_symmetric, velm_interp, velm_quadrature, velm1, velm3.
 function varargout = velm_matrices (varargin)
-  error ('velm_matrices:noModule', ...
-         'velm_matrices: the compiled module velm_matrices.mex was not found beside velm_matrices.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

@@ -5,18 +5,12 @@
 #include "mesh_struct.hpp"
 #include "sparse.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"breaks", Kind::vector}, {"n_interior", Kind::numbers},
-                            {"kind", Kind::text},     {"alpha", Kind::value},
-                            {"beta", Kind::value},    {"geometry", Kind::text}};
-constexpr Signature signature{"velm_mesh", inputs, 1, 3};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_mesh", 1,
+                                       {vector("breaks"), numbers("n_interior"), text("kind")},
+                                       {value("alpha"), value("beta"), text("geometry")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> breaks = call.read_list(1);
   const std::span<const double> counts = call.read_numbers(2);
@@ -25,7 +19,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const velm::Geometry geometry =
       call.given(6) ? call.read_choice<velm::Geometry>(6, geometry_name) : velm::Geometry::none;
   velm::MeshTable table;
-  call.require(velm::MeshTable::make(breaks, counts, kind, e, geometry, table));
+  call.require(velm::MeshTable::make(breaks, counts, kind, e, geometry, table, element_capacity));
   call.adopt(1, mesh_struct(call, table));
   call.finish();
 }

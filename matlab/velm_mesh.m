@@ -1,6 +1,7 @@
 % VELM_MESH  Collocation on finite elements: a mesh with sparse global operators.
 %
 %   M = velm_mesh (breaks, n_interior, kind, alpha, beta)
+%   M = velm_mesh (breaks, n_interior, 'lobatto', alpha, beta, geometry)
 %
 %   Builds a mesh of elements between the breaks, each holding a Lobatto or
 %   right Radau rule, and returns a struct with
@@ -12,6 +13,11 @@
 %     J        for 'lobatto', the sparse continuity rows; for 'radau' 0 rows
 %     breaks   the breaks, a column
 %     kind     'lobatto' or 'radau'
+%     n_interior, alpha, beta, geometry
+%              the table the mesh was made from (n_interior one per element),
+%              which velm_mesh_interp reads back
+%     L, g     on a body: its Laplacian (sparse) and the slope row at the
+%              surface; [] otherwise
 %
 %   'lobatto' is for boundary-value problems: neighbouring elements share
 %   their end nodes. A row of D1 or D2 at a node inside an element, or at
@@ -30,14 +36,29 @@
 %   collocation points per element (n_interior + 1) the values at the
 %   element ends converge as h^(2n - 1).
 %
+%   With a geometry, 'slab', 'cylinder' or 'sphere', the mesh is a
+%   symmetric body on [0, R] (breaks from 0 to R): its first element is the
+%   centre on even polynomials in x, as velm_symmetric builds it (its
+%   n_interior nodes and its right end; the centre x = 0 is no node). L is
+%   the body's Laplacian x^(1-a) (x^(a-1) y')' (a = 1, 2, 3): each element's
+%   own rows inside it and, at a break, the balance of the flux across it
+%   (the two elements' rows weighted by their volume weights, plus the jump
+%   of the slope), so that L * y = r(y) holds at every node but the last,
+%   the surface, where the user's condition goes. W then gives the volume
+%   average (its weights sum to 1) and g * y the slope at R. One element on
+%   [0, 1] gives velm_symmetric's nodes, L, g and W bit for bit.
+%
 %   Inputs:
 %     breaks      the element ends, finite and increasing, two or more
-%     n_interior  free nodes per element: one count for all, or one each
-%                 (each element holds at most 100 nodes with its ends)
+%     n_interior  free nodes per element: one count for all, or one each,
+%                 integers of any numeric class (each element holds at most
+%                 1000 nodes with its ends)
 %     kind        'lobatto' or 'radau' (any case)
 %     alpha, beta the exponents of each element's rule,
 %                 ((b - x)/h)^alpha ((x - a)/h)^beta, finite and > -1
-%                 (default 0): they place the nodes; W integrates f dx
+%                 (default 0, also for []): they place the nodes; W
+%                 integrates f dx; the centre element of a body takes alpha
+%     geometry    'none' (the default), 'slab', 'cylinder' or 'sphere'
 %
 %   Each element's operators are its rule's on [0, 1] scaled by its length.
 %
@@ -49,10 +70,17 @@
 %     y = S \ [1; zeros(n - 2, 1); cosh(2)];
 %     max (abs (y - cosh (M.x)))
 %
-%   See also: velm_mesh_interp, velm_rule.
+%   Example: a catalyst sphere at Thiele modulus 500, first-order kinetics
+%     M = velm_mesh ([0 0.9 0.96 0.98 0.99 0.995 0.998 0.9995 1], 8, ...
+%                    'lobatto', 0, 0, 'sphere');
+%     n = numel (M.x);  A = M.L - 500^2 * speye (n);
+%     A(n, :) = 0;  A(n, n) = 1;            % c = 1 at the surface
+%     c = A \ [zeros(n - 1, 1); 1];
+%     eta = M.W' * c                        % 3 (phi coth phi - 1) / phi^2
+%
+%   See also: velm_mesh_interp, velm_rule, velm_symmetric.
 function varargout = velm_mesh (varargin)
-  error ('velm_mesh:noModule', ...
-         'velm_mesh: the compiled module velm_mesh.mex was not found beside velm_mesh.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test
@@ -78,3 +106,10 @@ end
 %!error id=velm_mesh:badBreaks velm_mesh ([0 NaN 1], 3, 'lobatto')
 %!error id=velm_mesh:badCount velm_mesh ([0 1 2], [3 3 3], 'lobatto')
 %!error id=velm_mesh:badKind velm_mesh ([0 1], 3, 'gauss')
+%!test
+%! % A sphere at phi = 500: the effectiveness factor to 1e-12.
+%! M = velm_mesh ([0 0.9 0.96 0.98 0.99 0.995 0.998 0.9995 1], 8, 'lobatto', 0, 0, 'sphere');
+%! n = numel (M.x);  A = M.L - 500^2 * speye (n);  A(n, :) = 0;  A(n, n) = 1;
+%! c = A \ [zeros(n - 1, 1); 1];
+%! assert (M.W' * c, 3 / 500^2 * (500 * coth (500) - 1), 1e-12 * 0.006);
+%!error id=velm_mesh:badGeometry velm_mesh ([0 1], 3, 'radau', 0, 0, 'sphere')

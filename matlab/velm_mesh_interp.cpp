@@ -3,16 +3,11 @@
 #include "mesh_struct.hpp"
 #include "sparse.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"M", Kind::record}, {"points", Kind::vector}, {"order", Kind::value}};
-constexpr Signature signature{"velm_mesh_interp", inputs, 1, 2};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_mesh_interp", 1, {record("M"), vector("points")},
+                                       {value("order")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   velm::MeshTable table;
   read_mesh(call, 1, table);

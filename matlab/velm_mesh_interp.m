@@ -6,11 +6,15 @@
 %   gives, applied to values y at the nodes of the mesh M (from velm_mesh),
 %   the order-th derivative (default 0: the value) at points(k) of the
 %   polynomial of the element that holds it; at a break the element on the
-%   left takes the point. Each row is that element's velm_interp row.
+%   left takes the point. Each row is that element's row on [0, 1] at
+%   (t - a)/h, scaled by its length h; a point on a node takes that node's
+%   row. On a body the centre element interpolates in x^2. M is rebuilt from
+%   its table (breaks, n_interior, kind, alpha, beta, geometry) and refused
+%   when its x or element fields are not those of the table.
 %
 %   Inputs:
 %     M       a mesh from velm_mesh
-%     points  a real double array of any shape, inside [M.x(1), M.x(end)]
+%     points  a real double array of any shape, inside [M.breaks(1), M.breaks(end)]
 %     order   the derivative, an integer from 0 (default 0)
 %
 %   Example: a plot of the solution of the velm_mesh example
@@ -19,8 +23,7 @@
 %
 %   See also: velm_mesh, velm_interp.
 function varargout = velm_mesh_interp (varargin)
-  error ('velm_mesh_interp:noModule', ...
-         'velm_mesh_interp: the compiled module velm_mesh_interp.mex was not found beside velm_mesh_interp.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

@@ -3,19 +3,11 @@
 // given), in the shape of nodes
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"nodes", Kind::vector},
-                            {"alpha", Kind::value},
-                            {"beta", Kind::value},
-                            {"interval", Kind::vector}};
-constexpr Signature signature{"velm_quadrature", inputs, 1, 3};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature(
+      "velm_quadrature", 1, {vector("nodes"), value("alpha"), value("beta")}, {vector("interval")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> x = call.read_list(1);
   const velm::Exponents e{call.read_scalar(2), call.read_scalar(3)};

@@ -41,8 +41,7 @@
 %
 %   See also: velm_rule, velm_matrices, velm_interp, velm3.
 function varargout = velm_quadrature (varargin)
-  error ('velm_quadrature:noModule', ...
-         'velm_quadrature: the compiled module velm_quadrature.mex was not found beside velm_quadrature.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

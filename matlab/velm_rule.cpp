@@ -1,23 +1,15 @@
 // velm_rule(kind, n_interior, alpha, beta, interval) -> [x, W, A, B]
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {{"kind", Kind::text},
-                            {"n_interior", Kind::value},
-                            {"alpha", Kind::value},
-                            {"beta", Kind::value},
-                            {"interval", Kind::vector}};
-constexpr Signature signature{"velm_rule", inputs, 4, 2};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_rule", 4, {text("kind"), value("n_interior")},
+                                       {value("alpha"), value("beta"), vector("interval")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const auto kind = call.read_choice<velm::RuleKind>(1, velm::check::rule_kind);
-  const int n_interior = call.read_whole_count(2);
+  const int n_interior =
+      call.read_whole_count(2, dense_capacity - velm::end_nodes(velm::ends_of(kind)));
   int n_total = 0;
   call.require(velm::check::node_total(n_interior, velm::ends_of(kind), n_total));
   const velm::Exponents e{call.read_scalar(3, 0.0), call.read_scalar(4, 0.0)};

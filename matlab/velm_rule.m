@@ -39,8 +39,7 @@
 %
 %   See also: velm_symmetric, velm_matrices, velm_quadrature, velm_interp.
 function varargout = velm_rule (varargin)
-  error ('velm_rule:noModule', ...
-         'velm_rule: the compiled module velm_rule.mex was not found beside velm_rule.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

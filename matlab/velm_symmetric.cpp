@@ -1,19 +1,13 @@
 // velm_symmetric(n_interior, geometry, alpha) -> [x, L, g, W]
 #include "marshal.hpp"
 
-namespace {
-
 using namespace velm::host;
 
-constexpr Input inputs[] = {
-    {"n_interior", Kind::value}, {"geometry", Kind::text}, {"alpha", Kind::value}};
-constexpr Signature signature{"velm_symmetric", inputs, 4, 2};
-
-}  // namespace
-
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_symmetric", 4, {value("n_interior"), text("geometry")},
+                                       {value("alpha")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
-  const int n_interior = call.read_whole_count(1);
+  const int n_interior = call.read_whole_count(1, dense_capacity - 1);
   int n_total = 0;
   call.require(velm::check::node_total(n_interior, velm::Ends::right, n_total));
   const auto geometry = call.read_choice<velm::Geometry>(

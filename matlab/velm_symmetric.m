@@ -34,8 +34,7 @@
 %
 %   See also: velm_rule, velm_interp, velm_matrices.
 function varargout = velm_symmetric (varargin)
-  error ('velm_symmetric:noModule', ...
-         'velm_symmetric: the compiled module velm_symmetric.mex was not found beside velm_symmetric.m; build velm first');
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
 %!test

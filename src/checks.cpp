@@ -111,6 +111,17 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
   const char* name = s.argument;
   const long long at = s.position + base, other = s.other_position + base;
   if (s.position >= 0) std::snprintf(where, sizeof where, " at position %lld", at);
+  // The refusals of one value against what is allowed.
+  const char* allowed = s.code == Errc::bad_flag       ? "0 or 1"
+                        : s.code == Errc::bad_exponent ? "finite and greater than -1"
+                        : s.code == Errc::bad_order    ? "an integer from 0 to 2147483647"
+                        : s.code == Errc::bad_weight_kind
+                            ? "1 (first derivative), 2 (second derivative) or 3 (quadrature)"
+                            : nullptr;
+  if (allowed != nullptr) {
+    format(buf, size, "%s must be %s, got %s", name, allowed, show(s.value, v));
+    return buf;
+  }
   switch (s.code) {
     case Errc::ok:
       format(buf, size, "no error");
@@ -126,9 +137,6 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
         format(buf, size, "%s must be %s from %lld to 2147483647, got %s", name,
                s.form == 2 ? "an integer" : "a count", s.limit, show(s.value, v));
       break;
-    case Errc::bad_flag:
-      format(buf, size, "%s must be 0 or 1, got %s", name, show(s.value, v));
-      break;
     case Errc::too_many_nodes:
       if (s.form == 0)
         format(buf, size,
@@ -140,17 +148,9 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else
         format(buf, size, "%s must have at most %lld elements, got %lld", name, s.limit, s.got);
       break;
-    case Errc::bad_weight_kind:
-      format(buf, size,
-             "%s must be 1 (first derivative), 2 (second derivative) or 3 (quadrature), got %s",
-             name, show(s.value, v));
-      break;
     case Errc::bad_node_index:
       format(buf, size, "%s must be a node number from 1 to %lld, got %s", name, s.limit,
              show(s.value, v));
-      break;
-    case Errc::bad_exponent:
-      format(buf, size, "%s must be finite and greater than -1, got %s", name, show(s.value, v));
       break;
     case Errc::bad_nodes:
       if (s.form == 0)
@@ -202,10 +202,6 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
                "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]", name,
                show(s.value, a), show(s.second, b));
       break;
-    case Errc::bad_order:
-      format(buf, size, "%s must be an integer from 0 to 2147483647, got %s", name,
-             show(s.value, v));
-      break;
     case Errc::bad_breaks:
       if (s.form == 0)
         format(buf, size, "%s must hold at least two values, got %lld", name, s.got);
@@ -231,6 +227,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
     case Errc::out_of_memory:
       format(buf, size, "not enough memory for %s", name);
       break;
+    case Errc::bad_flag:
+    case Errc::bad_exponent:
+    case Errc::bad_order:
+    case Errc::bad_weight_kind:
+      break;  // above
     case Errc::bad_kind:
     case Errc::bad_geometry: {
       if (s.code == Errc::bad_geometry && s.form == 1) {

@@ -221,21 +221,25 @@ Status csr_room(const char* name, const CsrSpan& m, std::size_t rows, std::size_
   return s;
 }
 
-// Writes compressed rows in order.
+// Writes compressed rows in order; with no storage, writes nothing.
 struct RowWriter {
-  const CsrSpan& m;
+  std::int64_t *row_ptr, *col;
+  double* values;
   std::size_t row = 0, nz = 0;
-  bool on() const { return !m.row_ptr.empty(); }
+  explicit RowWriter(const CsrSpan& m)
+      : row_ptr(m.row_ptr.empty() ? nullptr : m.row_ptr.data()),
+        col(m.col.data()),
+        values(m.values.data()) {}
   void begin() {
-    if (on()) m.row_ptr[row++] = static_cast<std::int64_t>(nz);
+    if (row_ptr != nullptr) row_ptr[row++] = static_cast<std::int64_t>(nz);
   }
-  void put(std::size_t col, double v) {
-    if (!on()) return;
-    m.col[nz] = static_cast<std::int64_t>(col);
-    m.values[nz++] = v;
+  // Only into a writer with storage.
+  void put(std::size_t c, double v) {
+    col[nz] = static_cast<std::int64_t>(c);
+    values[nz++] = v;
   }
   void end() {
-    if (on()) m.row_ptr[row] = static_cast<std::int64_t>(nz);
+    if (row_ptr != nullptr) row_ptr[row] = static_cast<std::int64_t>(nz);
   }
 };
 
@@ -256,6 +260,7 @@ std::size_t mesh_scratch(const MeshTable& m) noexcept {
 Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) noexcept {
   const MeshLayout l = mesh_layout(m);
   const bool body = m.geometry() != Geometry::none;
+  const bool laplacian = body && !out.L.row_ptr.empty();
   MeshWork pending{};
   Status s = check::room("x", out.x.size(), l.nodes);
   if (s.ok()) s = check::room("element", out.element.size(), l.nodes);
@@ -272,7 +277,7 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
   const double a_dim = static_cast<int>(m.geometry());
   const double R = m.breaks().back();
   const std::span<const Element> els = m.elements();
-  RowWriter d1{out.D1}, d2{out.D2}, j{out.J}, lw{body ? out.L : CsrSpan{}};
+  RowWriter d1(out.D1), d2(out.D2), j(out.J), lw(body ? out.L : CsrSpan{});
   for (std::size_t k = 0; k < l.nodes; ++k) out.W[k] = 0.0;
   if (body && !out.g.empty())
     for (std::size_t k = 0; k < l.nodes; ++k) out.g[k] = 0.0;
@@ -305,14 +310,17 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
       return row2(r, c) + (a_dim - 1) / out.x[start + r] * row1(r, c);
     };
     const auto whole_row = [&](std::size_t r) {
+      const double* r1 = u.D1.data() + r * p;
+      const double* r2 = u.D2.data() + r * p;
       d1.begin();
       d2.begin();
-      if (body) lw.begin();
       for (std::size_t c = 0; c < p; ++c) {
-        d1.put(start + c, row1(r, c));
-        d2.put(start + c, row2(r, c));
-        if (body) lw.put(start + c, rowL(r, c));
+        d1.put(start + c, scaled(r1[c], h, 1));
+        d2.put(start + c, scaled(r2[c], h, 2));
       }
+      if (!laplacian) return;
+      lw.begin();
+      for (std::size_t c = 0; c < p; ++c) lw.put(start + c, rowL(r, c));
     };
     if (el == 0) {
       whole_row(0);
@@ -321,17 +329,17 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
       // the difference of the first-derivative rows for J. On a body, L
       // balances the flux across it against both elements' volume weights.
       const std::size_t before = start - (previous_p - 1);
-      const double wl = previous_weight, wr = volume(0), total = wl + wr;
-      const double flux = a_dim / R * std::pow(out.x[start] / R, a_dim - 1);
+      const double wl = previous_weight, wr = body ? volume(0) : 0.0, total = wl + wr;
+      const double flux = body ? a_dim / R * std::pow(out.x[start] / R, a_dim - 1) : 0.0;
       d1.begin();
       d2.begin();
       j.begin();
-      if (body) lw.begin();
+      if (laplacian) lw.begin();
       for (std::size_t c = 0; c + 1 < previous_p; ++c) {
         d1.put(before + c, 0.5 * pending.d1[c]);
         d2.put(before + c, 0.5 * pending.d2[c]);
         j.put(before + c, pending.d1[c]);
-        if (body) lw.put(before + c, (wl * pending.l[c] - flux * pending.d1[c]) / total);
+        if (laplacian) lw.put(before + c, (wl * pending.l[c] - flux * pending.d1[c]) / total);
       }
       const std::size_t last = previous_p - 1;
       d1.put(start, 0.5 * (pending.d1[last] + row1(0, 0)));
@@ -345,7 +353,7 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
         d1.put(start + c, 0.5 * row1(0, c));
         d2.put(start + c, 0.5 * row2(0, c));
         j.put(start + c, -row1(0, c));
-        if (body) lw.put(start + c, (wr * rowL(0, c) + flux * row1(0, c)) / total);
+        if (laplacian) lw.put(start + c, (wr * rowL(0, c) + flux * row1(0, c)) / total);
       }
     }
     // The element's own rows: its interior nodes, and for Radau its right
@@ -357,7 +365,7 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
       for (std::size_t c = 0; c < p; ++c) {
         pending.d1[c] = row1(p - 1, c);
         pending.d2[c] = row2(p - 1, c);
-        if (body) pending.l[c] = rowL(p - 1, c);
+        if (laplacian) pending.l[c] = rowL(p - 1, c);
       }
       if (body) previous_weight = volume(p - 1);
     }
@@ -438,6 +446,13 @@ void element_row(const MeshTable& m, std::size_t e, double t, int order, double*
   const UnitElement& u = m.unit(e);
   const int p = u.p;
   const double h = E.b - E.a;
+  // Beyond the degree of the element's polynomial (twice its nodes' in
+  // u = x^2 for the centre) every derivative vanishes.
+  const long long degree = u.rule == ElementRule::centre ? 2LL * (p - 1) : p - 1LL;
+  if (order > degree) {
+    for (int c = 0; c < p; ++c) out[c] = 0.0;
+    return;
+  }
   // The node at t, if any: one of the two unit nodes around (t - a)/h.
   int j = -1;
   const double guess = std::clamp((t - E.a) / h, 0.0, 1.0);
@@ -499,7 +514,7 @@ Status mesh_interp(const MeshTable& m, std::span<const double> points, int order
   if (!s.ok()) return s;
   // One pass: the room of each row is checked before it is written.
   const std::size_t room = std::min(out.col.size(), out.values.size());
-  RowWriter rows{out};
+  RowWriter rows(out);
   for (const double t : points) {
     const std::size_t e = m.locate(t);
     const Element& E = m.elements()[e];

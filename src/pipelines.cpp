@@ -150,6 +150,29 @@ Status set_checks(int n_interior, Ends ends, const Exponents& e, const Interval&
   return s;
 }
 
+// What matrices() and rule() write, with their names: nodes, optional
+// weights and two optional n x n derivative matrices.
+struct SetOutputs {
+  std::span<double> nodes;
+  const char* weights_name;
+  std::span<double> weights;
+  const char *first_name, *second_name;
+  const MatrixView &first, &second;
+};
+
+// The checks of a set and of its outputs, and the scratch carved.
+Status set_and_outputs(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
+                       const SetOutputs& out, std::span<double> scratch, std::size_t& n,
+                       RuleWork& w) {
+  Status s = set_checks(n_interior, ends, e, iv, n);
+  if (s.ok()) s = check::room("nodes", out.nodes.size(), n);
+  if (s.ok()) s = optional_room(out.weights_name, out.weights, n);
+  if (s.ok()) s = check::shape(out.first_name, out.first, n, n);
+  if (s.ok()) s = check::shape(out.second_name, out.second, n, n);
+  if (s.ok()) s = carve(scratch, w, n, n_interior);
+  return s;
+}
+
 }  // namespace
 
 Status found_node_set(int n_interior, Ends ends, double alpha, double beta,
@@ -184,20 +207,14 @@ Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan
   return s;
 }
 
-std::size_t matrices_scratch(std::size_t n_total) noexcept {
-  return measure<RuleWork>(n_total, static_cast<int>(n_total));
-}
+std::size_t matrices_scratch(std::size_t n_total) noexcept { return rule_scratch(n_total); }
 
 Status matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
                 const MatricesSpan& out, std::span<double> scratch) noexcept {
   std::size_t n = 0;
   RuleWork w{};
-  Status s = set_checks(n_interior, ends, e, iv, n);
-  if (s.ok()) s = check::room("nodes", out.nodes.size(), n);
-  if (s.ok()) s = optional_room("w", out.w, n);
-  if (s.ok()) s = check::shape("A", out.A, n, n);
-  if (s.ok()) s = check::shape("B", out.B, n, n);
-  if (s.ok()) s = carve(scratch, w, n, n_interior);
+  Status s = set_and_outputs(n_interior, ends, e, iv,
+                             {out.nodes, "w", out.w, "A", "B", out.A, out.B}, scratch, n, w);
   if (!s.ok() || n == 0) return s;
   // w: the interior nodes' Christoffel numbers, which sum to 1; the end
   // nodes carry none, and with no interior node w is all zeros.
@@ -222,12 +239,9 @@ Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& i
   const Ends ends = ends_of(kind);
   std::size_t n = 0;
   RuleWork w{};
-  Status s = set_checks(n_interior, ends, e, iv, n);
-  if (s.ok()) s = check::room("nodes", out.nodes.size(), n);
-  if (s.ok()) s = optional_room("weights", out.weights, n);
-  if (s.ok()) s = check::shape("D1", out.D1, n, n);
-  if (s.ok()) s = check::shape("D2", out.D2, n, n);
-  if (s.ok()) s = carve(scratch, w, n, n_interior);
+  Status s = set_and_outputs(n_interior, ends, e, iv,
+                             {out.nodes, "weights", out.weights, "D1", "D2", out.D1, out.D2},
+                             scratch, n, w);
   if (!s.ok() || n == 0) return s;
   // The free nodes are the zeros for the weight times the factor of each
   // end node; the rule's weights are for the weight itself.

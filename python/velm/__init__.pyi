@@ -14,29 +14,14 @@ class InvalidArgument(ValueError, Error):
 class NoConvergence(RuntimeError, Error):
     mnemonic: str
 
-class NodeSet(NamedTuple):
-    nodes: npt.NDArray[np.float64]
-    deriv1: npt.NDArray[np.float64]
-    deriv2: npt.NDArray[np.float64]
-    deriv3: npt.NDArray[np.float64]
+_F64 = npt.NDArray[np.float64]
 
-class Matrices(NamedTuple):
-    nodes: npt.NDArray[np.float64]
-    A: npt.NDArray[np.float64]
-    B: npt.NDArray[np.float64]
-    w: npt.NDArray[np.float64]
-
-class Rule(NamedTuple):
-    nodes: npt.NDArray[np.float64]
-    weights: npt.NDArray[np.float64]
-    D1: npt.NDArray[np.float64]
-    D2: npt.NDArray[np.float64]
-
-class Symmetric(NamedTuple):
-    nodes: npt.NDArray[np.float64]
-    L: npt.NDArray[np.float64]
-    g: npt.NDArray[np.float64]
-    W: npt.NDArray[np.float64]
+# Results of four float64 arrays, declared in the form the module builds them in.
+NodeSet = NamedTuple("NodeSet",
+                     [("nodes", _F64), ("deriv1", _F64), ("deriv2", _F64), ("deriv3", _F64)])
+Matrices = NamedTuple("Matrices", [("nodes", _F64), ("A", _F64), ("B", _F64), ("w", _F64)])
+Rule = NamedTuple("Rule", [("nodes", _F64), ("weights", _F64), ("D1", _F64), ("D2", _F64)])
+Symmetric = NamedTuple("Symmetric", [("nodes", _F64), ("L", _F64), ("g", _F64), ("W", _F64)])
 
 Interval = tuple[float, float] | npt.ArrayLike
 

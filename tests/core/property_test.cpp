@@ -232,7 +232,7 @@ TEST(NewtonBound, EveryClassicalSearchSettlesFarBelowTheBound) {
 }  // namespace
 
 // The quadrature weights' total is B(beta + 1, alpha + 1), formed from
-// tgamma below alpha + beta + 2 = 170 and from log-gamma above. Reference
+// products of Gamma below alpha + beta + 2 = 4096 and from log-gamma above. Reference
 // values from mpmath at 40 digits; the log-gamma branch loses about
 // |log B| eps, hence the tolerance.
 TEST(Quadrature, TotalIsTheBetaFunctionOnBothBranches) {

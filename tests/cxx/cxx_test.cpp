@@ -209,10 +209,63 @@ TEST(Rules, AgreeWithTheLowerLayer) {
   }
 }
 
-TEST(Rules, SymmetricBodiesIntegrationAndBarycentricWeights) {
-  // The sphere: the exact effectiveness factor 3 (phi coth phi - 1) / phi^2.
+// The solution of A c = b by Gaussian elimination with partial pivoting,
+// A dense n x n in row order (a test's own small solver).
+Vec solve(std::vector<double> A, Vec b) {
+  const std::size_t n = b.size();
+  for (std::size_t c = 0; c < n; ++c) {
+    std::size_t p = c;
+    for (std::size_t r = c + 1; r < n; ++r)
+      if (std::fabs(A[r * n + c]) > std::fabs(A[p * n + c])) p = r;
+    for (std::size_t j = 0; j < n; ++j) std::swap(A[c * n + j], A[p * n + j]);
+    std::swap(b[c], b[p]);
+    for (std::size_t r = c + 1; r < n; ++r) {
+      const double f = A[r * n + c] / A[c * n + c];
+      for (std::size_t j = c; j < n; ++j) A[r * n + j] -= f * A[c * n + j];
+      b[r] -= f * b[c];
+    }
+  }
+  for (std::size_t c = n; c-- > 0;) {
+    for (std::size_t j = c + 1; j < n; ++j) b[c] -= A[c * n + j] * b[j];
+    b[c] /= A[c * n + c];
+  }
+  return b;
+}
+
+// The effectiveness factor of first-order kinetics, L c = phi^2 c inside
+// and c = 1 at the surface, with L and W of a body (dense L in row order).
+double effectiveness(const std::vector<double>& L, const Vec& W, double phi) {
+  const std::size_t n = W.size();
+  std::vector<double> A(L);
+  for (std::size_t i = 0; i + 1 < n; ++i) A[i * n + i] -= phi * phi;
+  for (std::size_t j = 0; j < n; ++j) A[(n - 1) * n + j] = j + 1 == n ? 1.0 : 0.0;
+  Vec b(n, 0.0);
+  b[n - 1] = 1.0;
+  const Vec c = solve(A, b);
+  double eta = 0;
+  for (std::size_t j = 0; j < n; ++j) eta += W[j] * c[j];
+  return eta;
+}
+
+TEST(Bodies, EffectivenessFactorOfTheSphere) {
+  const auto exact = [](double phi) { return 3 * (phi / std::tanh(phi) - 1) / (phi * phi); };
+  // One element: the symmetric body at a moderate modulus.
   const velm::Symmetric s = velm::symmetric(12, velm::Geometry::sphere);
-  const std::size_t n = s.nodes.size() - 1;
+  std::vector<double> L(s.L.data(), s.L.data() + s.L.size());
+  EXPECT_NEAR(effectiveness(L, s.W, 3) / exact(3), 1.0, 1e-13);
+  // phi = 500: a mesh graded into the surface layer; the user writes only
+  // the surface condition.
+  const Vec breaks = {0, 0.9, 0.96, 0.98, 0.99, 0.995, 0.998, 0.9995, 1};
+  const velm::Mesh m = velm::mesh(breaks, 8, velm::MeshKind::lobatto, {}, velm::Geometry::sphere);
+  const std::size_t n = m.x.size();
+  std::vector<double> dense(n * n, 0.0);
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = 0; j < n; ++j) dense[i * n + j] = m.L.at(i, j);
+  EXPECT_NEAR(effectiveness(dense, m.W, 500) / exact(500), 1.0, 1e-12);
+}
+
+TEST(Rules, SymmetricBodiesIntegrationAndBarycentricWeights) {
+  const velm::Symmetric s = velm::symmetric(12, velm::Geometry::sphere);
   EXPECT_EQ(s.nodes.back(), 1.0);
   double total = 0;
   for (const double w : s.W) total += w;
@@ -220,7 +273,6 @@ TEST(Rules, SymmetricBodiesIntegrationAndBarycentricWeights) {
   EXPECT_EQ(s.W.back(), 0.0);  // alpha = 0: the Gauss rule of the interior
   const velm::Symmetric s1 = velm::symmetric(12, velm::Geometry::sphere, 1.0);
   EXPECT_GT(s1.W.back(), 0.0);  // alpha = 1: the Radau rule with the surface
-  (void)n;
   // The integral from 1 of x^2 at each node of a right Radau rule on [1, 3].
   const Vec r = velm::rule(velm::RuleKind::radau_right, 12, {}, {1, 3}).nodes;
   const velm::Matrix Q = velm::integration(r, {1, 3});

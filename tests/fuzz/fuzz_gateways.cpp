@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <velm/check.hpp>
 #include <velm/core.hpp>
 
 #include "stand_in.hpp"
@@ -150,6 +151,13 @@ mxArray any_array(FuzzedDataProvider& in) {
   return a;
 }
 
+double first(const mxArray& a);
+
+// An optional scalar input k (0-based): 0 when not given or given as [].
+double optional(const std::vector<mxArray>& args, std::size_t k) {
+  return args.size() > k && !args[k].data.empty() ? first(args[k]) : 0.0;
+}
+
 // The first element as a double, for the numeric classes a scalar input takes.
 double first(const mxArray& a) {
   const unsigned char* p = a.data.data();
@@ -247,6 +255,8 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
       return;
     }
     const std::size_t nt = n_total;
+    // Sets larger than the arrays here are checked in the host tests.
+    if (nt > x.size()) return;
     std::vector<double> A(nt * nt), B(nt * nt), scratch(velm::matrices_scratch(nt));
     if (!velm::matrices(n, velm::ends(wz != 0, wo != 0), {first(args[3]), first(args[4])},
                         {{x.data(), nt},
@@ -305,9 +315,10 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
     const velm::Ends ends = velm::ends_of(kind);
     const std::size_t nt =
         static_cast<std::size_t>(ni + velm::left_nodes(ends) + velm::right_nodes(ends));
+    // Sets too large to form again here are checked in the host tests.
+    if (nt > 1000) return;
     std::vector<double> xr(nt), W(nt), D1(nt * nt), D2(nt * nt), scratch(velm::rule_scratch(nt));
-    const velm::Exponents e{args.size() > 2 ? first(args[2]) : 0.0,
-                            args.size() > 3 ? first(args[3]) : 0.0};
+    const velm::Exponents e{optional(args, 2), optional(args, 3)};
     if (!velm::rule(kind, ni, e, interval_at(4),
                     {xr, W, velm::MatrixView::column_major(D1.data(), nt, nt),
                      velm::MatrixView::column_major(D2.data(), nt, nt)},
@@ -324,8 +335,10 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
       fail("velm_symmetric accepted an unknown geometry");
     const int ni = count(args[0]);
     const std::size_t nt = static_cast<std::size_t>(ni + 1);
+    // Sets too large to form again here are checked in the host tests.
+    if (nt > 1000) return;
     std::vector<double> xs(nt), L(nt * nt), gr(nt), W(nt), scratch(velm::symmetric_scratch(nt));
-    if (!velm::symmetric(ni, g, args.size() > 2 ? first(args[2]) : 0.0,
+    if (!velm::symmetric(ni, g, optional(args, 2),
                          {xs, velm::MatrixView::column_major(L.data(), nt, nt), gr, W}, scratch)
              .ok())
       fail("velm_symmetric accepted what the core refuses");
@@ -359,7 +372,7 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
   }
   if (f == 4) {
     const std::size_t m = args[1].rows * args[1].cols;
-    const int order = args.size() > 2 ? count(args[2]) : 0;
+    const int order = args.size() > 2 && !args[2].data.empty() ? count(args[2]) : 0;
     std::vector<double> L(m * n), work(velm::interp_scratch(xs.size(), xs.size()));
     if (!velm::interp(xs, {values(args[1]), m}, order,
                       velm::MatrixView::column_major(L.data(), m, xs.size()), work)
@@ -464,8 +477,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (auto& p : plhs) p = untouched;
 
   stand_in::created().clear();
+  struct Release {
+    ~Release() { stand_in::release_call_memory(); }
+  } release;
   try {
     fn.gateway(nlhs, plhs, nrhs, prhs.data());
+  } catch (const stand_in::OutOfMemory&) {
+    // The host's own refusal of a call too large for it; it frees the call's arrays.
+    stand_in::created().clear();
+    return 0;
   } catch (const stand_in::Refusal& r) {
     if (std::strncmp(r.id.c_str(), fn.prefix, std::strlen(fn.prefix)) != 0)
       fail("refusal under another function's identifier");

@@ -113,7 +113,7 @@ for v = {2, -1, NaN, int8(-3)}
   cases(end+1, :) = {@velm_matrices, with(goodm, 2, v{1}), 1, "velm_matrices:badFlag"};
   cases(end+1, :) = {@velm_matrices, with(goodm, 3, v{1}), 1, "velm_matrices:badFlag"};
 end
-cases(end+1, :) = {@velm_matrices, {2147483647, 1, 1, 0, 0}, 1, "velm_matrices:tooManyNodes"};
+cases(end+1, :) = {@velm_matrices, {4095, 1, 1, 0, 0}, 1, "velm_matrices:tooManyNodes"};
 for v = {-1, -1.5, -Inf, Inf, NaN, int8(-1), -5}
   cases(end+1, :) = {@velm_matrices, with(goodm, 4, v{1}), 1, "velm_matrices:badExponent"};
   cases(end+1, :) = {@velm_matrices, with(goodm, 5, v{1}), 1, "velm_matrices:badExponent"};
@@ -236,7 +236,7 @@ end
 messages = {@() velm_matrices (3, 1, 1, -1, 0), "velm_matrices: alpha must be finite and greater than -1, got -1";
             @() velm_interp ([0 0.5 0], 1), "velm_interp: nodes must be distinct, got 0 at positions 1 and 3";
             @() velm_quadrature ([0 NaN], 0, 0), "velm_quadrature: nodes must be finite, got NaN at position 2";
-            @() velm_rule ("lobatto", 2147483647), "velm_rule: n_interior must be at most 2147483645, got 2147483647";
+            @() velm_rule ("lobatto", 2147483647), "velm_rule: n_interior must be at most 4094, got 2147483647";
             @() velm_rule ("lobatto", 2.5), "velm_rule: n_interior must be an integer from 0 to 2147483647, got 2.5";
             @() velm_mesh ([0 1], 3, "radau", 0, 0, "sphere"), "velm_mesh: geometry needs a lobatto mesh, got a radau one";
             @() velm_mesh ([0.5 1], 3, "lobatto", 0, 0, "sphere"), "velm_mesh: breaks must start at 0, the centre of the body, got 0.5";

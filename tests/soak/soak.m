@@ -25,7 +25,7 @@ function soak (seed, count, replay)
       s = seed;
     end
     rand ("twister", s);
-    f = 1 + mod (i - 1, nf);
+    f = 1 + mod (s - 1, nf);   % from the seed alone, so that a replay calls the same function
     [args, nout, changed] = random_call(f);
     try
       outcome = check_call(fns{f}, f, args, nout, changed);
@@ -216,8 +216,8 @@ function ok = node_set_ok (x, n, wz)
 end
 
 function ok = node_list_ok (a)
-  % At most 100 finite, distinct values in a vector (or an empty array).
-  ok = numel (a) <= 100 && (isempty (a) || (ndims (a) == 2 && any (size (a) == 1))) ...
+  % Finite, distinct values in a vector (or an empty array).
+  ok = (isempty (a) || (ndims (a) == 2 && any (size (a) == 1))) ...
        && all (isfinite (a(:))) && numel (unique (a(:))) == numel (a);
 end
 
@@ -225,36 +225,12 @@ function ok = exponent_ok (a)
   ok = isfinite (double (a)) && double (a) > -1;
 end
 
-function [valid, expected] = oracle(f, args, nout, changed)
-  % Whether the call is valid, and if so the expected outputs. For the
-  % toolkit's functions (7 to 10) only the calls as generated are known to
-  % be valid, and their outputs are checked for shape (their values are
-  % compared across hosts elsewhere); valid is [] when it is not known.
+function [valid, expected] = oracle(f, args, nout)
+  % Whether the call is valid, and if so the expected outputs; valid is []
+  % when it is not known, and expected then holds what the routines give
+  % if the call were valid (or nothing).
   if (f >= 7)
-    expected = {};
-    if (changed)
-      valid = [];
-      return;
-    end
-    valid = nout <= 4 - 3 * (f >= 9);
-    if (! valid || f >= 11)
-      return;   % a mesh or a sparse matrix: its class is checked
-    end
-    switch (f)
-      case 7
-        nt = args{2} + [0 1 1 2](find (strcmpi (args{1}, ...
-             {"gauss", "radau-left", "radau-right", "lobatto"})));
-        sizes = {[nt 1], [nt 1], [nt nt], [nt nt]};
-      case 8
-        nt = args{1} + 1;
-        sizes = {[nt 1], [nt nt], [1 nt], [nt 1]};
-      case 9
-        nt = numel (args{1});
-        sizes = {[nt nt]};
-      case 10
-        sizes = {size(args{1})};
-    end
-    expected = cellfun (@(sz) NaN (sz), sizes(1:max (nout, 1)), "uniformoutput", false);
+    [valid, expected] = toolkit_oracle (f, args, nout);
     return;
   end
   nin = [5 5 10 5 2 3](f);
@@ -343,7 +319,7 @@ function [valid, expected] = oracle(f, args, nout, changed)
       [ok1, n] = count_ok(args{1}, 0, Inf);
       [ok2, wz] = count_ok(args{2}, 0, 1);
       [ok3, wo] = count_ok(args{3}, 0, 1);
-      if (! (ok1 && ok2 && ok3) || n + wz + wo > 100 || ! exponent_ok (v(4)) ...
+      if (! (ok1 && ok2 && ok3) || n + wz + wo > 4096 || ! exponent_ok (v(4)) ...
           || ! exponent_ok (v(5)))
         return;
       end
@@ -375,8 +351,254 @@ function [valid, expected] = oracle(f, args, nout, changed)
   valid = true;
 end
 
+% --- the toolkit's functions (7 to 12) ---------------------------------------
+% Each input is read as the module reads it: its class and shape first,
+% then its value; the core entries (through velm_probe) decide the rest.
+
+function ok = numeric_ok (a)
+  % A real numeric or logical array of any class, not sparse.
+  ok = (isnumeric (a) || islogical (a)) && isreal (a) && ! issparse (a);
+end
+
+function [ok, v] = value_in (args, k, fallback)
+  % A single value, of any numeric class. An optional one (with a fallback)
+  % takes the fallback when it is left out or given as [].
+  v = fallback;
+  if (k > numel (args))
+    ok = ! isempty (fallback);
+    return;
+  end
+  a = args{k};
+  ok = numeric_ok (a) && (numel (a) == 1 || (isempty (a) && ! isempty (fallback)));
+  if (ok && numel (a) == 1)
+    v = double (a);
+  end
+end
+
+function ok = whole_ok (v, limit)
+  % A count that must be an integer, 0 to limit.
+  ok = v > -2^31 - 1 && v < 2^31 && fix (v) == v && v >= 0 && v <= limit;
+end
+
+function ok = text_ok (a)
+  % A string: a row of characters, or an empty char array.
+  ok = ischar (a) && (isempty (a) || (ndims (a) == 2 && rows (a) == 1));
+end
+
+function code = name_code (a, names)
+  % The position of the name a spells (any case) from 0, or [].
+  code = [];
+  if (text_ok (a))
+    code = find (strcmpi (a, names)) - 1;
+  end
+end
+
+function ok = double_ok (a)
+  % A real double array, not sparse, of any shape.
+  ok = isa (a, "double") && isreal (a) && ! issparse (a);
+end
+
+function ok = list_ok (a)
+  % A real double vector, or an empty double array.
+  ok = double_ok (a) && (isempty (a) || (ndims (a) == 2 && any (size (a) == 1)));
+end
+
+function [ok, iv] = interval_in (args, k)
+  % [0 1] when left out; given, exactly two doubles (their values are the
+  % core's to check).
+  iv = [0 1];
+  ok = true;
+  if (k <= numel (args))
+    ok = double_ok (args{k}) && numel (args{k}) == 2;
+    if (ok)
+      iv = double (args{k}(:)');
+    end
+  end
+end
+
+function S = csr_sparse (r)
+  % The host's sparse matrix of compressed rows from velm_probe.
+  if (isempty (r.values))
+    S = sparse (r.rows, r.cols);
+    return;
+  end
+  i = repelem ((1:r.rows)', diff (r.row_ptr(:)));
+  S = sparse (i, r.col + 1, r.values, r.rows, r.cols);
+end
+
+function [valid, expected] = toolkit_oracle (f, args, nout)
+  nin = {[2 5], [2 3], [1 2], [1 1], [3 6], [2 3]}{f - 6};
+  nmax = [4 4 1 1 1 1](f - 6);
+  valid = false;
+  expected = {};
+  if (numel (args) < nin(1) || numel (args) > nin(2) || nout > nmax)
+    return;
+  end
+  switch (f)
+    case 7
+      kind = name_code (args{1}, {"gauss", "radau-left", "radau-right", "lobatto"});
+      if (isempty (kind))
+        return;
+      end
+      [ok1, n] = value_in (args, 2, []);
+      [ok2, alpha] = value_in (args, 3, 0);
+      [ok3, beta] = value_in (args, 4, 0);
+      [ok4, iv] = interval_in (args, 5);
+      if (! (ok1 && ok2 && ok3 && ok4 && whole_ok (n, 4096 - [0 1 1 2](kind + 1))))
+        return;
+      end
+      out = cell (1, 5);
+      [out{:}] = velm_probe (7, kind, n, alpha, beta, iv(1), iv(2));
+    case 8
+      [ok1, n] = value_in (args, 1, []);
+      geometry = name_code (args{2}, {"slab", "cylinder", "sphere"}) + 1;
+      [ok2, alpha] = value_in (args, 3, 0);
+      if (! (ok1 && ok2 && ! isempty (geometry) && whole_ok (n, 4095)))
+        return;
+      end
+      out = cell (1, 5);
+      [out{:}] = velm_probe (8, n, geometry, alpha);
+    case 9
+      [ok, iv] = interval_in (args, 2);
+      if (! (ok && list_ok (args{1})))
+        return;
+      end
+      out = cell (1, 2);
+      [out{:}] = velm_probe (9, args{1}, iv(1), iv(2));
+    case 10
+      if (! list_ok (args{1}))
+        return;
+      end
+      out = cell (1, 2);
+      [out{:}] = velm_probe (10, args{1});
+    case 11
+      [valid, expected] = mesh_oracle (args);
+      return;
+    case 12
+      [valid, expected] = mesh_interp_oracle (args);
+      return;
+  end
+  if (out{end} != 0)
+    return;   % the core refused
+  end
+  expected = out(1:max (nout, 1));
+  valid = true;
+end
+
+function [valid, expected] = mesh_oracle (args)
+  % velm_mesh (breaks, n_interior, kind, alpha, beta, geometry): the struct.
+  valid = false;
+  expected = {};
+  breaks = args{1};
+  counts = args{2};
+  kind = name_code (args{3}, {"lobatto", "radau"});
+  [ok1, alpha] = value_in (args, 4, 0);
+  [ok2, beta] = value_in (args, 5, 0);
+  geometry = 0;
+  if (numel (args) >= 6)
+    geometry = name_code (args{6}, {"none", "slab", "cylinder", "sphere"});
+  end
+  if (! (list_ok (breaks) && numeric_ok (counts) && ok1 && ok2 && ! isempty (kind) ...
+         && ! isempty (geometry)))
+    return;
+  end
+  if (! (isempty (counts) || (ndims (counts) == 2 && any (size (counts) == 1))))
+    return;
+  end
+  counts = double (counts(:));
+  [r, code] = velm_probe (11, breaks(:), counts, kind, alpha, beta, geometry, 1000);
+  if (code != 0)
+    return;   % the core refused
+  end
+  elements = numel (breaks) - 1;
+  if (numel (counts) == 1)
+    counts = repmat (counts, elements, 1);
+  end
+  names = {"none", "slab", "cylinder", "sphere"};
+  M = struct ("x", r.x, "element", r.element + 1, "D1", csr_sparse (r.D1), ...
+              "D2", csr_sparse (r.D2), "W", r.W, "J", csr_sparse (r.J), ...
+              "breaks", double (breaks(:)), "kind", {{"lobatto", "radau"}{kind + 1}}, ...
+              "n_interior", counts, "alpha", alpha, "beta", beta, ...
+              "geometry", names{geometry + 1}, "L", zeros (0, 0), "g", zeros (0, 0));
+  if (geometry != 0)
+    M.L = csr_sparse (r.L);
+    M.g = r.g';
+  end
+  expected = {M};
+  valid = true;
+end
+
+function [valid, expected] = mesh_interp_oracle (args)
+  % velm_mesh_interp (M, points, order): the mesh rebuilt from its fields.
+  valid = false;
+  expected = {};
+  M = args{1};
+  if (! (isstruct (M) && numel (M) == 1))
+    return;
+  end
+  for name = {"x", "element", "breaks", "n_interior", "alpha", "beta"}
+    if (! (isfield (M, name{1}) && list_ok (M.(name{1}))))
+      return;
+    end
+  end
+  if (! (isfield (M, "kind") && ischar (M.kind) && isfield (M, "geometry") ...
+         && ischar (M.geometry)))
+    return;
+  end
+  kind = name_code (M.kind, {"lobatto", "radau"});
+  geometry = name_code (M.geometry, {"none", "slab", "cylinder", "sphere"});
+  if (! (text_ok (M.kind) && text_ok (M.geometry)))
+    valid = [];   % a char matrix: read as the host lays it out
+    return;
+  end
+  [ok, order] = value_in (args, 3, 0);
+  if (! (ok && order >= 0 && order < 2^31 && order == fix (order) && double_ok (args{2}) ...
+         && ! isempty (kind) && ! isempty (geometry) && numel (M.alpha) == 1 ...
+         && numel (M.beta) == 1))
+    return;
+  end
+  [r, code] = velm_probe (12, M.breaks, M.n_interior, kind, M.alpha, M.beta, geometry, M.x, ...
+                          M.element, args{2}, order);
+  if (code != 0)
+    return;   % the core refused
+  end
+  expected = {csr_sparse(r)};
+  valid = true;
+end
+
+function same_output (o, e, what)
+  % o is e: the same class, sparsity, size and values, bit for bit.
+  if (! (strcmp (class (o), class (e)) && isreal (o) && issparse (o) == issparse (e)
+         && isequal (size (o), size (e))))
+    error ("soak:badShape", "%s is a %s%s of size %s, expected a %s%s of size %s", what,
+           ifelse_text (issparse (o), "sparse "), class (o), mat2str (size (o)),
+           ifelse_text (issparse (e), "sparse "), class (e), mat2str (size (e)));
+  end
+  if (! isequaln (o, e))
+    error ("soak:badValue", "%s differs from the routine's result", what);
+  end
+end
+
+function t = ifelse_text (c, text)
+  t = "";
+  if (c)
+    t = text;
+  end
+end
+
+function same_mesh (o, e)
+  % The mesh struct: its fields in order, each as the core made it.
+  names = fieldnames (e);
+  if (! isequal (fieldnames (o), names))
+    error ("soak:badShape", "velm_mesh returned the fields %s", strjoin (fieldnames (o)', ", "));
+  end
+  for k = 1:numel (names)
+    same_output (o.(names{k}), e.(names{k}), ["M." names{k}]);
+  end
+end
+
 function refused = check_call (fn, f, args, nout, changed)
-  [valid, expected] = oracle(f, args, nout, changed);
+  [valid, expected] = oracle(f, args, nout);
   out = cell (1, max (nout, 1));
   try
     if (nout == 0)
@@ -407,29 +629,29 @@ function refused = check_call (fn, f, args, nout, changed)
              && issparse (o.D1) && issparse (o.J) && numel (o.W) == numel (o.x)))
         error ("soak:badShape", "velm_mesh returned no mesh");
       end
+      if (! isempty (expected))
+        same_mesh (o, expected{k});
+      end
       continue;
     elseif (f == 12)
       if (! (issparse (o) && isreal (o) && columns (o) == numel (args{1}.x) ...
              && (isempty (valid) || rows (o) == numel (args{2}))))
         error ("soak:badShape", "velm_mesh_interp returned no sparse matrix of the points");
       end
+      if (! isempty (expected))
+        same_output (o, expected{k}, "the interpolation matrix");
+      end
       continue;
     end
-    if (isempty (valid))
-      % Validity unknown: any real double arrays will do.
+    if (isempty (expected))
+      % Validity unknown and no result to compare: any real double arrays will do.
       if (! (isa(o, "double") && isreal(o) && ! issparse(o)))
         error ("soak:badShape", "output %d is a %s", k, class (o));
       end
       continue;
     end
-    want = size (expected{k});
-    if (! (isa(o, "double") && isreal(o) && ! issparse(o) && isequal(size(o), want)))
-      error ("soak:badShape", "output %d is a %s of size %s, expected %s", k, class (o),
-             mat2str (size (o)), mat2str (want));
-    end
-    if (f < 7 && ! isequaln(o, expected{k}))
-      error ("soak:badValue", "output %d differs from the routine's result", k);
-    elseif (f >= 7 && any (isnan (o(:))))
+    same_output (o, expected{k}, sprintf ("output %d", k));
+    if (f >= 7 && ! changed && any (isnan (o(:))))
       error ("soak:badValue", "output %d holds NaN", k);
     end
   end

@@ -27,6 +27,7 @@ enum mxClassID {
 };
 enum mxComplexity { mxREAL = 0, mxCOMPLEX };
 typedef unsigned char mxLogical;  // as in Octave
+typedef char16_t mxChar;
 struct mxArray;
 
 double* mxGetPr(const mxArray* a);
@@ -54,5 +55,11 @@ int mxGetString(const mxArray* a, char* buf, mwSize n);
 // The stand-in has no structs: no array has a field.
 mxArray* mxGetField(const mxArray* a, mwSize index, const char* name);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
+// The characters of a char array.
+const mxChar* mxGetChars(const mxArray* a);
+// Host memory that lives until the call ends; more than the host holds
+// raises stand_in::OutOfMemory, as a host reports its own failure.
+void* mxMalloc(std::size_t n);
+void mxFree(void* p);
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);

@@ -30,6 +30,20 @@ std::size_t element_size(mxClassID c) {
   }
 }
 
+namespace {
+
+std::vector<void*>& call_memory() {
+  static std::vector<void*> blocks;
+  return blocks;
+}
+
+}  // namespace
+
+void release_call_memory() {
+  for (void* p : call_memory()) std::free(p);
+  call_memory().clear();
+}
+
 std::vector<std::unique_ptr<mxArray>>& created() {
   static std::vector<std::unique_ptr<mxArray>> arrays;
   return arrays;
@@ -109,8 +123,33 @@ const mwSize* mxGetDimensions(const mxArray* a) {
   return a->dims;
 }
 
+void* mxMalloc(std::size_t n) {
+  if (n > stand_in::memory_limit) throw stand_in::OutOfMemory();
+  void* p = std::malloc(n > 0 ? n : 1);
+  if (p == nullptr) throw stand_in::OutOfMemory();
+  stand_in::call_memory().push_back(p);
+  return p;
+}
+
+void mxFree(void* p) {
+  auto& blocks = stand_in::call_memory();
+  for (auto it = blocks.begin(); it != blocks.end(); ++it)
+    if (*it == p) {
+      std::free(p);
+      blocks.erase(it);
+      return;
+    }
+  misuse("mxFree of memory that is not the call's");
+}
+
+const mxChar* mxGetChars(const mxArray* a) {
+  if (a->class_id != mxCHAR_CLASS) misuse("mxGetChars of an array that is no char array");
+  return reinterpret_cast<const mxChar*>(a->data.data());
+}
+
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
   if (flag != mxREAL) misuse("complex output requested");
+  if (n != 0 && m > stand_in::memory_limit / sizeof(double) / n) throw stand_in::OutOfMemory();
   auto a = std::make_unique<mxArray>();
   a->rows = m;
   a->cols = n;

@@ -26,7 +26,18 @@ struct Refusal : std::runtime_error {
       : std::runtime_error(text), id(std::move(id_)) {}
 };
 
+// What the host raises when a call asks for more memory than it has.
+struct OutOfMemory : std::runtime_error {
+  OutOfMemory() : std::runtime_error("out of memory") {}
+};
+
+// The most bytes one request may take.
+inline constexpr std::size_t memory_limit = std::size_t{1} << 28;
+
 std::size_t element_size(mxClassID c);
+
+// Frees what mxMalloc handed out during the call, as the host does.
+void release_call_memory();
 
 // Arrays created through mxCreateDoubleMatrix since the last call.
 std::vector<std::unique_ptr<mxArray>>& created();
