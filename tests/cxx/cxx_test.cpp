@@ -136,7 +136,11 @@ TEST(CheckedLayer, RefusesWithCodesAndZeroBasedPositions) {
     } catch (const velm::InvalidArgument& e) {
       EXPECT_EQ(e.code(), r.code) << r.what;
       EXPECT_STREQ(e.mnemonic(), velm::mnemonic(r.code)) << r.what;
-      EXPECT_EQ(std::string(e.what()), r.text) << r.what;
+      // The texts are the core's (tests/core/messages_test.cpp); here only
+      // their translation: positions from 0.
+      if (std::string(r.text).find("position") != std::string::npos) {
+        EXPECT_EQ(std::string(e.what()), r.text) << r.what;
+      }
     }
   }
 }

@@ -28,16 +28,18 @@ expect_exact (g1, e1, "velm1 with matrix inputs, deriv1");
 [h1, ~, ~, hx] = velm1(int8(2), true, uint16(1), single(1), int32(1));
 expect_exact (hx, ex, "velm1 with integer, logical and single inputs");
 
-% The typical road: nodes for three interior points and both ends.
+% The typical road: nodes for three interior points and both ends. Its
+% values are the core's (tests/core/reference_test.cpp); through the host
+% they must be the row routines' bits (velm_probe calls them directly).
 [d1, d2, d3, x] = velm1(3, 1, 1, 1, 1);
-expect_exact (x, [0; 0.17267316464601143; 0.5; 0.8273268353539885; 1], "road nodes");
-expect_exact (d1, [0.07142857142857142; -0.03061224489795918; 0.02678571428571428;
-                   -0.030612244897959183; 0.07142857142857144], "road deriv1");
-expect_exact (velm3 (5, 3, 1, 1, 1, 1, d1, d2, d3, x),
-              [-10; 13.51300497744848; -5.333333333333334; 2.820328355884853;
-               -0.9999999999999998], "road first-derivative row 1");
-expect_exact (velm3 (5, 3, 1, 1, 99, 3, d1, d2, d3, x),
-              [0; 0.23333333333333334; 0.5333333333333334; 0.2333333333333333; 0],
+[p1, p2, p3, px] = velm_probe (1, 3, 1, 1, 1, 1);
+expect_exact (x, px, "road nodes");
+expect_exact (d1, p1, "road deriv1");
+expect_exact (d2, p2, "road deriv2");
+expect_exact (d3, p3, "road deriv3");
+expect_exact (velm3 (5, 3, 1, 1, 1, 1, d1, d2, d3, x), velm_probe (3, 3, 1, 1, 1, 1, d1, d2, d3, x),
+              "road first-derivative row 1");
+expect_exact (velm3 (5, 3, 1, 1, 99, 3, d1, d2, d3, x), velm_probe (3, 3, 1, 1, 99, 3, d1, d2, d3, x),
               "road quadrature weights");
 w = velm2 (5, 5, 0.3, x, d1);
 expect_exact (velm2 (5, 5, 0.3, x, d1), velm_probe (2, 5, 0.3, x, d1), "road interpolation");

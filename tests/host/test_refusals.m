@@ -233,16 +233,14 @@ try
 catch err
   assert (strcmp (err.message, "velm1: with_one must be 0 or 1, got 2"), err.message);
 end
-messages = {@() velm_matrices (3, 1, 1, -1, 0), "velm_matrices: alpha must be finite and greater than -1, got -1";
-            @() velm_interp ([0 0.5 0], 1), "velm_interp: nodes must be distinct, got 0 at positions 1 and 3";
+% The texts are the core's (tests/core/messages_test.cpp); here their
+% translation: the host's prefix, positions from 1, and this host's own
+% limits and readings.
+messages = {@() velm_interp ([0 0.5 0], 1), "velm_interp: nodes must be distinct, got 0 at positions 1 and 3";
             @() velm_quadrature ([0 NaN], 0, 0), "velm_quadrature: nodes must be finite, got NaN at position 2";
             @() velm_rule ("lobatto", 2147483647), "velm_rule: n_interior must be at most 4094, got 2147483647";
-            @() velm_rule ("lobatto", 2.5), "velm_rule: n_interior must be an integer from 0 to 2147483647, got 2.5";
-            @() velm_mesh ([0 1], 3, "radau", 0, 0, "sphere"), "velm_mesh: geometry needs a lobatto mesh, got a radau one";
-            @() velm_mesh ([0.5 1], 3, "lobatto", 0, 0, "sphere"), "velm_mesh: breaks must start at 0, the centre of the body, got 0.5";
             @() velm_rule (["gau" char(0) "ss"], 2), "velm_rule: kind must be 'gauss', 'radau-left', 'radau-right' or 'lobatto', got 'gau?ss'";
             @() velm_matrices ([1 2], 0, 0, 0, 0), "velm_matrices: n_interior must be a single value, got a 1x2 array";
-            @() velm1 (4, 1, 0, -1, -1), "velm1: the zeros found for alpha = -1, beta = -1 are not 4 increasing values inside (0, 1): zero 1 is NaN; zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
             @() velm1 (5, 0, 0, 1e5, 0), "velm1: the zeros found for alpha = 100000, beta = 0 are not 5 increasing values inside (0, 1): zero 4 is 7.085169300039239e-05; velm1's search is reliable for exponents of moderate size only; velm_matrices finds these zeros for exponents up to 500";
             @() velm_interp (reshape ([0.1 0.5 0.9], 1, 1, 3), 0.5), "velm_interp: nodes must be a vector, got a 1x1x3 array";
             @() velm_quadrature ([0 0.5 2], 0, 0), "velm_quadrature: nodes must lie in [0, 1], got 2 at position 3"};

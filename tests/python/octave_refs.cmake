@@ -1,7 +1,7 @@
 # Runs SCRIPT in OCTAVE with the modules in MODULES, writing OUT, and fails
 # unless OUT has the bytes of EXPECTED.
 execute_process(COMMAND ${OCTAVE} -H --no-init-file --no-site-file --eval
-                        "addpath('${MODULES}'); out = '${OUT}'; run ('${SCRIPT}')"
+                        "addpath('${MODULES}'); out = '${OUT}'; grid = '${GRID}'; run ('${SCRIPT}')"
                 RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${SCRIPT} failed: ${rc}")

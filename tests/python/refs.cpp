@@ -1,14 +1,19 @@
-// Writes the core's results over the grid of tests/python/octave_refs.m, in
-// its format (each result: its element count, then its values in column
-// order), to the file named by the first argument. The Python module and the
-// Octave functions are both compared with this file.
+// Writes the core's results for every call of the grid (grid.txt, the
+// second argument), each result its element count and then its values in
+// column order, to the file named by the first argument. The Python module
+// and the Octave functions read the same grid and are compared with this
+// file.
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
+#include <sstream>
+#include <string>
 #include <vector>
+#include <velm/check.hpp>
 #include <velm/core.hpp>
 
 namespace {
@@ -27,161 +32,187 @@ void put(const std::vector<double>& v) {
   std::exit(1);
 }
 
+// The doubles of a comma-separated list.
+std::vector<double> list_of(const std::string& text) {
+  std::vector<double> v;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) v.push_back(std::stod(item));
+  return v;
+}
+
+// Dense in column order, with no -0 (scipy's dense form has none).
+std::vector<double> dense(const velm::CsrSpan& m, std::size_t rows, std::size_t cols) {
+  std::vector<double> d(rows * cols, 0.0);
+  for (std::size_t i = 0; i < rows; ++i)
+    for (std::int64_t k = m.row_ptr[i]; k < m.row_ptr[i + 1]; ++k)
+      d[static_cast<std::size_t>(m.col[static_cast<std::size_t>(k)]) * rows + i] =
+          m.values[static_cast<std::size_t>(k)] + 0.0;
+  return d;
+}
+
+// A node set's nodes, matrices and weights, interpolation at a few points,
+// and quadrature for its own exponents and those whose Radau or Lobatto rule
+// it is.
+void set_refs(int n, int wz, int wo, double alpha, double beta) {
+  const velm::Ends ends = velm::ends(wz != 0, wo != 0);
+  const velm::Exponents e{alpha, beta};
+  const std::size_t nt = static_cast<std::size_t>(n + wz + wo);
+  std::vector<double> x(nt), A(nt * nt), B(nt * nt), w(nt);
+  std::vector<double> scratch(velm::quadrature_scratch(nt) + velm::matrices_scratch(nt));
+  velm::Status s = velm::matrices(n, ends, e,
+                                  {x, velm::MatrixView::column_major(A.data(), nt, nt),
+                                   velm::MatrixView::column_major(B.data(), nt, nt), w},
+                                  scratch);
+  if (!s.ok()) refused(s);
+  std::vector<double> points = {0.3, 0.7, 1.3, std::numeric_limits<double>::quiet_NaN()};
+  if (nt > 0) points.push_back(x[0]);
+  std::vector<double> L(points.size() * nt);
+  s = velm::interp(x, points, velm::MatrixView::column_major(L.data(), points.size(), nt), scratch);
+  if (!s.ok()) refused(s);
+  for (const auto* v : {&x, &A, &B, &w, &L}) put(*v);
+  if (nt == 0) return;
+  std::vector<double> W(nt);
+  s = velm::quadrature(x, e, W, scratch);
+  if (!s.ok()) refused(s);
+  put(W);
+  const velm::Exponents rule{e.alpha - wo, e.beta - wz};
+  if (rule.alpha > -1 && rule.beta > -1) {
+    s = velm::quadrature(x, rule, W, scratch);
+    if (!s.ok()) refused(s);
+    put(W);
+  }
+}
+
+// A named rule, derivatives at points and on a node, its integration matrix
+// and barycentric weights.
+void rule_refs(velm::RuleKind kind, int n, double alpha, double beta, const velm::Interval& iv) {
+  const velm::Ends ends = velm::ends_of(kind);
+  const std::size_t nt = static_cast<std::size_t>(n + velm::end_nodes(ends));
+  std::vector<double> x(nt), W(nt), D1(nt * nt), D2(nt * nt), Q(nt * nt), bw(nt);
+  std::vector<double> scratch(velm::rule_scratch(nt) + velm::integration_scratch(nt) +
+                              velm::interp_scratch(nt, nt));
+  velm::Status s = velm::rule(kind, n, {alpha, beta}, iv,
+                              {x, W, velm::MatrixView::column_major(D1.data(), nt, nt),
+                               velm::MatrixView::column_major(D2.data(), nt, nt)},
+                              scratch);
+  if (!s.ok()) refused(s);
+  for (const auto* v : {&x, &W, &D1, &D2}) put(*v);
+  std::vector<double> points = {iv.a + 0.3 * (iv.b - iv.a), iv.b + 0.5};
+  if (nt > 0) points.push_back(x[0]);
+  std::vector<double> L(points.size() * nt);
+  for (const int order : {1, 2, 3}) {
+    s = velm::interp(x, points, order, velm::MatrixView::column_major(L.data(), points.size(), nt),
+                     scratch);
+    if (!s.ok()) refused(s);
+    put(L);
+  }
+  s = velm::integration(x, iv, velm::MatrixView::column_major(Q.data(), nt, nt), scratch);
+  if (!s.ok()) refused(s);
+  s = velm::barycentric(x, bw, scratch);
+  if (!s.ok()) refused(s);
+  put(Q);
+  put(bw);
+}
+
+void symmetric_refs(int n, velm::Geometry g, double alpha) {
+  const std::size_t nt = static_cast<std::size_t>(n + 1);
+  std::vector<double> x(nt), L(nt * nt), gr(nt), W(nt), scratch(velm::symmetric_scratch(nt));
+  const velm::Status s = velm::symmetric(
+      n, g, alpha, {x, velm::MatrixView::column_major(L.data(), nt, nt), gr, W}, scratch);
+  if (!s.ok()) refused(s);
+  for (const auto* v : {&x, &L, &gr, &W}) put(*v);
+}
+
+// A mesh: nodes, elements (from 0), D1, D2 and J dense, W, on a body L and
+// g, and the first-derivative interpolation matrix at a few points.
+void mesh_refs(const velm::MeshTable& table) {
+  const velm::MeshLayout l = velm::mesh_layout(table);
+  const bool body = table.geometry() != velm::Geometry::none;
+  const std::size_t n = l.nodes;
+  std::vector<double> x(n), W(n), g(n), v1(l.nonzeros), v2(l.nonzeros), vl(l.nonzeros),
+      vj(l.continuity_nonzeros);
+  std::vector<std::int64_t> el(n), p1(n + 1), c1(l.nonzeros), p2(n + 1), c2(l.nonzeros), pl(n + 1),
+      cl(l.nonzeros), pj(l.continuity_rows + 1), cj(l.continuity_nonzeros);
+  std::vector<double> scratch(velm::mesh_scratch(table));
+  const velm::CsrSpan D1{p1, c1, v1}, D2{p2, c2, v2}, J{pj, cj, vj}, Lb{pl, cl, vl};
+  velm::Status s = velm::mesh(table,
+                              {x, el, D1, D2, J, W, body ? Lb : velm::CsrSpan{},
+                               body ? std::span<double>(g) : std::span<double>{}},
+                              scratch);
+  if (!s.ok()) refused(s);
+  put(x);
+  put(std::vector<double>(el.begin(), el.end()));
+  put(dense(D1, n, n));
+  put(dense(D2, n, n));
+  put(W);
+  put(dense(J, l.continuity_rows, n));
+  if (body) {
+    put(dense(Lb, n, n));
+    put(g);
+  }
+  const std::vector<double> points = {0, 0.05, 0.1, 0.6, 1};
+  std::size_t nonzeros = 0;
+  s = velm::mesh_interp_layout(table, points, nonzeros);
+  if (!s.ok()) refused(s);
+  std::vector<double> vi(nonzeros), is(velm::mesh_interp_scratch(table, 1));
+  std::vector<std::int64_t> pi(points.size() + 1), ci(nonzeros);
+  const velm::CsrSpan L{pi, ci, vi};
+  s = velm::mesh_interp(table, points, 1, L, is);
+  if (!s.ok()) refused(s);
+  put(dense(L, points.size(), n));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || (out = std::fopen(argv[1], "wb")) == nullptr) return 2;
-  const double exponents[][2] = {{0, 0}, {1, 1}, {0.5, 1.5}, {-0.5, 3.25}};
-  const int flags[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  for (const int n : {0, 1, 2, 3, 7, 10, 25, 40, 98})
-    for (const auto& f : flags)
-      for (const auto& ab : exponents) {
-        const velm::Ends ends = velm::ends(f[0] != 0, f[1] != 0);
-        const velm::Exponents e{ab[0], ab[1]};
-        const std::size_t nt = static_cast<std::size_t>(n + f[0] + f[1]);
-        std::vector<double> x(nt), A(nt * nt), B(nt * nt), w(nt);
-        std::vector<double> scratch(velm::quadrature_scratch(nt) + velm::matrices_scratch(nt));
-        velm::Status s = velm::matrices(n, ends, e,
-                                        {x, velm::MatrixView::column_major(A.data(), nt, nt),
-                                         velm::MatrixView::column_major(B.data(), nt, nt), w},
-                                        scratch);
-        if (!s.ok()) refused(s);
-        std::vector<double> points = {0.3, 0.7, 1.3, std::numeric_limits<double>::quiet_NaN()};
-        if (nt > 0) points.push_back(x[0]);
-        std::vector<double> L(points.size() * nt);
-        s = velm::interp(x, points, velm::MatrixView::column_major(L.data(), points.size(), nt),
-                         scratch);
-        if (!s.ok()) refused(s);
-        for (const auto* v : {&x, &A, &B, &w, &L}) put(*v);
-        if (nt > 0) {
-          // Quadrature for the set's own exponents, and for the exponents
-          // whose Radau or Lobatto rule the set is.
-          std::vector<double> W(nt);
-          s = velm::quadrature(x, e, W, scratch);
-          if (!s.ok()) refused(s);
-          put(W);
-          const velm::Exponents rule{e.alpha - f[1], e.beta - f[0]};
-          if (rule.alpha > -1 && rule.beta > -1) {
-            s = velm::quadrature(x, rule, W, scratch);
-            if (!s.ok()) refused(s);
-            put(W);
-          }
-        }
-      }
-  // The toolkit: named rules on two intervals, derivatives at points and on
-  // the nodes, integration matrices, barycentric weights, and the three
-  // symmetric bodies.
-  const velm::RuleKind kinds[] = {velm::RuleKind::gauss, velm::RuleKind::radau_left,
-                                  velm::RuleKind::radau_right, velm::RuleKind::lobatto};
-  const velm::Interval intervals[] = {{0, 1}, {1, 3}};
-  for (const int n : {0, 1, 3, 10, 40})
-    for (const velm::RuleKind kind : kinds)
-      for (const auto& ab : exponents)
-        for (const velm::Interval& iv : intervals) {
-          const velm::Ends ends = velm::ends_of(kind);
-          const std::size_t nt =
-              static_cast<std::size_t>(n + velm::left_nodes(ends) + velm::right_nodes(ends));
-          std::vector<double> x(nt), W(nt), D1(nt * nt), D2(nt * nt), Q(nt * nt), bw(nt);
-          std::vector<double> scratch(velm::rule_scratch(nt) + velm::integration_scratch(nt) +
-                                      velm::interp_scratch(nt, nt));
-          velm::Status s = velm::rule(kind, n, {ab[0], ab[1]}, iv,
-                                      {x, W, velm::MatrixView::column_major(D1.data(), nt, nt),
-                                       velm::MatrixView::column_major(D2.data(), nt, nt)},
-                                      scratch);
-          if (!s.ok()) refused(s);
-          for (const auto* v : {&x, &W, &D1, &D2}) put(*v);
-          std::vector<double> points = {iv.a + 0.3 * (iv.b - iv.a), iv.b + 0.5};
-          if (nt > 0) points.push_back(x[0]);
-          std::vector<double> L(points.size() * nt);
-          for (const int order : {1, 2, 3}) {
-            s = velm::interp(x, points, order,
-                             velm::MatrixView::column_major(L.data(), points.size(), nt), scratch);
-            if (!s.ok()) refused(s);
-            put(L);
-          }
-          s = velm::integration(x, iv, velm::MatrixView::column_major(Q.data(), nt, nt), scratch);
-          if (!s.ok()) refused(s);
-          s = velm::barycentric(x, bw, scratch);
-          if (!s.ok()) refused(s);
-          put(Q);
-          put(bw);
-        }
-  for (const int n : {0, 1, 5, 20})
-    for (const velm::Geometry g :
-         {velm::Geometry::slab, velm::Geometry::cylinder, velm::Geometry::sphere})
-      for (const double alpha : {0.0, 1.0}) {
-        const std::size_t nt = static_cast<std::size_t>(n + 1);
-        std::vector<double> x(nt), L(nt * nt), gr(nt), W(nt), scratch(velm::symmetric_scratch(nt));
-        const velm::Status s = velm::symmetric(
-            n, g, alpha, {x, velm::MatrixView::column_major(L.data(), nt, nt), gr, W}, scratch);
-        if (!s.ok()) refused(s);
-        for (const auto* v : {&x, &L, &gr, &W}) put(*v);
-      }
-  // Meshes: nodes, elements (from 0), D1, D2 and J dense in column order,
-  // W, and the first-derivative interpolation matrix at a few points.
-  const auto dense = [](const velm::CsrSpan& m, std::size_t rows, std::size_t cols) {
-    std::vector<double> d(rows * cols, 0.0);
-    for (std::size_t i = 0; i < rows; ++i)
-      for (std::int64_t k = m.row_ptr[i]; k < m.row_ptr[i + 1]; ++k)
-        d[static_cast<std::size_t>(m.col[static_cast<std::size_t>(k)]) * rows + i] =
-            m.values[static_cast<std::size_t>(k)] + 0.0;  // scipy's dense form has no -0
-    return d;
-  };
-  const auto mesh_refs = [&](const velm::MeshTable& table) {
-    const velm::MeshLayout l = velm::mesh_layout(table);
-    const bool body = table.geometry() != velm::Geometry::none;
-    const std::size_t n = l.nodes;
-    std::vector<double> x(n), W(n), g(n), v1(l.nonzeros), v2(l.nonzeros), vl(l.nonzeros),
-        vj(l.continuity_nonzeros);
-    std::vector<std::int64_t> el(n), p1(n + 1), c1(l.nonzeros), p2(n + 1), c2(l.nonzeros),
-        pl(n + 1), cl(l.nonzeros), pj(l.continuity_rows + 1), cj(l.continuity_nonzeros);
-    std::vector<double> scratch(velm::mesh_scratch(table));
-    const velm::CsrSpan D1{p1, c1, v1}, D2{p2, c2, v2}, J{pj, cj, vj}, Lb{pl, cl, vl};
-    velm::Status s = velm::mesh(table,
-                                {x, el, D1, D2, J, W, body ? Lb : velm::CsrSpan{},
-                                 body ? std::span<double>(g) : std::span<double>{}},
-                                scratch);
-    if (!s.ok()) refused(s);
-    put(x);
-    put(std::vector<double>(el.begin(), el.end()));
-    put(dense(D1, n, n));
-    put(dense(D2, n, n));
-    put(W);
-    put(dense(J, l.continuity_rows, n));
-    if (body) {
-      put(dense(Lb, n, n));
-      put(g);
+  if (argc != 3 || (out = std::fopen(argv[1], "wb")) == nullptr) return 2;
+  std::ifstream grid(argv[2]);
+  if (!grid) return 2;
+  std::string line;
+  while (std::getline(grid, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream in(line);
+    std::string what;
+    in >> what;
+    if (what == "set") {
+      int n, wz, wo;
+      double a, b;
+      in >> n >> wz >> wo >> a >> b;
+      set_refs(n, wz, wo, a, b);
+    } else if (what == "rule") {
+      std::string name;
+      int n;
+      double a, b, lo, hi;
+      in >> name >> n >> a >> b >> lo >> hi;
+      velm::RuleKind kind{};
+      if (!velm::check::rule_kind("kind", name, kind).ok()) return 3;
+      rule_refs(kind, n, a, b, {lo, hi});
+    } else if (what == "symmetric") {
+      int n;
+      std::string name;
+      double alpha;
+      in >> n >> name >> alpha;
+      velm::Geometry g{};
+      if (!velm::check::geometry("geometry", name, g).ok()) return 3;
+      symmetric_refs(n, g, alpha);
+    } else if (what == "mesh") {
+      std::string kind_name, geometry_name, breaks, counts;
+      double a, b;
+      in >> kind_name >> a >> b >> geometry_name >> breaks >> counts;
+      velm::MeshKind kind{};
+      velm::Geometry g{};
+      if (!velm::check::mesh_kind("kind", kind_name, kind).ok() ||
+          !velm::check::geometry("geometry", geometry_name, g, true).ok())
+        return 3;
+      velm::MeshTable table;
+      const velm::Status s =
+          velm::MeshTable::make(list_of(breaks), list_of(counts), kind, {a, b}, g, table);
+      if (!s.ok()) refused(s);
+      mesh_refs(table);
+    } else {
+      return 3;
     }
-    const std::vector<double> points = {0, 0.05, 0.1, 0.6, 1};
-    std::size_t nonzeros = 0;
-    s = velm::mesh_interp_layout(table, points, nonzeros);
-    if (!s.ok()) refused(s);
-    std::vector<double> vi(nonzeros), is(velm::mesh_interp_scratch(table, 1));
-    std::vector<std::int64_t> pi(points.size() + 1), ci(nonzeros);
-    const velm::CsrSpan L{pi, ci, vi};
-    s = velm::mesh_interp(table, points, 1, L, is);
-    if (!s.ok()) refused(s);
-    put(dense(L, points.size(), n));
-  };
-  const std::vector<double> breaks = {0, 0.1, 0.35, 1};
-  const std::vector<std::vector<double>> counts = {{3}, {1, 4, 2}};
-  for (const velm::MeshKind kind : {velm::MeshKind::lobatto, velm::MeshKind::radau})
-    for (const auto& c : counts)
-      for (const auto& ab : {std::array<double, 2>{0, 0}, std::array<double, 2>{0.5, 1.5}}) {
-        velm::MeshTable table;
-        velm::Status s =
-            velm::MeshTable::make(breaks, c, kind, {ab[0], ab[1]}, velm::Geometry::none, table);
-        if (!s.ok()) refused(s);
-        mesh_refs(table);
-      }
-  // Bodies on meshes: their Laplacian and surface row as well.
-  for (const velm::Geometry g : {velm::Geometry::slab, velm::Geometry::sphere}) {
-    velm::MeshTable table;
-    const std::vector<double> body = {0, 0.4, 0.9, 1}, body_counts = {3, 2, 4};
-    const velm::Status s =
-        velm::MeshTable::make(body, body_counts, velm::MeshKind::lobatto, {}, g, table);
-    if (!s.ok()) refused(s);
-    mesh_refs(table);
   }
   return std::fclose(out) == 0 ? 0 : 1;
 }

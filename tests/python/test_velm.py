@@ -14,10 +14,32 @@ import pytest
 
 import velm
 
-GRID = [(n, wz, wo, a, b)
-        for n in [0, 1, 2, 3, 7, 10, 25, 40, 98]
-        for wz, wo in [(0, 0), (1, 0), (0, 1), (1, 1)]
-        for a, b in [(0, 0), (1, 1), (0.5, 1.5), (-0.5, 3.25)]]
+def grid():
+    """The calls of the grid every host agrees on (grid.txt), each with the
+    function that gives its results in refs.cpp's order."""
+    path = os.environ.get("VELM_GRID", os.path.join(os.path.dirname(__file__), "grid.txt"))
+    calls = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            w = line.split()
+            if not w or w[0].startswith("#"):
+                continue
+            if w[0] == "set":
+                calls.append((results, (int(w[1]), int(w[2]), int(w[3]), float(w[4]), float(w[5]))))
+            elif w[0] == "rule":
+                calls.append((toolkit_results, (int(w[2]), w[1], float(w[3]), float(w[4]),
+                                                (float(w[5]), float(w[6])))))
+            elif w[0] == "symmetric":
+                calls.append((symmetric_results, (int(w[1]), w[2], float(w[3]))))
+            elif w[0] == "mesh":
+                breaks = [float(v) for v in w[5].split(",")]
+                counts = [int(v) for v in w[6].split(",")]
+                calls.append((mesh_results, (breaks, w[1], counts if len(counts) > 1 else counts[0],
+                                             float(w[2]), float(w[3]),
+                                             None if w[4] == "none" else w[4])))
+            else:
+                raise ValueError(f"unknown call {w[0]}")
+    return calls
 
 
 def results(n, wz, wo, a, b):
@@ -33,16 +55,6 @@ def results(n, wz, wo, a, b):
     return [np.asarray(r).ravel(order="F") for r in out]
 
 
-KINDS = ["gauss", "radau-left", "radau-right", "lobatto"]
-TOOLKIT = [(n, kind, a, b, iv)
-           for n in [0, 1, 3, 10, 40]
-           for kind in KINDS
-           for a, b in [(0, 0), (1, 1), (0.5, 1.5), (-0.5, 3.25)]
-           for iv in [(0.0, 1.0), (1.0, 3.0)]]
-SYMMETRIC = [(n, g, alpha) for n in [0, 1, 5, 20] for g in ["slab", "cylinder", "sphere"]
-             for alpha in [0.0, 1.0]]
-
-
 def toolkit_results(n, kind, a, b, iv):
     """The toolkit's results in refs.cpp's order, each in column order."""
     r = velm.rule(kind, n, a, b, iv)
@@ -53,11 +65,6 @@ def toolkit_results(n, kind, a, b, iv):
     out.append(velm.integration(r.nodes, iv))
     out.append(velm.barycentric(r.nodes))
     return [np.asarray(v).ravel(order="F") for v in out]
-
-
-MESHES = ([([0, 0.1, 0.35, 1], kind, c, a, b, None) for kind in ["lobatto", "radau"]
-           for c in [3, [1, 4, 2]] for a, b in [(0.0, 0.0), (0.5, 1.5)]]
-          + [([0, 0.4, 0.9, 1], "lobatto", [3, 2, 4], 0.0, 0.0, g) for g in ["slab", "sphere"]])
 
 
 def mesh_results(breaks, kind, counts, a, b, geometry):
@@ -82,8 +89,7 @@ def test_bits_equal_the_core():
     refs = np.fromfile(path, dtype=np.float64)
     at = 0
     compared = 0
-    cases = ([results(*c) for c in GRID] + [toolkit_results(*c) for c in TOOLKIT]
-             + [symmetric_results(*c) for c in SYMMETRIC] + [mesh_results(*c) for c in MESHES])
+    cases = [fn(*args) for fn, args in grid()]
     for case, values in enumerate(cases):
         for got in values:
             count = int(refs[at])
@@ -183,9 +189,12 @@ TYPE_ERRORS = [
 def test_bad_values_raise_invalid_argument(call, mnemonic, message):
     with pytest.raises(velm.InvalidArgument) as caught:
         call()
-    assert isinstance(caught.value, ValueError)
+    assert isinstance(caught.value, ValueError) and isinstance(caught.value, velm.Error)
     assert caught.value.mnemonic == mnemonic
-    assert str(caught.value) == message
+    # The texts are the core's, tested there; here their translation:
+    # positions counted from 0.
+    if "position" in message:
+        assert str(caught.value) == message
 
 
 # Counts follow Python's integer protocol; exponents must be real numbers.
