@@ -453,12 +453,13 @@ void element_row(const MeshTable& m, std::size_t e, double t, int order, double*
     for (int c = 0; c < p; ++c) out[c] = 0.0;
     return;
   }
-  // The node at t, if any: one of the two unit nodes around (t - a)/h.
+  // The node at t, if any: one of the two unit nodes around (t - a)/h,
+  // which rounding may put on either side of it.
   int j = -1;
   const double guess = std::clamp((t - E.a) / h, 0.0, 1.0);
   const int above = static_cast<int>(std::lower_bound(u.t.begin(), u.t.end(), guess) - u.t.begin());
-  for (int k = std::max(above - 1, 0); k <= std::min(above + 1, p - 1) && j < 0; ++k)
-    if (m.node(e, k) == t) j = k;
+  for (int k = std::max(above - 1, 0); k <= std::min(above, p - 1) && j < 0; ++k)
+    if (map_point({E.a, E.b}, h, u.t[size_of(k)]) == t) j = k;
   if (u.rule != ElementRule::centre) {
     unit_row(u, guess, j, order, out, w);
   } else {
@@ -492,8 +493,15 @@ Status mesh_interp_layout(const MeshTable& m, std::span<const double> points,
   const std::span<const double> b = m.breaks();
   Status s = check::points_in_mesh("points", points, b.front(), b.back());
   if (!s.ok()) return s;
+  // Elements of one size, the common case, need no search.
+  const std::span<const Element> els = m.elements();
+  const bool uniform = std::all_of(els.begin(), els.end(),
+                                   [&](const Element& e) { return e.nodes == els[0].nodes; });
   std::size_t nz = 0;
-  for (const double t : points) nz += size_of(m.elements()[m.locate(t)].nodes);
+  if (uniform)
+    nz = points.size() * size_of(els[0].nodes);
+  else
+    for (const double t : points) nz += size_of(els[m.locate(t)].nodes);
   nonzeros = nz;
   return s;
 }

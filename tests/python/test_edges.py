@@ -218,6 +218,8 @@ def on_nodes(function, n):
 
 
 LONG_CALLS = {
+    "interp": lambda: (lambda x, t: lambda: velm.interp(x, t))(
+        velm.node_set(98, 1, 1, 0, 0).nodes, np.linspace(0, 1, 200_000)),
     "mesh": long_mesh,
     "mesh_interp": long_mesh_interp,
     "rule": lambda: lambda: velm.rule("gauss", 1800),

@@ -5,8 +5,6 @@ from decimal import Decimal
 from fractions import Fraction
 import os
 import runpy
-import threading
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -334,35 +332,6 @@ def test_any_memory_layout_gives_the_contiguous_results():
         assert np.array_equal(velm.interp(x, pts), want)
     assert np.array_equal(velm.quadrature(x[::-1].copy()[::-1], 0, 0), velm.quadrature(x, 0, 0))
     assert np.array_equal(velm.quadrature(np.repeat(x, 3)[::3], 0, 0), velm.quadrature(x, 0, 0))
-
-
-def test_calls_release_the_interpreter_lock():
-    # While one thread is inside a long call, another runs Python code.
-    x = velm.node_set(98, 1, 1, 0, 0).nodes
-    points = np.linspace(0, 1, 200_000)
-    span = {}
-    started = threading.Event()
-
-    def work():
-        started.set()
-        span["start"] = time.perf_counter()
-        velm.interp(x, points)
-        span["end"] = time.perf_counter()
-
-    worker = threading.Thread(target=work)
-    ticks = []
-    worker.start()
-    started.wait()
-    while worker.is_alive():
-        ticks.append(time.perf_counter())
-    worker.join()
-    inside = [span["start"]] + [t for t in ticks if span["start"] < t < span["end"]] + [span["end"]]
-    duration = span["end"] - span["start"]
-    assert duration > 0.02, "the call was too short to tell"
-    # Held, the lock would stop this thread for the whole call: its longest
-    # pause would be about the call's length, not a switch interval.
-    longest = max(b - a for a, b in zip(inside, inside[1:]))
-    assert longest < 0.5 * duration, (longest, duration)
 
 
 def test_version_matches_the_metadata_and_the_source():

@@ -5,7 +5,8 @@ function soak (seed, count, replay)
   %   soak (seed, 1, true)  replay the single call seeded by seed
   %
   % Every call must either return the requested outputs, real double arrays
-  % whose shapes and values equal the core routines' (through the
+  % (velm_mesh: a struct of them, velm_mesh_interp: a sparse matrix) whose
+  % shapes and values equal the core routines' bit for bit (through the
   % velm_probe module), or raise an error whose identifier starts with the
   % function's name. Valid calls must succeed and invalid ones must be
   % refused. A fixed set of calls must give the same bits before and after.
@@ -227,8 +228,7 @@ end
 
 function [valid, expected] = oracle(f, args, nout)
   % Whether the call is valid, and if so the expected outputs; valid is []
-  % when it is not known, and expected then holds what the routines give
-  % if the call were valid (or nothing).
+  % when it is not known (and expected then empty).
   if (f >= 7)
     [valid, expected] = toolkit_oracle (f, args, nout);
     return;
