@@ -280,3 +280,37 @@ TEST(Messages, MnemonicsAreDistinct) {
 }
 
 }  // namespace
+
+namespace {
+
+// A solver's report says how the solve ended; only convergence is success.
+TEST(Messages, SolverReportsSayHowTheSolveEnded) {
+  const struct {
+    velm::Outcome outcome;
+    const char* text;
+  } cases[] = {
+      {velm::Outcome::converged, "converged: error estimate 0.25 of the tolerance on 120 nodes"},
+      {velm::Outcome::node_limit, "stopped: the mesh needs more than the 120 nodes allowed"},
+      {velm::Outcome::no_convergence,
+       "stopped: Newton's method did not converge after 7 iterations"},
+      {velm::Outcome::tolerance_missed,
+       "stopped: error estimate 0.25 of the tolerance on 120 nodes"},
+      {velm::Outcome::singular, "stopped: the Jacobian is singular near 0.5"},
+      {velm::Outcome::callback_failed,
+       "stopped: a user function failed or returned values that are not finite at 0.5"},
+      {velm::Outcome::interrupted, "stopped: interrupted"},
+  };
+  for (const auto& c : cases) {
+    velm::Report r;
+    r.outcome = c.outcome;
+    r.iterations = 7;
+    r.nodes = 120;
+    r.error = 0.25;
+    r.at = 0.5;
+    char buf[velm::message_capacity];
+    EXPECT_STREQ(velm::message(r, buf, sizeof buf), c.text);
+    EXPECT_EQ(r.success(), c.outcome == velm::Outcome::converged);
+  }
+}
+
+}  // namespace
