@@ -145,10 +145,19 @@ function [args, nout, changed] = random_call(f)
     case 7
       kind = pick ({"gauss", "radau-left", "Radau-Right", "lobatto"});
       iv = pick ({[0 1], [1 3], [-2e-3 5e-3], [1e6 1e6 + 1]});
-      args = {kind, min(n, 98), ab{:}, iv}(1:randi([2 5]));
+      m = min (n, 98);
+      if (rand () < 0.02)
+        % One node past the limit of a dense set, ends included.
+        m = 4097 - [0 1 1 2](strcmpi (kind, {"gauss", "radau-left", "radau-right", "lobatto"}));
+      end
+      args = {kind, m, ab{:}, iv}(1:randi([2 5]));
       nmax = 4;
     case 8
-      args = {min(n, 99), pick({"slab", "cylinder", "SPHERE"}), ab{1}}(1:randi([2 3]));
+      m = min (n, 99);
+      if (rand () < 0.02)
+        m = 4096;   % one node past the limit
+      end
+      args = {m, pick({"slab", "cylinder", "SPHERE"}), ab{1}}(1:randi([2 3]));
       nmax = 4;
     case 9
       args = {x', [0 1]}(1:randi([1 2]));
@@ -159,6 +168,9 @@ function [args, nout, changed] = random_call(f)
     case 11
       breaks = cumsum ([rand() - 0.5, 0.01 + rand(1, randi(6))]);
       counts = pick ({randi(8) - 1, randi(8, 1, numel(breaks) - 1) - 1});
+      if (rand () < 0.03)
+        counts = 999;   % elements of 1001 nodes: one past the limit
+      end
       args = {breaks, counts, pick({"lobatto", "radau", "Radau"}), ab{:}}(1:randi([3 5]));
       nmax = 1;
     case 12
@@ -427,6 +439,9 @@ function S = csr_sparse (r)
 end
 
 function [valid, expected] = toolkit_oracle (f, args, nout)
+  % The numbers of inputs and outputs, each input as the module reads it,
+  % then the core's verdict and results. A set of dense outputs holds at
+  % most 4096 nodes, its ends included.
   nin = {[2 5], [2 3], [1 2], [1 1], [3 6], [2 3]}{f - 6};
   nmax = [4 4 1 1 1 1](f - 6);
   valid = false;
@@ -505,12 +520,19 @@ function [valid, expected] = mesh_oracle (args)
   if (! (isempty (counts) || (ndims (counts) == 2 && any (size (counts) == 1))))
     return;
   end
+  % One count, or one per element; each an integer from 0 to 998, so that
+  % an element holds at most 1000 nodes with its ends.
   counts = double (counts(:));
+  elements = numel (breaks) - 1;
+  if (! ((numel (counts) == 1 || numel (counts) == elements) ...
+         && all (counts > -2^31 - 1 & counts < 2^31 & fix (counts) == counts & counts >= 0 ...
+                 & counts <= 998)))
+    return;
+  end
   [r, code] = velm_probe (11, breaks(:), counts, kind, alpha, beta, geometry, 1000);
   if (code != 0)
     return;   % the core refused
   end
-  elements = numel (breaks) - 1;
   if (numel (counts) == 1)
     counts = repmat (counts, elements, 1);
   end
