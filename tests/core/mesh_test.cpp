@@ -219,6 +219,23 @@ TEST(Mesh, BodyWeightsAndLaplacian) {
   EXPECT_GT(w.x[0], 0.0);
 }
 
+// Derivatives beyond an element's degree vanish, and the largest order
+// returns at once (the centre element's degree is twice its nodes').
+TEST(Mesh, OrdersBeyondTheDegreeGiveZeros) {
+  for (const velm::Geometry g : {velm::Geometry::none, velm::Geometry::sphere}) {
+    const velm::MeshTable t = table_of({0, 0.5, 1}, {4}, velm::MeshKind::lobatto, g);
+    const Vec points = {0.1, 0.25, 0.7};
+    for (const int order : {9, 2147483647}) {
+      std::size_t nz = 0;
+      ASSERT_TRUE(velm::mesh_interp_layout(t, points, nz).ok());
+      Vec v(nz, 1.0), work(velm::mesh_interp_scratch(t, order));
+      Idx rp(points.size() + 1), col(nz);
+      ASSERT_TRUE(velm::mesh_interp(t, points, order, {rp, col, v}, work).ok());
+      for (const double x : v) EXPECT_EQ(x, 0.0) << "order " << order;
+    }
+  }
+}
+
 TEST(Mesh, RefusesBodiesItCannotBuild) {
   velm::MeshTable t;
   const Vec one = {3};

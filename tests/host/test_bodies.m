@@ -45,3 +45,16 @@ assert (velm_mesh_interp (M, t) * f (M.x), f (t), 1e-14);
 assert (velm_mesh_interp (M, 0, 1) * f (M.x), 0, 1e-13);
 assert (velm_mesh_interp (M, t, 2) * f (M.x), 2 - 90 * t.^4, 1e-10);
 printf ("bodies on meshes checked\n");
+
+% The Octave limits are exact: an element of 1000 nodes and a rule of 4096.
+M = velm_mesh ([0 1], 998, "lobatto");
+assert (numel (M.x) == 1000 && abs (sum (M.W) - 1) < 1e-13);
+assert (numel (velm_rule ("lobatto", 4094)) == 4096);
+
+% Orders beyond an element's degree give zeros at once, whatever their size.
+for g = {"none", "sphere"}
+  M = velm_mesh ([0 0.5 1], 4, "lobatto", 0, 0, g{1});
+  tic;
+  L = velm_mesh_interp (M, [0.1 0.7], 2147483647);
+  assert (toc < 1 && ! any (L(:)), "order 2^31 - 1 on %s", g{1});
+end

@@ -157,6 +157,8 @@ for v = {[1 2 3], [1; 2; 3; 4], -1, NaN, [2 -1], []}
   cases(end+1, :) = {@velm_mesh, {[0 0.5 1], v{1}, "radau"}, 1, "velm_mesh:badCount"};
 end
 cases(end+1, :) = {@velm_mesh, {[0 1], 2.5, "lobatto"}, 1, "velm_mesh:badCount"};
+cases(end+1, :) = {@velm_mesh, {[0 1], 999, "lobatto"}, 1, "velm_mesh:tooManyNodes"};
+cases(end+1, :) = {@velm_rule, {"lobatto", 4095}, 1, "velm_rule:tooManyNodes"};
 cases(end+1, :) = {@velm_mesh, {[0 1], 3, "radau", 0, 0, "sphere"}, 1, "velm_mesh:badGeometry"};
 cases(end+1, :) = {@velm_mesh, {[0.5 1], 3, "lobatto", 0, 0, "sphere"}, 1, "velm_mesh:badBreaks"};
 cases(end+1, :) = {@velm_mesh, {[0 1], 3, "lobatto", 0, 0, "ball"}, 1, "velm_mesh:badGeometry"};
