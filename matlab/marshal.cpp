@@ -180,12 +180,6 @@ int Call::read_whole_count(int k, int limit) {
 
 std::span<double> Call::scratch(std::size_t n) const { return {host_buffer<double>(n), n}; }
 
-int Call::read_count(int k, int limit) {
-  int n = 0;
-  require(check::total(name(k), read_scalar(k), limit, n));
-  return n;
-}
-
 int Call::read_order(int k) {
   int order = 0;
   if (given(k)) require(check::order(name(k), read_scalar(k), order));

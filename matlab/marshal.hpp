@@ -112,8 +112,6 @@ class Call {
   double read_scalar(int k, double otherwise) const {
     return given(k) ? read_scalar(k) : otherwise;
   }
-  // A count from 0 to `limit` (truncated, as the row functions read counts).
-  int read_count(int k, int limit);
   // A count that must be an integer, of any numeric class, at most `limit`.
   int read_whole_count(int k, int limit);
   // The values of a numbers input, of any class, as doubles in host memory.

@@ -216,9 +216,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       break;
     case Errc::bad_mesh:
       format(buf, size, "%s is not a mesh that velm made: %s", name,
-             s.form == 0   ? "its nodes x and elements are not those of its breaks and counts"
-             : s.form == 1 ? "its fields differ from those of its breaks and counts"
-                           : "its element numbers are not whole numbers");
+             s.form == 0 ? "its nodes x and elements are not those of its breaks and counts"
+                         : "it spans another interval than the mesh the values come from");
       break;
     case Errc::bad_points:
       format(buf, size, "%s must lie in the mesh [%s, %s], got %s%s", name, show(s.alpha, a),

@@ -94,21 +94,18 @@ Status MeshTable::make(std::span<const double> breaks, std::span<const double> n
   const std::size_t elements = s.ok() ? breaks.size() - 1 : 0;
   if (s.ok()) s = check::element_counts("n_interior", n_interior, elements, limit);
   if (s.ok()) s = check::exponents(e);
-  if (s.ok() && geometry != Geometry::none) {
-    if (static_cast<int>(geometry) < 1 || static_cast<int>(geometry) > 3) {
-      s.code = Errc::bad_geometry;
-      s.argument = "geometry";
-      s.quote("(no body)");
-    } else if (kind != MeshKind::lobatto) {
-      s.code = Errc::bad_geometry;
-      s.argument = "geometry";
-      s.form = 1;
-    } else if (breaks[0] != 0.0) {
-      s.code = Errc::bad_breaks;
-      s.argument = "breaks";
-      s.form = 3;
-      s.value = breaks[0];
-    }
+  const bool body = geometry != Geometry::none;
+  if (s.ok() && body) s = detail::body_check(geometry);
+  if (s.ok() && body && kind != MeshKind::lobatto) {
+    s.code = Errc::bad_geometry;
+    s.argument = "geometry";
+    s.form = 1;
+  }
+  if (s.ok() && body && breaks[0] != 0.0) {
+    s.code = Errc::bad_breaks;
+    s.argument = "breaks";
+    s.form = 3;
+    s.value = breaks[0];
   }
   if (!s.ok()) return s;
   try {
@@ -124,9 +121,9 @@ Status MeshTable::make(std::span<const double> breaks, std::span<const double> n
     for (std::size_t k = 0; k < elements; ++k) {
       const int m = static_cast<int>(n_interior.size() == 1 ? n_interior[0] : n_interior[k]);
       Element& el = t.elements_[k];
-      el.rule = geometry != Geometry::none && k == 0 ? ElementRule::centre
-                : kind == MeshKind::lobatto          ? ElementRule::lobatto
-                                                     : ElementRule::radau;
+      el.rule = body && k == 0              ? ElementRule::centre
+                : kind == MeshKind::lobatto ? ElementRule::lobatto
+                                            : ElementRule::radau;
       el.n_interior = m;
       el.nodes = el.rule == ElementRule::centre ? m + 1 : m + 2;
       el.a = breaks[k];
@@ -269,7 +266,7 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
   if (s.ok()) s = csr_room("D2", out.D2, l.nodes, l.nonzeros);
   if (s.ok() && (l.continuity_rows > 0 || !out.J.row_ptr.empty()))
     s = csr_room("J", out.J, l.continuity_rows, l.continuity_nonzeros);
-  if (s.ok() && body && !out.L.row_ptr.empty()) s = csr_room("L", out.L, l.nodes, l.nonzeros);
+  if (s.ok() && laplacian) s = csr_room("L", out.L, l.nodes, l.nonzeros);
   if (s.ok() && body && !out.g.empty()) s = check::room("g", out.g.size(), l.nodes);
   if (s.ok()) s = detail::carve(scratch, pending, l.largest_element);
   if (!s.ok()) return s;
@@ -345,7 +342,7 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
       d1.put(start, 0.5 * (pending.d1[last] + row1(0, 0)));
       d2.put(start, 0.5 * (pending.d2[last] + row2(0, 0)));
       j.put(start, pending.d1[last] - row1(0, 0));
-      if (body)
+      if (laplacian)
         lw.put(start,
                (wl * pending.l[last] + wr * rowL(0, 0) + flux * (row1(0, 0) - pending.d1[last])) /
                    total);
@@ -465,7 +462,7 @@ void element_row(const MeshTable& m, std::size_t e, double t, int order, double*
   } else {
     // y(x) = Y(u), u = (x/h)^2: d^k y / dx^k = sum over q of
     // k! / ((2q - k)! (k - q)!) (2 x/h)^(2q - k) Y^(q)(u) / h^k.
-    const double xh = j >= 0 ? u.t[size_of(j)] : std::clamp(t / h, 0.0, 1.0);
+    const double xh = j >= 0 ? u.t[size_of(j)] : guess;  // a = 0: guess is x/h
     const double v = xh * xh;
     if (order == 0) {
       unit_row(u, v, j, 0, out, w);

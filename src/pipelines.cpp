@@ -506,17 +506,22 @@ CentreWork CentreWork::carve(Workspace& w, std::size_t n) {
   return c;
 }
 
+Status body_check(Geometry geometry) {
+  const int dimension = static_cast<int>(geometry);
+  if (dimension >= 1 && dimension <= 3) return {};
+  Status s;
+  s.code = Errc::bad_geometry;
+  s.argument = "geometry";
+  s.quote("(no body)");
+  return s;
+}
+
 Status centre_checks(int n_interior, Geometry geometry, double alpha, std::size_t& n) {
   int n_total = 0;
   Status s = check::node_total(n_interior, Ends::right, n_total);
   n = static_cast<std::size_t>(n_total);
-  const int dimension = static_cast<int>(geometry);
-  if (s.ok() && (dimension < 1 || dimension > 3)) {
-    s.code = Errc::bad_geometry;
-    s.argument = "geometry";
-    s.quote("(no body)");
-  }
-  if (s.ok()) s = check::exponents({alpha, (dimension - 2) / 2.0});
+  if (s.ok()) s = body_check(geometry);
+  if (s.ok()) s = check::exponents({alpha, (static_cast<int>(geometry) - 2) / 2.0});
   return s;
 }
 

@@ -49,6 +49,9 @@ struct CentreWork {
   static CentreWork carve(Workspace& w, std::size_t n);
 };
 
+// A geometry that is a body: slab, cylinder or sphere.
+Status body_check(Geometry geometry);
+
 // n_interior, the geometry and alpha of a body, and its node total n.
 Status centre_checks(int n_interior, Geometry geometry, double alpha, std::size_t& n);
 

@@ -36,7 +36,7 @@ struct UnitElement {
   std::vector<double> t;       // the nodes in x
   std::vector<double> s;       // the nodes of the interpolation variable: t, or t^2
   std::vector<double> W;       // weights of the integral of f over [0, 1]
-  std::vector<double> V;       // geometry: weights of the integral of f x^(a-1) over [0, 1]
+  std::vector<double> V;       // the centre: the volume-average weights, a times int f x^(a-1)
   std::vector<double> D1, D2;  // p x p, row-major: d/dx and d2/dx2 in x
   std::vector<double> L;       // geometry: p x p, row-major, the Laplacian in x
   std::vector<double> lambda;  // barycentric weights of s

@@ -189,7 +189,9 @@ TEST(Mesh, RefinementAndTransfer) {
   // Meshes of different intervals do not transfer.
   const velm::MeshTable other = table_of({0, 1}, {3}, velm::MeshKind::lobatto);
   Vec o(other.nodes());
-  EXPECT_EQ(velm::transfer(coarse, y, other, o, work).code, velm::Errc::bad_mesh);
+  EXPECT_EQ(text_of(velm::transfer(coarse, y, other, o, work)),
+            "to is not a mesh that velm made: it spans another interval than the mesh the values "
+            "come from");
 }
 
 // A body on a mesh: the volume average of x^2 over the sphere is 3/5, and
@@ -217,6 +219,13 @@ TEST(Mesh, BodyWeightsAndLaplacian) {
   }
   // The first node is inside the centre element: the centre is no node.
   EXPECT_GT(w.x[0], 0.0);
+  // L is optional: without it the rest is the same.
+  Written without(t);
+  velm::MeshSpan span = without.span(true);
+  span.L = {};
+  ASSERT_TRUE(velm::mesh(t, span, scratch).ok());
+  EXPECT_EQ(without.W, w.W);
+  EXPECT_EQ(without.g, w.g);
 }
 
 // Derivatives beyond an element's degree vanish, and the largest order
