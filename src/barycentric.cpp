@@ -1,7 +1,9 @@
 // Barycentric interpolation and differentiation on any distinct nodes, with
 // weights that neither overflow nor underflow at any scale.
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "dd.hpp"
@@ -21,19 +23,24 @@ int exponent_of(double v) {
   return e;
 }
 
-// Neumaier's compensated sum.
-struct Sum {
-  double s = 0, c = 0;
-  void add(double v) {
-    const double t = s + v;
-    if (std::fabs(s) >= std::fabs(v))
-      c += (s - t) + v;
-    else
-      c += (v - t) + s;
-    s = t;
+// v 2^k without a call to ldexp: exact unless the result leaves the normal
+// range, where it is rounded once (or, below 2^-1022, twice).
+inline double pow2(int k) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+}
+inline double scale2(double v, long k) {
+  if (k > 2100) k = 2100;
+  if (k < -2200) k = -2200;
+  while (k > 1023) {
+    v *= pow2(1023);
+    k -= 1023;
   }
-  double value() const { return s + c; }
-};
+  while (k < -1022) {
+    v *= pow2(-1022);
+    k += 1022;
+  }
+  return v * pow2(static_cast<int>(k));
+}
 
 // prod_{k != skip} (t - xs_k) as a scaled double-double; t and the nodes xs
 // are at most 1 in magnitude, so no factor exceeds 2 and the product is
@@ -58,7 +65,7 @@ int barycentric_shift(int n, const double* x) {
 
 }  // namespace
 
-long barycentric_weights(int n, const double* x, double* lambda, double* work) {
+long barycentric_weights(int n, const double* x, double* lambda, double* work, double* split) {
   if (n <= 0) return 0;
   // Nodes scaled by a power of two to at most 1 in magnitude: exact, and
   // the same power for every difference.
@@ -75,6 +82,11 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work) {
     exps[j] = static_cast<double>(total);
     if (total > top) top = total;
   }
+  if (split != nullptr)
+    for (int j = 0; j < n; ++j) {
+      split[j] = lambda[j];
+      split[n + j] = exps[j] - static_cast<double>(static_cast<long>(shift) * (n - 1));
+    }
   for (int j = 0; j < n; ++j) {
     const long k = static_cast<long>(exps[j]) - top;
     lambda[j] = k < -1100 ? 0.0 : std::ldexp(lambda[j], static_cast<int>(k));
@@ -83,12 +95,13 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work) {
   return top - static_cast<long>(shift) * (n - 1);
 }
 
-Barycentric barycentric_of(int n, const double* x, double* lambda, double* work) {
+Barycentric barycentric_of(int n, const double* x, double* lambda, double* work, double* split) {
   Barycentric b;
   b.n = n;
   b.x = x;
   b.lambda = lambda;
-  b.scale = barycentric_weights(n, x, lambda, work);
+  b.split = split;
+  b.scale = barycentric_weights(n, x, lambda, work, split);
   for (int j = 0; j < n; ++j) {
     b.lo = j == 0 ? x[j] : std::fmin(b.lo, x[j]);
     b.hi = j == 0 ? x[j] : std::fmax(b.hi, x[j]);
@@ -126,10 +139,10 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
     }
     if (nearest < 0x1p-900) {
       // Differences scaled by a power of two (exactly) before dividing.
-      const double f = std::ldexp(1.0, -exponent_of(nearest));
+      const long f = -exponent_of(nearest);
       sum = compensation = 0;
       for (int j = 0; j < n; ++j) {
-        const double c = lambda[j] / ((t - x[j]) * f);
+        const double c = lambda[j] / scale2(t - x[j], f);
         at(j) = c;
         const DD u = two_sum(sum, c);
         sum = u.hi;
@@ -165,31 +178,82 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
   }
 }
 
-void differentiation_row(int n, const double* x, const double* lambda, int i, double* row1,
+namespace {
+
+// 1 / (a - b) in double-double, for doubles a and b.
+DD reciprocal_difference(double a, double b) { return div(DD{1, 0}, two_sum(a, -b)); }
+
+// The power of two that brings the nodes to at most 1 in magnitude, and
+// its inverse as two factors (one would overflow for subnormal nodes).
+struct NodeScale {
+  int shift = 0;
+  double down1 = 1, down2 = 1;
+  NodeScale(int n, const double* x, double t = 0) {
+    shift = barycentric_shift(n, x);
+    if (t != 0 && exponent_of(t) > shift) shift = exponent_of(t);
+    const int half = -shift / 2;
+    down1 = pow2(half);
+    down2 = pow2(-shift - half);
+  }
+  double operator()(double v) const { return v * down1 * down2; }
+};
+
+}  // namespace
+
+void differentiation_row(int n, const double* x, const double* split, int i, double* row1,
                          double* row2) {
-  Sum diagonal;
+  const double* m = split;
+  const double* e = split + n;
+  const NodeScale ns(n, x);
+  const double xi = ns(x[i]);
+  const long off = -static_cast<long>(ns.shift);
+  // In the scaled nodes: y_j = 1 / (xi - x_j) and S1 = sum y_j, so that the
+  // diagonal l_i'(x_i) = S1 owes nothing to the size of the rest of the row.
+  if (row2 == nullptr) {
+    DD s1{0, 0};
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const double d = xi - ns(x[j]);
+      s1 = add(s1, 1 / d);
+      row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
+    }
+    row1[i] = scale2(s1.hi + s1.lo, off);
+    return;
+  }
+  // With the second derivative every y_j in double-double: S1 - y_j, the
+  // sum of the others, cancels when nodes lie symmetric about x_i, and
+  // l_i''(x_i) = S1^2 - S2, S2 = sum y_j^2. y is kept in row2 (high parts)
+  // and row1 (low parts) until the second pass.
+  // The first row keeps the bits it has without the second: its diagonal
+  // from the same sum of rounded y_j.
+  DD s1{0, 0}, s2{0, 0}, first{0, 0};
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    row1[j] = lambda[j] / lambda[i] / (x[i] - x[j]);
-    diagonal.add(row1[j]);
+    const double xj = ns(x[j]);
+    first = add(first, 1 / (xi - xj));
+    const DD y = reciprocal_difference(xi, xj);
+    s1 = add(s1, y);
+    s2 = add(s2, mul(y, y));
+    row2[j] = y.hi;
+    row1[j] = y.lo;
   }
-  row1[i] = -diagonal.value();
-  if (row2 == nullptr) return;
-  Sum second;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    const double v = 2 * row1[j] * (row1[i] - 1 / (x[i] - x[j]));
-    row2[j] = v;
-    second.add(v);
+    const DD others = add(s1, neg(DD{row2[j], row1[j]}));
+    const double d = xi - ns(x[j]);
+    row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
+    row2[j] = 2 * row1[j] * scale2(others.hi + others.lo, off);
   }
-  row2[i] = -second.value();
+  row1[i] = scale2(first.hi + first.lo, off);
+  const DD diagonal = add(mul(s1, s1), neg(s2));
+  row2[i] = scale2(diagonal.hi + diagonal.lo, 2 * off);
 }
 
-void differentiation_matrices(int n, const double* x, const double* lambda, const MatrixView& D1,
+void differentiation_matrices(int n, const double* x, const double* split, const MatrixView& D1,
                               const MatrixView& D2, double* row) {
   for (int i = 0; i < n; ++i) {
     double* row2 = row + n;
-    differentiation_row(n, x, lambda, i, row, D2.data != nullptr ? row2 : nullptr);
+    differentiation_row(n, x, split, i, row, D2.data != nullptr ? row2 : nullptr);
     if (D1.data != nullptr)
       for (int j = 0; j < n; ++j) D1(i, j) = row[j];
     if (D2.data != nullptr)
@@ -199,78 +263,136 @@ void differentiation_matrices(int n, const double* x, const double* lambda, cons
 
 namespace {
 
-// k! as m 2^e, m in [0.5, 1), so that no order overflows it on the way.
+// k! as m 2^e, m in [0.5, 1), so that no order overflows it on the way:
+// the product in double-double, rounded once.
 double factorial_scaled(int k, int& e) {
-  double m = 1;
-  e = 0;
-  for (int q = 2; q <= k; ++q) {
-    int f = 0;
-    m = std::frexp(m * q, &f);
-    e += f;
-  }
-  if (k < 2) m = std::frexp(1.0, &e);
+  ScaledDD f;
+  for (int q = 2; q <= k; ++q) f.times(DD{static_cast<double>(q), 0});
+  f.normalise();
+  int g = 0;
+  const double m = std::frexp(f.m.hi + f.m.lo, &g);
+  e = static_cast<int>(f.e) + g;
   return m;
 }
 
-// sum_j c_j e_k(y without y_j) 2^(-k shift) for each j, written to out[j]
-// times c_j: the elementary symmetric functions of the others by prefix and
-// suffix sums. y: scaled by 2^shift; work: (n + 2) (k + 1) doubles.
-void symmetric_without(int n, const double* y, int k, double* out, double* work) {
+// The elementary symmetric functions e_k(y without y_j), for every j, of n
+// double-double values y (some may be 0), and e_(k-1) likewise when `below`
+// is set: by prefix and suffix sums in double-double, each level kept
+// within the double range by its own power of two, and the y scaled first
+// by the power of two c that centres the sums on order k (so that the terms
+// that matter are the largest of their level). Written as mantissa and
+// exponent: e_k = m[j] 2^ex[j], without the scaling by c^k (returned as g:
+// the results are e_k(c y) with c = 2^g). work: elementary_work(n, k).
+void renormalise(DD* v, std::size_t width, double& exponent) {
+  double largest = 0;
+  for (std::size_t i = 0; i < width; ++i) largest = std::fmax(largest, std::fabs(v[i].hi));
+  if (!(largest > 0) || !std::isfinite(largest)) return;
+  const int q = exponent_of(largest);
+  if (q > -200 && q < 200) return;
+  const double f = scale2(1.0, -q);
+  for (std::size_t i = 0; i < width; ++i) v[i] = DD{v[i].hi * f, v[i].lo * f};
+  exponent += q;
+}
+
+int elementary_without(int n, const DD* y, int k, double* m, double* ex, double* m_below,
+                       double* ex_below, double* work) {
+  // The centring power: sum_m p_m = k with p_m = c |y_m| / (1 + c |y_m|).
+  int lo = -80, hi = 1000;
+  while (hi - lo > 1) {
+    const int g = (lo + hi) / 2;
+    const double c = pow2(g);
+    double expected = 0;
+    for (int j = 0; j < n; ++j) {
+      const double v = c * std::fabs(y[j].hi);
+      expected += v / (1 + v);
+    }
+    if (expected < k)
+      lo = g;
+    else
+      hi = g;
+  }
+  const int g = hi;
+  const double c = pow2(g);
   const std::size_t width = static_cast<std::size_t>(k) + 1;
-  double* prefix = work;
-  double* suffix = prefix + width;  // n + 1 rows of width
+  DD* suffix = reinterpret_cast<DD*>(work);  // n + 1 levels of width
+  double* suffix_e = work + 2 * (static_cast<std::size_t>(n) + 1) * width;
+  DD* prefix = reinterpret_cast<DD*>(suffix_e + n + 1);
+  DD* z = prefix + width;
+  for (int j = 0; j < n; ++j) z[j] = DD{y[j].hi * c, y[j].lo * c};
   auto S = [&](int j) { return suffix + static_cast<std::size_t>(j) * width; };
-  for (std::size_t i = 0; i < width; ++i) S(n)[i] = i == 0 ? 1.0 : 0.0;
+  for (std::size_t i = 0; i < width; ++i) S(n)[i] = DD{i == 0 ? 1.0 : 0.0, 0};
+  suffix_e[n] = 0;
   for (int j = n - 1; j >= 0; --j) {
-    S(j)[0] = 1.0;
-    for (std::size_t i = 1; i < width; ++i) S(j)[i] = S(j + 1)[i] + y[j] * S(j + 1)[i - 1];
+    DD* to = S(j);
+    const DD* from = S(j + 1);
+    to[0] = from[0];
+    for (std::size_t i = 1; i < width; ++i) to[i] = add(from[i], mul(z[j], from[i - 1]));
+    suffix_e[j] = suffix_e[j + 1];
+    renormalise(to, width, suffix_e[j]);
   }
-  for (std::size_t i = 0; i < width; ++i) prefix[i] = i == 0 ? 1.0 : 0.0;
+  for (std::size_t i = 0; i < width; ++i) prefix[i] = DD{i == 0 ? 1.0 : 0.0, 0};
+  double prefix_e = 0;
   for (int j = 0; j < n; ++j) {
-    Sum e;
-    for (std::size_t i = 0; i < width; ++i) e.add(prefix[i] * S(j + 1)[k - i]);
-    out[j] = e.value();
-    for (std::size_t i = width - 1; i >= 1; --i) prefix[i] = prefix[i] + y[j] * prefix[i - 1];
+    const DD* after = S(j + 1);
+    for (int target = k; target >= k - 1; --target) {
+      double* mo = target == k ? m : m_below;
+      double* eo = target == k ? ex : ex_below;
+      if (mo == nullptr || target < 0) continue;
+      DD sum{0, 0};
+      for (int i = 0; i <= target; ++i) sum = add(sum, mul(prefix[i], after[target - i]));
+      int q = 0;
+      mo[j] = std::frexp(sum.hi + sum.lo, &q);
+      eo[j] = prefix_e + suffix_e[j + 1] + q;
+    }
+    for (std::size_t i = width - 1; i >= 1; --i)
+      prefix[i] = add(prefix[i], mul(z[j], prefix[i - 1]));
+    renormalise(prefix, width, prefix_e);
   }
+  return g;
 }
 
 }  // namespace
 
-void node_derivative_row(int n, const double* x, const double* lambda, int i, int order,
-                         double* row, std::ptrdiff_t stride, double* work) {
+void node_derivative_row(int n, const double* x, const double* split, int i, int order, double* row,
+                         std::ptrdiff_t stride, double* work) {
   auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
-  double* first = work;
-  double* second = work + n;
   if (order <= 2) {
-    differentiation_row(n, x, lambda, i, first, order == 2 ? second : nullptr);
+    double* first = work;
+    double* second = work + n;
+    differentiation_row(n, x, split, i, first, order == 2 ? second : nullptr);
     const double* r = order == 2 ? second : first;
     for (int j = 0; j < n; ++j) at(j) = r[j];
     return;
   }
-  // l_j^(k)(x_i) = k! (lambda_j / lambda_i) / (x_i - x_j) e_(k-1)(y without
-  // y_j), y_m = 1/(x_i - x_m) and y_i = 0; the diagonal the negative sum.
-  differentiation_row(n, x, lambda, i, first, nullptr);
-  double* y = second;
-  double* e = y + n;
-  double largest = 0;
-  for (int m = 0; m < n; ++m)
-    if (m != i) largest = std::fmax(largest, std::fabs(1 / (x[i] - x[m])));
-  const int shift = -exponent_of(largest);
-  for (int m = 0; m < n; ++m) y[m] = m == i ? 0.0 : std::ldexp(1 / (x[i] - x[m]), shift);
-  symmetric_without(n, y, order - 1, e, e + n);
+  // l_j^(k)(x_i) = k! D1_ij e_(k-1)(y without y_j) off the diagonal and
+  // k! e_k(y) on it, y_m = 1/(x_i - x_m) and y_i = 0.
+  const double* m = split;
+  const double* ex = split + n;
+  const NodeScale ns(n, x);
+  const double xi = ns(x[i]);
+  DD* y = reinterpret_cast<DD*>(work);
+  double* em = work + 2 * n;
+  double* ee = em + n;
+  double* bm = ee + n;
+  double* be = bm + n;
+  double* rest = be + n;
+  for (int j = 0; j < n; ++j) y[j] = j == i ? DD{0, 0} : reciprocal_difference(xi, ns(x[j]));
+  const int g = elementary_without(n, y, order, em, ee, bm, be, rest);
   int fe = 0;
   const double fm = factorial_scaled(order, fe);
-  Sum diagonal;
+  // e_r in the unscaled y: times 2^(-r g) for c and 2^(-r shift) for the nodes.
+  const long unscale = -static_cast<long>(g) - ns.shift;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    at(j) = std::ldexp(fm * first[j] * e[j], fe - (order - 1) * shift);
-    diagonal.add(at(j));
+    const double v = fm * (m[j] / m[i] / (xi - ns(x[j]))) * bm[j];
+    at(j) = scale2(v, fe + static_cast<long>(ex[j] - ex[i]) - ns.shift + static_cast<long>(be[j]) +
+                          (order - 1) * unscale);
   }
-  at(i) = -diagonal.value();
+  at(i) = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
 }
 
-void point_derivative_row(int n, const double* x, const double* lambda, const double* l, double t,
-                          int order, double* row, std::ptrdiff_t stride, double* work) {
+void point_derivative_row(int n, const double* x, const double* split, double t, int order,
+                          double* row, std::ptrdiff_t stride, double* work) {
   auto at = [&](int j) -> double& { return row[static_cast<std::ptrdiff_t>(j) * stride]; };
   int nearest = 0;
   for (int j = 1; j < n; ++j)
@@ -283,26 +405,39 @@ void point_derivative_row(int n, const double* x, const double* lambda, const do
     // So close to a node that the next Taylor term is below the last place:
     // D^(k) + delta D^(k+1) of that node's rows.
     double* next = work + node_row_work(n, order + 1);
-    node_derivative_row(n, x, lambda, nearest, order, row, stride, work);
+    node_derivative_row(n, x, split, nearest, order, row, stride, work);
     if (order + 1 >= n) return;
-    node_derivative_row(n, x, lambda, nearest, order + 1, next, 1, work);
+    node_derivative_row(n, x, split, nearest, order + 1, next, 1, work);
     for (int j = 0; j < n; ++j) at(j) = at(j) + delta * next[j];
     return;
   }
-  // l_j^(k)(t) = k! l_j(t) e_k(y without y_j), y_m = 1/(t - x_m) and e_k
-  // the elementary symmetric function; the y are scaled by a power of two
-  // to at most 1 so that no e_k over- or underflows on the way. Outside the
-  // nodes' span every term has one sign.
-  double* y = work;
-  double* e = y + n;
-  double largest = 0;
-  for (int m = 0; m < n; ++m) largest = std::fmax(largest, std::fabs(1 / (t - x[m])));
-  const int shift = -exponent_of(largest);
-  for (int m = 0; m < n; ++m) y[m] = std::ldexp(1 / (t - x[m]), shift);
-  symmetric_without(n, y, order, e, e + n);
+  // l_j^(k)(t) = k! l_j(t) e_k(y without y_j), y_m = 1/(t - x_m), with
+  // l_j(t) = lambda_j prod_m (t - x_m) / (t - x_j): every factor as
+  // mantissa and exponent, so that the row is finite wherever it is.
+  const double* m = split;
+  const double* ex = split + n;
+  const NodeScale ns(n, x, t);
+  const double ts = ns(t);
+  DD* y = reinterpret_cast<DD*>(work);
+  double* em = work + 2 * n;
+  double* ee = em + n;
+  double* xs = ee + n;
+  double* rest = xs + n;
+  for (int j = 0; j < n; ++j) {
+    xs[j] = ns(x[j]);
+    y[j] = reciprocal_difference(ts, xs[j]);
+  }
+  const ScaledDD p = node_product(n, xs, ts, -1);
+  const double pm = p.m.hi + p.m.lo;
+  const int g = elementary_without(n, y, order, em, ee, nullptr, nullptr, rest);
   int fe = 0;
   const double fm = factorial_scaled(order, fe);
-  for (int j = 0; j < n; ++j) at(j) = std::ldexp(fm * l[j] * e[j], fe - order * shift);
+  const long unscale = -static_cast<long>(g) - ns.shift;
+  for (int j = 0; j < n; ++j) {
+    const double v = fm * (pm * m[j] / (ts - xs[j])) * em[j];
+    at(j) = scale2(v, fe + p.e + static_cast<long>(n - 1) * ns.shift + static_cast<long>(ex[j]) +
+                          static_cast<long>(ee[j]) + order * unscale);
+  }
 }
 
 }  // namespace velm::detail

@@ -35,8 +35,12 @@ void rule_weights(int n_interior, Ends ends, double alpha, double beta, const do
 // Barycentric weights 1 / prod_{k != j} (x_j - x_k) of n distinct nodes,
 // each to the last bit, times one power of two 2^-scale that brings the
 // largest magnitude into [0.5, 1], so that no node count or scale
-// overflows them; returns scale. work: 2n doubles.
-long barycentric_weights(int n, const double* x, double* lambda, double* work);
+// overflows them; returns scale. work: 2n doubles. With split (2n doubles),
+// also each weight as m_j 2^e_j (m_j in [0.5, 1) the first n values, e_j
+// the next n): the form every derivative row takes, exact however far the
+// weights spread, where the common scale flushes the smallest to 0.
+long barycentric_weights(int n, const double* x, double* lambda, double* work,
+                         double* split = nullptr);
 
 // Row of the interpolation matrix at t (n values at stride `stride`): by the
 // second barycentric formula inside the nodes' span, by the first (with the
@@ -48,38 +52,48 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
                      double hi, double t, double* row, std::ptrdiff_t stride, double* work);
 
 // First- and second-derivative matrices on the nodes (either may have no
-// data): off the diagonal from the barycentric weights, on it the negative
-// sum of the rest of the row, so that each row sums to zero to rounding.
-// row: n doubles.
-void differentiation_matrices(int n, const double* x, const double* lambda, const MatrixView& D1,
+// data), from the split weights: off the diagonal (lambda_j / lambda_i) /
+// (x_i - x_j) and 2 D1_ij (D1_ii - 1/(x_i - x_j)); on it
+// sum_k 1/(x_i - x_k) and its square less sum_k 1/(x_i - x_k)^2, summed in
+// double-double, so that no entry depends on the size of the rest of its
+// row. row: 2n doubles.
+void differentiation_matrices(int n, const double* x, const double* split, const MatrixView& D1,
                               const MatrixView& D2, double* row);
 
 // Row i of those matrices (row2 may be null), with the same bits.
-void differentiation_row(int n, const double* x, const double* lambda, int i, double* row1,
+void differentiation_row(int n, const double* x, const double* split, int i, double* row1,
                          double* row2);
 
-// Row i of the differentiation matrix of order >= 1 (orders 1 and 2 the
-// bits above), at stride `stride`. work: node_row_work(n, order) doubles.
-constexpr std::size_t node_row_work(std::size_t n, std::size_t order) {
-  return 3 * n + (n + 2) * (order + 1);
+// Work of the elementary symmetric functions of order k of n values.
+constexpr std::size_t elementary_work(std::size_t n, std::size_t k) {
+  return 2 * (n + 1) * (k + 1) + (n + 1) + 2 * (k + 1) + 2 * n;
 }
-void node_derivative_row(int n, const double* x, const double* lambda, int i, int order,
-                         double* row, std::ptrdiff_t stride, double* work);
+
+// Row i of the differentiation matrix of order >= 1 (orders 1 and 2 the
+// bits above), at stride `stride`: k! D1_ij e_(k-1) and k! e_k of the
+// 1/(x_i - x_m) in double-double. work: node_row_work(n, order) doubles.
+constexpr std::size_t node_row_work(std::size_t n, std::size_t order) {
+  return 6 * n + elementary_work(n, order);
+}
+void node_derivative_row(int n, const double* x, const double* split, int i, int order, double* row,
+                         std::ptrdiff_t stride, double* work);
 
 // The row of the order-th derivative (1 <= order < n) of the interpolant
-// at t, which is finite and no node; l: the interpolation row at t, lambda
-// the barycentric weights. work: point_row_work(n, order) doubles.
+// at t, which is finite and no node, from the split weights: k! l_j(t)
+// e_k of the 1/(t - x_m), every factor with its own exponent, so that the
+// row is finite wherever the exact row is. work: point_row_work(n, order).
 constexpr std::size_t point_row_work(std::size_t n, std::size_t order) {
   return node_row_work(n, order + 1) + n;
 }
-void point_derivative_row(int n, const double* x, const double* lambda, const double* l, double t,
-                          int order, double* row, std::ptrdiff_t stride, double* work);
+void point_derivative_row(int n, const double* x, const double* split, double t, int order,
+                          double* row, std::ptrdiff_t stride, double* work);
 
 // The barycentric weights of a node list with what every row needs.
 struct Barycentric {
   int n = 0;
   const double* x = nullptr;
   double* lambda = nullptr;
+  double* split = nullptr;  // the split form, when asked for
   long scale = 0;
   double lo = 0, hi = 0;  // the smallest and largest node
 
@@ -89,7 +103,9 @@ struct Barycentric {
   }
 };
 
-// Forms the weights of the n nodes x into lambda (n doubles). work: 2n doubles.
-Barycentric barycentric_of(int n, const double* x, double* lambda, double* work);
+// Forms the weights of the n nodes x into lambda (n doubles), and their
+// split form when split (2n doubles) is not null. work: 2n doubles.
+Barycentric barycentric_of(int n, const double* x, double* lambda, double* work,
+                           double* split = nullptr);
 
 }  // namespace velm::detail

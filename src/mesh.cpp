@@ -46,8 +46,9 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
   u.D1.assign(pp * pp, 0.0);
   u.D2.assign(pp * pp, 0.0);
   u.lambda.assign(pp, 0.0);
+  u.split.assign(2 * pp, 0.0);
   std::vector<double> scratch(std::max(
-      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 3 * pp}));
+      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 5 * pp}));
   const MatrixView D1 = MatrixView::row_major(u.D1.data(), pp, pp);
   const MatrixView D2 = MatrixView::row_major(u.D2.data(), pp, pp);
   const bool plain = e.alpha == 0.0 && e.beta == 0.0;
@@ -77,11 +78,14 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
     if (s.ok()) {
       u.t[0] = 0.0;
       u.W[0] = 0.0;
-      detail::unit_operators(p, u.t.data(), D1, D2, {scratch.data(), scratch.data() + pp});
+      detail::unit_operators(p, u.t.data(), D1, D2,
+                             {scratch.data(), scratch.data() + pp, scratch.data() + 3 * pp});
     }
     u.s = u.t;
   }
-  if (s.ok()) u.scale = detail::barycentric_weights(p, u.s.data(), u.lambda.data(), scratch.data());
+  if (s.ok())
+    u.scale =
+        detail::barycentric_weights(p, u.s.data(), u.lambda.data(), scratch.data(), u.split.data());
   return s;
 }
 
@@ -402,10 +406,10 @@ namespace {
 
 // What one row at a point needs, for elements of up to p nodes.
 struct PointWork {
-  double *l, *part, *work;
+  double *part, *work;
   static PointWork carve(detail::Workspace& w, std::size_t p, int order) {
     const std::size_t k = std::min(static_cast<std::size_t>(order), p > 0 ? p - 1 : 0);
-    return {w.take(p), w.take(p), w.take(std::max(2 * p, detail::point_row_work(p, k)))};
+    return {w.take(p), w.take(std::max(2 * p, detail::point_row_work(p, k)))};
   }
 };
 
@@ -428,11 +432,10 @@ void unit_row(const UnitElement& u, double v, int j, int order, double* out, con
     if (hit != s + p) j = static_cast<int>(hit - s);
   }
   if (j >= 0) {
-    detail::node_derivative_row(p, s, u.lambda.data(), j, order, out, 1, w.work);
+    detail::node_derivative_row(p, s, u.split.data(), j, order, out, 1, w.work);
     return;
   }
-  detail::barycentric_row(p, s, u.lambda.data(), u.scale, s[0], s[p - 1], v, w.l, 1, w.work);
-  detail::point_derivative_row(p, s, u.lambda.data(), w.l, v, order, out, 1, w.work);
+  detail::point_derivative_row(p, s, u.split.data(), v, order, out, 1, w.work);
 }
 
 // Row of the order-th derivative at t of element e's interpolant (its p

@@ -49,8 +49,8 @@ Status unit_set(int n_interior, Ends ends, const Exponents& e, double* x, double
 void unit_operators(int n, const double* x, const MatrixView& D1, const MatrixView& D2,
                     const OperatorWork& w) {
   if (D1.data == nullptr && D2.data == nullptr) return;
-  barycentric_weights(n, x, w.lambda, w.work);
-  differentiation_matrices(n, x, w.lambda, D1, D2, w.work);
+  barycentric_weights(n, x, w.lambda, w.work, w.split);
+  differentiation_matrices(n, x, w.split, D1, D2, w.work);
 }
 
 void to_interval(const Interval& iv, std::size_t n, double* x, const MatrixView& D1,
@@ -264,11 +264,11 @@ namespace {
 // Barycentric weights of n nodes, an interpolation row and the work of a
 // derivative row of the order.
 struct InterpWork {
-  double *lambda, *l, *work;
+  double *lambda, *split, *work;
   static InterpWork carve(Workspace& w, std::size_t n, std::size_t order) {
     const std::size_t k = std::min(order, n > 0 ? n - 1 : 0);
     const std::size_t rows = order == 0 ? 2 * n : detail::point_row_work(n, k);
-    return {w.take(n), w.take(n), w.take(std::max(2 * n, rows))};
+    return {w.take(n), w.take(order == 0 ? 0 : 2 * n), w.take(std::max(2 * n, rows))};
   }
 };
 
@@ -289,7 +289,8 @@ Status interp(std::span<const double> nodes, std::span<const double> points, int
   if (s.ok()) s = carve(scratch, w, n, static_cast<std::size_t>(order));
   if (!s.ok() || n == 0) return s;
   const int nn = static_cast<int>(n);
-  const detail::Barycentric b = detail::barycentric_of(nn, nodes.data(), w.lambda, w.work);
+  const detail::Barycentric b =
+      detail::barycentric_of(nn, nodes.data(), w.lambda, w.work, order == 0 ? nullptr : w.split);
   for (std::size_t k = 0; k < points.size(); ++k) {
     double* row = L.row(k);
     const double t = points[k];
@@ -310,13 +311,11 @@ Status interp(std::span<const double> nodes, std::span<const double> points, int
     }
     const auto hit = std::find(nodes.begin(), nodes.end(), t);
     if (hit != nodes.end()) {
-      detail::node_derivative_row(nn, nodes.data(), w.lambda, static_cast<int>(hit - nodes.begin()),
+      detail::node_derivative_row(nn, nodes.data(), w.split, static_cast<int>(hit - nodes.begin()),
                                   order, row, L.col_stride, w.work);
       continue;
     }
-    b.row(t, w.l, 1, w.work);
-    detail::point_derivative_row(nn, nodes.data(), w.lambda, w.l, t, order, row, L.col_stride,
-                                 w.work);
+    detail::point_derivative_row(nn, nodes.data(), w.split, t, order, row, L.col_stride, w.work);
   }
   return s;
 }
@@ -497,6 +496,7 @@ CentreWork CentreWork::carve(Workspace& w, std::size_t n) {
   CentreWork c;
   c.christoffel = w.take(n);
   c.lambda = w.take(n);
+  c.split = w.take(2 * n);
   c.row1 = w.take(n);
   c.row2 = w.take(n);
   c.work = w.take(2 * n);
@@ -561,12 +561,12 @@ Status centre_element(int n_interior, Geometry geometry, double alpha, const Cen
   // With y(x) = Y(u): dy/dx = 2 x Y', d2y/dx2 = 4 u Y'' + 2 Y', and the
   // Laplacian is 4 u Y'' + 2 a Y'.
   const int nn = static_cast<int>(n);
-  barycentric_weights(nn, u, w.lambda, w.work);
+  barycentric_weights(nn, u, w.lambda, w.work, w.split);
   for (int i = 0; i < nn; ++i) {
     const bool last = i + 1 == nn;
     if (out.L.data == nullptr && out.D1.data == nullptr && out.D2.data == nullptr && !last)
       continue;
-    differentiation_row(nn, u, w.lambda, i, w.row1, w.row2);
+    differentiation_row(nn, u, w.split, i, w.row1, w.row2);
     for (int j = 0; j < nn; ++j) {
       if (out.L.data != nullptr) out.L(i, j) = 4 * u[i] * w.row2[j] + 2 * a * w.row1[j];
       if (out.D1.data != nullptr) out.D1(i, j) = 2 * out.x[i] * w.row1[j];

@@ -20,8 +20,10 @@ Status unit_set(int n_interior, Ends ends, const Exponents& e, double* x, double
 
 // Barycentric weights and the work of the differentiation matrices.
 struct OperatorWork {
-  double *lambda, *work;
-  static OperatorWork carve(Workspace& w, std::size_t n) { return {w.take(n), w.take(2 * n)}; }
+  double *lambda, *split, *work;
+  static OperatorWork carve(Workspace& w, std::size_t n) {
+    return {w.take(n), w.take(2 * n), w.take(2 * n)};
+  }
 };
 
 // The first- and second-derivative matrices on n nodes (either may have no data).
@@ -44,7 +46,7 @@ struct CentreOut {
 };
 
 struct CentreWork {
-  double *christoffel, *lambda, *row1, *row2, *work, *gauss, *quadrature;
+  double *christoffel, *lambda, *split, *row1, *row2, *work, *gauss, *quadrature;
   std::size_t quadrature_size;
   static CentreWork carve(Workspace& w, std::size_t n);
 };
