@@ -2,7 +2,6 @@
 // orthonormal polynomials, Christoffel numbers with the node's rounding
 // taken out, end-node weights from closed-form ratios in double-double, and
 // the Beta function from double-double products.
-#include <math.h>
 
 #include <algorithm>
 #include <cmath>
@@ -362,31 +361,109 @@ ScaledDD gamma_scaled(DD x) {
   return g;
 }
 
-// Beyond this argument Gamma comes from lgamma: the products would take too
-// long, and the Beta function is then 0 or carries the exponents' own size.
+// Beyond this argument Gamma comes from Stirling's series: the products
+// would take too long.
 constexpr double product_limit = 4096;
 
-// log Gamma(x) for x > 0. glibc's lgamma also writes the global signgam,
-// which threads calling at once would race on; lgamma_r does not.
-double log_gamma(double x) {
-#if defined(__GLIBC__)
-  int sign;
-  return lgamma_r(x, &sign);
-#else
-  return std::lgamma(x);
-#endif
+constexpr DD ln2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
+constexpr DD half_log_2pi{0x1.d67f1c864beb5p-1, -0x1.65b5a1b7ff5dfp-55};
+
+// e^x for a double-double x as a scaled double-double: x = k ln 2 + r,
+// e^(r/256) by its Taylor series, squared eight times.
+ScaledDD exp_scaled(const DD& x) {
+  ScaledDD out;
+  if (!std::isfinite(x.hi)) {
+    out.m = DD{x.hi > 0 ? HUGE_VAL : 0.0, 0};
+    return out;
+  }
+  const double k = std::nearbyint(x.hi / ln2.hi);
+  DD r = add(x, neg(mul(ln2, k)));
+  r = DD{r.hi / 256, r.lo / 256};
+  // s = e^r - 1
+  DD s = r, term = r;
+  for (int j = 2; j <= 11; ++j) {
+    term = div(mul(term, r), DD{static_cast<double>(j), 0});
+    s = add(s, term);
+  }
+  for (int j = 0; j < 8; ++j) s = add(mul(s, 2.0), mul(s, s));
+  out.m = add(s, 1.0);
+  out.e = static_cast<long>(std::clamp(k, -1e15, 1e15));
+  out.normalise();
+  return out;
+}
+
+// log x for a double-double x > 0: one Newton step on e^y = x from the
+// double logarithm doubles its digits.
+DD log_dd(const DD& x) {
+  const double y = std::log(x.hi);
+  const ScaledDD e = exp_scaled(DD{-y, 0});
+  const DD scaled = mul(x, e.m);  // x e^-y 2^-e.e
+  const DD ratio = mul(scaled, std::ldexp(1.0, static_cast<int>(e.e)));
+  return add(add(ratio, -1.0), y);
+}
+
+// log(1 + u) for a double-double u > -1, accurate also when u is tiny.
+DD log1p_dd(const DD& u) {
+  if (std::fabs(u.hi) > 1e-4) return log_dd(add(u, 1.0));
+  DD sum{0, 0}, power = u;
+  for (int j = 1; j <= 9; ++j) {
+    const DD t = div(power, DD{static_cast<double>(j), 0});
+    sum = j % 2 == 1 ? add(sum, t) : add(sum, neg(t));
+    power = mul(power, u);
+  }
+  return sum;
+}
+
+// The tail of Stirling's series, log Gamma(z) - ((z - 1/2) log z - z +
+// log(2 pi) / 2), for z >= product_limit, where five terms reach the
+// last double-double digit.
+DD stirling_tail(const DD& z) {
+  static constexpr double numerators[] = {1, -1, 1, -1, 1};
+  static constexpr double denominators[] = {12, 360, 1260, 1680, 1188};
+  const DD inverse = div(DD{1, 0}, z), inverse2 = mul(inverse, inverse);
+  DD sum{0, 0}, power = inverse;
+  for (int j = 0; j < 5; ++j) {
+    sum = add(sum, div(mul(power, numerators[j]), DD{denominators[j], 0}));
+    power = mul(power, inverse2);
+  }
+  return sum;
+}
+
+// log Gamma(z) for a double-double z > 0.
+DD log_gamma_dd(const DD& z) {
+  if (z.hi < product_limit) {
+    const ScaledDD g = gamma_scaled(z);
+    return add(log_dd(g.m), mul(ln2, static_cast<double>(g.e)));
+  }
+  const DD main = add(add(mul(add(z, -0.5), log_dd(z)), neg(z)), half_log_2pi);
+  return add(main, stirling_tail(z));
+}
+
+// log Gamma(b) - log Gamma(b + a) for b >= product_limit and any a > 0,
+// by Stirling's series with the large terms cancelled in closed form:
+//   -(b - 1/2) log(1 + a/b) - a log(a + b) + a + tail(b) - tail(a + b).
+DD log_gamma_ratio(const DD& b, const DD& a) {
+  const DD c = add(a, b);
+  DD r = neg(mul(add(b, -0.5), log1p_dd(div(a, b))));
+  r = add(r, neg(mul(a, log_dd(c))));
+  r = add(r, a);
+  return add(r, add(stirling_tail(b), neg(stirling_tail(c))));
 }
 
 ScaledDD beta_scaled(double alpha, double beta) {
   const DD a = two_sum(beta, 1.0), b = two_sum(alpha, 1.0);
   const DD c = add(a, b);
   if (c.hi > product_limit) {
-    const double l = log_gamma(a.hi) + log_gamma(b.hi) - log_gamma(c.hi);
-    ScaledDD r;
-    const double k = std::floor(l / std::numbers::ln2);
-    r.m = DD{std::exp(l - k * std::numbers::ln2), 0};
-    r.e = static_cast<long>(std::clamp(k, -1e6, 1e6));
-    r.normalise();
+    // B(a, b) = Gamma(small) (Gamma(big) / Gamma(small + big)), in logs.
+    const bool a_small = a.hi < b.hi;
+    const DD small = a_small ? a : b, big = a_small ? b : a;
+    DD l;
+    if (big.hi < product_limit)
+      l = add(add(log_gamma_dd(a), log_gamma_dd(b)), neg(log_gamma_dd(c)));
+    else
+      l = add(log_gamma_dd(small), log_gamma_ratio(big, small));
+    ScaledDD r = exp_scaled(l);
+    r.e = std::clamp(r.e, -1000000L, 1000000L);
     return r;
   }
   ScaledDD r = gamma_scaled(a);
