@@ -11,9 +11,9 @@
 %   end nodes asked for) and, from it, the whole first-derivative matrix A,
 %   the second-derivative matrix B and the quadrature weights w, in one
 %   call. The nodes are found to within about one unit of rounding; A and B
-%   come from the barycentric formulas, with each diagonal entry the
-%   negative sum of the rest of its row, so that every row sums to zero to
-%   rounding. The values agree with velm1 and velm3 to rounding, not to the
+%   come from the barycentric formulas, with each diagonal entry summed
+%   directly, so that every row sums to zero to the rounding of its
+%   entries. The values agree with velm1 and velm3 to rounding, not to the
 %   last bit: they are the more accurate.
 %
 %   Inputs, each a single real value (counts and flags are truncated toward zero):

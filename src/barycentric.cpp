@@ -200,6 +200,38 @@ struct NodeScale {
 
 }  // namespace
 
+namespace {
+
+// Neumaier's compensated sum.
+struct Sum {
+  double s = 0, c = 0;
+  void add(double v) {
+    const double t = s + v;
+    if (std::fabs(s) >= std::fabs(v))
+      c += (s - t) + v;
+    else
+      c += (v - t) + s;
+    s = t;
+  }
+  double value() const { return s + c; }
+};
+
+// The diagonal of a derivative row. The negative sum of the rest of the row
+// makes the row annihilate constants to the rounding of its own entries,
+// which gives the more accurate derivative of smooth data; its error is
+// about eps times the sum of the magnitudes of the rest. The direct formula
+// errs by about eps times `direct_scale`. The negative sum is kept unless
+// it is not finite or its error bound exceeds the direct one by more than
+// 2^10 (rows whose other entries dwarf the diagonal, as for very unequal
+// exponents, where it can be wrong by many orders of magnitude).
+double diagonal(const Sum& rest, double rest_abs, double direct, double direct_scale) {
+  const double negative = -rest.value();
+  if (std::isfinite(negative) && rest_abs <= 0x1p10 * direct_scale) return negative;
+  return direct;
+}
+
+}  // namespace
+
 void differentiation_row(int n, const double* x, const double* split, int i, double* row1,
                          double* row2) {
   const double* m = split;
@@ -207,46 +239,47 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   const NodeScale ns(n, x);
   const double xi = ns(x[i]);
   const long off = -static_cast<long>(ns.shift);
-  // In the scaled nodes: y_j = 1 / (xi - x_j) and S1 = sum y_j, so that the
-  // diagonal l_i'(x_i) = S1 owes nothing to the size of the rest of the row.
-  if (row2 == nullptr) {
-    DD s1{0, 0};
-    for (int j = 0; j < n; ++j) {
-      if (j == i) continue;
-      const double d = xi - ns(x[j]);
-      s1 = add(s1, 1 / d);
-      row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
-    }
-    row1[i] = scale2(s1.hi + s1.lo, off);
-    return;
-  }
-  // With the second derivative every y_j in double-double: S1 - y_j, the
-  // sum of the others, cancels when nodes lie symmetric about x_i, and
-  // l_i''(x_i) = S1^2 - S2, S2 = sum y_j^2. y is kept in row2 (high parts)
-  // and row1 (low parts) until the second pass.
-  // The first row keeps the bits it has without the second: its diagonal
-  // from the same sum of rounded y_j.
-  DD s1{0, 0}, s2{0, 0}, first{0, 0};
+  // In the scaled nodes y_j = 1 / (xi - x_j); the direct diagonal is
+  // l_i'(x_i) = S1 = sum y_j. The first row has the same bits with or
+  // without the second.
+  DD s1d{0, 0};
+  Sum rest;
+  double rest_abs = 0, y_abs = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    const double xj = ns(x[j]);
-    first = add(first, 1 / (xi - xj));
-    const DD y = reciprocal_difference(xi, xj);
+    const double d = xi - ns(x[j]);
+    const double y = 1 / d;
+    s1d = add(s1d, y);
+    y_abs += std::fabs(y);
+    row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
+    rest.add(row1[j]);
+    rest_abs += std::fabs(row1[j]);
+  }
+  row1[i] = diagonal(rest, rest_abs, scale2(s1d.hi + s1d.lo, off), scale2(y_abs, off));
+  if (row2 == nullptr) return;
+  // The second row from every y_j in double-double: D2_ij = 2 D1_ij
+  // (S1 - y_j), where S1 - y_j, the sum of the others, cancels when nodes
+  // lie symmetric about x_i; the direct diagonal l_i''(x_i) = S1^2 - S2,
+  // S2 = sum y_j^2.
+  DD s1{0, 0}, s2{0, 0};
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    const DD y = reciprocal_difference(xi, ns(x[j]));
     s1 = add(s1, y);
     s2 = add(s2, mul(y, y));
-    row2[j] = y.hi;
-    row1[j] = y.lo;
   }
+  Sum rest2;
+  double rest2_abs = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    const DD others = add(s1, neg(DD{row2[j], row1[j]}));
-    const double d = xi - ns(x[j]);
-    row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
+    const DD others = add(s1, neg(reciprocal_difference(xi, ns(x[j]))));
     row2[j] = 2 * row1[j] * scale2(others.hi + others.lo, off);
+    rest2.add(row2[j]);
+    rest2_abs += std::fabs(row2[j]);
   }
-  row1[i] = scale2(first.hi + first.lo, off);
-  const DD diagonal = add(mul(s1, s1), neg(s2));
-  row2[i] = scale2(diagonal.hi + diagonal.lo, 2 * off);
+  const DD direct = add(mul(s1, s1), neg(s2));
+  row2[i] = diagonal(rest2, rest2_abs, scale2(direct.hi + direct.lo, 2 * off),
+                     scale2(y_abs * y_abs, 2 * off));
 }
 
 void differentiation_matrices(int n, const double* x, const double* split, const MatrixView& D1,
@@ -382,13 +415,27 @@ void node_derivative_row(int n, const double* x, const double* split, int i, int
   const double fm = factorial_scaled(order, fe);
   // e_r in the unscaled y: times 2^(-r g) for c and 2^(-r shift) for the nodes.
   const long unscale = -static_cast<long>(g) - ns.shift;
+  Sum others;
+  double rest_abs = 0, y_abs = 0;
   for (int j = 0; j < n; ++j) {
+    y_abs += std::fabs(y[j].hi);
     if (j == i) continue;
     const double v = fm * (m[j] / m[i] / (xi - ns(x[j]))) * bm[j];
     at(j) = scale2(v, fe + static_cast<long>(ex[j] - ex[i]) - ns.shift + static_cast<long>(be[j]) +
                           (order - 1) * unscale);
+    others.add(at(j));
+    rest_abs += std::fabs(at(j));
   }
-  at(i) = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
+  // The direct diagonal's error scale: k! e_k(|y|) <= (sum |y|)^k.
+  double power = 1;
+  long power_e = 0;
+  for (int q = 0; q < order; ++q) {
+    int f = 0;
+    power = std::frexp(power * y_abs, &f);
+    power_e += f;
+  }
+  const double direct = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
+  at(i) = diagonal(others, rest_abs, direct, scale2(power, power_e - order * ns.shift));
 }
 
 void point_derivative_row(int n, const double* x, const double* split, double t, int order,

@@ -231,7 +231,8 @@ def interp(nodes, points, order=0):
     Returns the array L of shape points.shape + (len(nodes),) with
     L[..., :] @ f the order-th derivative at each point of the polynomial
     through the values f at the nodes. With points = nodes and order >= 1
-    it is the differentiation matrix of that order, rows summing to zero.
+    it is the differentiation matrix of that order, each entry within a few
+    units of rounding of its row's largest.
     A NaN point gives a row of NaN. Equals velm_interp in Octave, whose
     rows are the points in column order.
     """
