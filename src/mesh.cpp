@@ -46,9 +46,9 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
   u.D1.assign(pp * pp, 0.0);
   u.D2.assign(pp * pp, 0.0);
   u.lambda.assign(pp, 0.0);
-  u.split.assign(2 * pp, 0.0);
+  u.split.assign(3 * pp, 0.0);
   std::vector<double> scratch(std::max(
-      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 5 * pp}));
+      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 7 * pp}));
   const MatrixView D1 = MatrixView::row_major(u.D1.data(), pp, pp);
   const MatrixView D2 = MatrixView::row_major(u.D2.data(), pp, pp);
   const bool plain = e.alpha == 0.0 && e.beta == 0.0;
@@ -79,7 +79,7 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
       u.t[0] = 0.0;
       u.W[0] = 0.0;
       detail::unit_operators(p, u.t.data(), D1, D2,
-                             {scratch.data(), scratch.data() + pp, scratch.data() + 3 * pp});
+                             {scratch.data(), scratch.data() + pp, scratch.data() + 4 * pp});
     }
     u.s = u.t;
   }

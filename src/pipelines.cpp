@@ -268,7 +268,7 @@ struct InterpWork {
   static InterpWork carve(Workspace& w, std::size_t n, std::size_t order) {
     const std::size_t k = std::min(order, n > 0 ? n - 1 : 0);
     const std::size_t rows = order == 0 ? 2 * n : detail::point_row_work(n, k);
-    return {w.take(n), w.take(order == 0 ? 0 : 2 * n), w.take(std::max(2 * n, rows))};
+    return {w.take(n), w.take(order == 0 ? 0 : 3 * n), w.take(std::max(2 * n, rows))};
   }
 };
 
@@ -496,7 +496,7 @@ CentreWork CentreWork::carve(Workspace& w, std::size_t n) {
   CentreWork c;
   c.christoffel = w.take(n);
   c.lambda = w.take(n);
-  c.split = w.take(2 * n);
+  c.split = w.take(3 * n);
   c.row1 = w.take(n);
   c.row2 = w.take(n);
   c.work = w.take(2 * n);
@@ -566,7 +566,7 @@ Status centre_element(int n_interior, Geometry geometry, double alpha, const Cen
     const bool last = i + 1 == nn;
     if (out.L.data == nullptr && out.D1.data == nullptr && out.D2.data == nullptr && !last)
       continue;
-    differentiation_row(nn, u, w.split, i, w.row1, w.row2);
+    differentiation_row(nn, u, w.split, i, w.row1, w.row2, w.work);
     for (int j = 0; j < nn; ++j) {
       if (out.L.data != nullptr) out.L(i, j) = 4 * u[i] * w.row2[j] + 2 * a * w.row1[j];
       if (out.D1.data != nullptr) out.D1(i, j) = 2 * out.x[i] * w.row1[j];
