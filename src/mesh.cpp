@@ -90,7 +90,9 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
 Status MeshTable::make(std::span<const double> breaks, std::span<const double> n_interior,
                        MeshKind kind, const Exponents& e, Geometry geometry, MeshTable& out,
                        int limit) noexcept {
-  Status s = check::breaks("breaks", breaks);
+  Status s = check::mesh_kind_value("kind", kind);
+  if (s.ok()) s = check::geometry_value("geometry", geometry);
+  if (s.ok()) s = check::breaks("breaks", breaks);
   const std::size_t elements = s.ok() ? breaks.size() - 1 : 0;
   if (s.ok()) s = check::element_counts("n_interior", n_interior, elements, limit);
   if (s.ok()) s = check::exponents(e);
@@ -141,6 +143,10 @@ Status MeshTable::make(std::span<const double> breaks, std::span<const double> n
         if (!s.ok()) return s;
       }
       t.unit_of_[k] = u;
+      // A break apart from the next by a few units of rounding leaves no
+      // room for the element's nodes between them.
+      s = check::element_nodes("breaks", k, {el.a, el.b}, t.cache_[u].t);
+      if (!s.ok()) return s;
     }
     t.nodes_ = first + 1;
     out = std::move(t);
