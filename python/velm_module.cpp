@@ -347,6 +347,25 @@ PYBIND11_MODULE(_velm, m) {
       py::arg("interval"));
 
   m.def(
+      "rule_points",
+      [](const py::object& kind_in, const py::object& n_interior, const py::object& alpha_in,
+         const py::object& beta_in, const py::object& interval) {
+        const auto kind = choice_in<velm::RuleKind>(kind_in, "kind", velm::check::rule_kind);
+        const int n_int = count_in(n_interior, "n_interior");
+        const std::size_t n = total_in(n_int, velm::ends_of(kind));
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+        const velm::Interval iv = interval_in(interval);
+        Array x = vector(n), W = vector(n);
+        const velm::RuleSpan out{span_of(x), span_of(W), {}, {}};
+        run(velm::rule_scratch(n), [&](std::span<double> w) {
+          return velm::rule(kind, n_int, {alpha, beta}, iv, out, w);
+        });
+        return py::make_tuple(x, W);
+      },
+      py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
+      py::arg("interval"));
+
+  m.def(
       "integration",
       [](const py::object& nodes, const py::object& interval) {
         const Input x = doubles_in(nodes, "nodes", true);

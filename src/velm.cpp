@@ -85,6 +85,15 @@ Rule rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv)
   return r;
 }
 
+RulePoints rule_points(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv) {
+  const std::size_t n = total_of(n_interior, ends_of(kind));
+  RulePoints r{std::vector<double>(n), std::vector<double>(n)};
+  run(rule_scratch(n), [&](std::span<double> w) {
+    return velm::rule(kind, n_interior, e, iv, {r.x, r.W, {}, {}}, w);
+  });
+  return r;
+}
+
 Matrix interp(std::span<const double> nodes, std::span<const double> points) {
   return interp(nodes, points, 0);
 }

@@ -112,6 +112,11 @@ struct Rule {
   Matrix D1, D2;
 };
 
+// A named rule's nodes x and weights W alone (n_total each).
+struct RulePoints {
+  std::vector<double> x, W;
+};
+
 // Collocation on a symmetric body: the radial nodes x (interior, then the
 // surface 1), the Laplacian L, the surface-gradient row g and the weights W
 // of the volume average.
@@ -168,6 +173,10 @@ Matrices matrices(int n_interior, Ends ends, const Exponents& e = {}, const Inte
 // ((b - x)/h)^alpha ((x - a)/h)^beta, h = b - a: weights' f(x) integrates f
 // against it, exactly to degree 2 n_interior - 1 + the number of end nodes.
 Rule rule(RuleKind kind, int n_interior, const Exponents& e = {}, const Interval& iv = {});
+// The same rule's nodes and weights, bit for bit, without forming D1 and D2
+// (nor the barycentric weights they take): for quadrature alone.
+RulePoints rule_points(RuleKind kind, int n_interior, const Exponents& e = {},
+                       const Interval& iv = {});
 
 // The points.size() x nodes.size() Lagrange interpolation matrix: row k holds
 // the weights at points[k] (a NaN point gives a row of NaN). nodes: finite,
