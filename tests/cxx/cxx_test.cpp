@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -283,7 +284,7 @@ Vec solve(std::vector<double> A, Vec b) {
 
 // The effectiveness factor of first-order kinetics, L c = phi^2 c inside
 // and c = 1 at the surface, with L and W of a body (dense L in row order).
-double effectiveness(const std::vector<double>& L, const Vec& W, double phi) {
+double effectiveness(const std::vector<double>& L, std::span<const double> W, double phi) {
   const std::size_t n = W.size();
   std::vector<double> A(L);
   for (std::size_t i = 0; i + 1 < n; ++i) A[i * n + i] -= phi * phi;
