@@ -162,3 +162,23 @@ assert (sum (velm_quadrature ([1 1 + h], 0, 0, [1, 1 + h])) == h);
 assert (isequal (velm_integration ([1 1 + h], [1, 1 + h]) * [1; 1], [0; h]));
 M = velm_mesh ([1, 2, 2 + 16 * eps(2)], 2, "lobatto");
 assert (all (diff (M.x) > 0) && size (velm_mesh_interp (M, M.x), 1) == numel (M.x));
+
+% Names whose part before a NUL is a valid name, and counts with a fraction,
+% are refused by every function that reads them (a reader that stops at the
+% NUL, or truncates, would take them).
+M = velm_mesh ([0 0.5 1], 2, "lobatto");
+tampered = M;  tampered.kind = ["lobatto" char(0) "x"];
+named_cases = {
+  @() velm_rule (["gauss" char(0) "x"], 3), "velm_rule:badKind";
+  @() velm_rule (["lobatto" char(0)], 3), "velm_rule:badKind";
+  @() velm_symmetric (3, ["slab" char(0) "x"]), "velm_symmetric:badGeometry";
+  @() velm_mesh ([0 1], 3, ["radau" char(0) "x"]), "velm_mesh:badKind";
+  @() velm_mesh ([0 1], 3, "lobatto", 0, 0, ["sphere" char(0)]), "velm_mesh:badGeometry";
+  @() velm_mesh_interp (tampered, 0.5), "velm_mesh_interp:badKind";
+  @() velm_rule ("lobatto", 1.5), "velm_rule:badCount";
+  @() velm_symmetric (2.7, "slab"), "velm_symmetric:badCount";
+  @() velm_mesh ([0 0.5 1], [2 2.5], "radau"), "velm_mesh:badCount";
+  @() velm_mesh ([0 1], single(2.5), "lobatto"), "velm_mesh:badCount"};
+for c = 1:rows (named_cases)
+  expect_refusal (named_cases{c, 2}, named_cases{c, 1}, {});
+end

@@ -291,3 +291,19 @@ def test_meshes_with_altered_fields_are_refused(field, k, value):
     with pytest.raises(velm.InvalidArgument) as info:
         velm.mesh_interp(altered(field, k, value), [0.25])
     assert info.value.mnemonic == "badMesh"
+
+
+# Names whose part before a NUL is a valid name are no names.
+@pytest.mark.parametrize("call, mnemonic", [
+    (lambda: velm.rule("gauss\0x", 3), "badKind"),
+    (lambda: velm.rule_points("lobatto\0", 3), "badKind"),
+    (lambda: velm.symmetric(3, "slab\0x"), "badGeometry"),
+    (lambda: velm.mesh([0, 1], 3, "radau\0x"), "badKind"),
+    (lambda: velm.mesh([0, 1], 3, "lobatto", geometry="sphere\0"), "badGeometry"),
+    (lambda: velm.mesh_interp(velm.mesh([0, 1], 3, "lobatto")._replace(kind="lobatto\0x"), [0.5]),
+     "badKind"),
+])
+def test_names_with_a_nul_are_refused(call, mnemonic):
+    with pytest.raises(velm.InvalidArgument) as info:
+        call()
+    assert info.value.mnemonic == mnemonic
