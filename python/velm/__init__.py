@@ -68,7 +68,8 @@ def _csr(parts, shape):
 def mesh(breaks, n_interior, kind, alpha=0.0, beta=0.0, geometry=None):
     """Collocation on finite elements: a mesh with sparse global operators.
 
-    breaks     -- the element ends, finite and increasing, two or more
+    breaks     -- the element ends, finite and increasing, two or more, each
+                  element long enough for its nodes to be distinct doubles
     n_interior -- free nodes per element: an int for all, or one int each
     kind       -- 'lobatto' (elements share their ends; boundary-value
                   problems) or 'radau' (right Radau points in each element
@@ -235,8 +236,9 @@ def matrices(n_interior, with_zero, with_one, alpha, beta, interval=(0.0, 1.0)):
     with_one   -- 1 (or True) to put the node 1 last, else 0
     alpha      -- exponent of (1 - x) in the weight, finite and > -1
     beta       -- exponent of x in the weight, finite and > -1
-    interval   -- (a, b): the nodes a + h t of the set t on [0, 1], and A and
-                  B on them (w does not change)
+    interval   -- (a, b), long enough for the nodes to be distinct doubles:
+                  the nodes a + h t of the set t on [0, 1], and A and B on
+                  them (w does not change)
 
     With n_total = n_interior + with_zero + with_one, returns Matrices(nodes, A, B, w): nodes as for node_set; A @ f and
     B @ f are the first and second derivatives at the nodes of the
