@@ -163,7 +163,7 @@ assert (isequal (velm_integration ([1 1 + h], [1, 1 + h]) * [1; 1], [0; h]));
 M = velm_mesh ([1, 2, 2 + 16 * eps(2)], 2, "lobatto");
 assert (all (diff (M.x) > 0) && size (velm_mesh_interp (M, M.x), 1) == numel (M.x));
 
-% Names whose part before a NUL is a valid name, and counts with a fraction,
+% Names that a NUL follows a valid name in, and counts with a fraction,
 % are refused by every function that reads them (a reader that stops at the
 % NUL, or truncates, would take them).
 M = velm_mesh ([0 0.5 1], 2, "lobatto");

@@ -293,7 +293,7 @@ def test_meshes_with_altered_fields_are_refused(field, k, value):
     assert info.value.mnemonic == "badMesh"
 
 
-# Names whose part before a NUL is a valid name are no names.
+# Names that a NUL follows a valid name in are no names.
 @pytest.mark.parametrize("call, mnemonic", [
     (lambda: velm.rule("gauss\0x", 3), "badKind"),
     (lambda: velm.rule_points("lobatto\0", 3), "badKind"),
