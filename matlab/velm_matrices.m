@@ -22,10 +22,11 @@
 %     with_one    1 to place the node 1 last, else 0
 %     alpha       exponent of (1 - x) in the weight, finite and > -1
 %     beta        exponent of x in the weight, finite and > -1
-%     interval    optional [a b], finite with a < b: the nodes a + h t of the
+%     interval    optional [a b], finite with a < b and long enough for the
+%                 nodes to be distinct doubles: the nodes a + h t of the
 %                 set t on [0, 1] (0 and 1 become a and b exactly), and A and
 %                 B on them; w does not change
-%   n_total = n_interior + with_zero + with_one may be at most 100.
+%   n_total = n_interior + with_zero + with_one may be at most 4096.
 %
 %   Outputs:
 %     nodes  n_total x 1: 0 if asked for, the interior zeros, 1 if asked for
