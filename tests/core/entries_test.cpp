@@ -217,7 +217,9 @@ TEST(Entries, ShortIntervalsGiveDistinctNodesOrARefusal) {
           }
         }
         // With room for n distinct doubles the interval is long enough.
-        if (n > 2) EXPECT_GT(refused, 0) << a << " " << m;
+        if (n > 2) {
+          EXPECT_GT(refused, 0) << a << " " << m;
+        }
         EXPECT_GT(taken_after_refusal + (refused == 0), 0) << a << " " << m;
       }
 }
