@@ -59,7 +59,10 @@ ScaledDD node_product(int n, const double* xs, double t, int skip) {
 // The exponent of the largest magnitude among the nodes.
 int barycentric_shift(int n, const double* x) {
   double largest = 0;
-  for (int j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(x[j]));
+  for (int j = 0; j < n; ++j) {
+    const double v = std::fabs(x[j]);
+    largest = v > largest ? v : largest;
+  }
   return largest > 0 ? exponent_of(largest) : 0;
 }
 
@@ -191,8 +194,8 @@ Barycentric barycentric_of(int n, const double* x, double* lambda, double* work,
   b.split = split;
   b.scale = barycentric_weights(n, x, lambda, work, split);
   for (int j = 0; j < n; ++j) {
-    b.lo = j == 0 ? x[j] : std::fmin(b.lo, x[j]);
-    b.hi = j == 0 ? x[j] : std::fmax(b.hi, x[j]);
+    b.lo = j == 0 || x[j] < b.lo ? x[j] : b.lo;
+    b.hi = j == 0 || x[j] > b.hi ? x[j] : b.hi;
   }
   return b;
 }
@@ -207,38 +210,61 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
   }
   if (t > lo && t < hi) {
     // Inside the nodes: the second (true) barycentric formula. The weights
-    // are at most 1, so no quotient overflows unless t lies within 2^-900
-    // of a node, which takes the scaled pass below.
-    double sum = 0, compensation = 0, nearest = HUGE_VAL;
-    int hit = -1;
-    for (int j = 0; j < n; ++j) {
-      const double d = t - x[j];
-      if (d == 0) hit = j;
-      nearest = std::fmin(nearest, std::fabs(d));
-      const double c = lambda[j] / d;
-      at(j) = c;
+    // are at most 1, so a quotient overflows only when t lies within about
+    // 2^-1000 of a node or on it; the sum then is not finite and the
+    // careful pass below takes over. The fast pass: the quotients (a loop
+    // the compiler can vectorise), their compensated sum in two
+    // interleaved halves (half the dependent chain), one division.
+    if (stride == 1)
+      for (int j = 0; j < n; ++j) row[j] = lambda[j] / (t - x[j]);
+    else
+      for (int j = 0; j < n; ++j) at(j) = lambda[j] / (t - x[j]);
+    double s0 = 0, c0 = 0, s1 = 0, c1 = 0;
+    int j = 0;
+    for (; j + 1 < n; j += 2) {
+      const DD u = two_sum(s0, at(j)), v = two_sum(s1, at(j + 1));
+      s0 = u.hi;
+      c0 += u.lo;
+      s1 = v.hi;
+      c1 += v.lo;
+    }
+    if (j < n) {
+      const DD u = two_sum(s0, at(j));
+      s0 = u.hi;
+      c0 += u.lo;
+    }
+    const DD both = two_sum(s0, s1);
+    const double total = both.hi + (both.lo + (c0 + c1));
+    if (std::isfinite(total) && total != 0) {
+      const double inverse = 1 / total;
+      if (stride == 1)
+        for (int k = 0; k < n; ++k) row[k] = row[k] * inverse;
+      else
+        for (int k = 0; k < n; ++k) at(k) = at(k) * inverse;
+      return;
+    }
+    double nearest = HUGE_VAL;
+    for (int k = 0; k < n; ++k) {
+      const double d = t - x[k];
+      if (d == 0) {
+        for (int q = 0; q < n; ++q) at(q) = q == k ? 1.0 : 0.0;
+        return;
+      }
+      const double ad = std::fabs(d);
+      nearest = ad < nearest ? ad : nearest;
+    }
+    // Differences scaled by a power of two (exactly) before dividing.
+    const long f = -exponent_of(nearest);
+    double sum = 0, compensation = 0;
+    for (int k = 0; k < n; ++k) {
+      const double c = lambda[k] / scale2(t - x[k], f);
+      at(k) = c;
       const DD u = two_sum(sum, c);
       sum = u.hi;
       compensation += u.lo;
     }
-    if (hit >= 0) {
-      for (int k = 0; k < n; ++k) at(k) = k == hit ? 1.0 : 0.0;
-      return;
-    }
-    if (nearest < 0x1p-900) {
-      // Differences scaled by a power of two (exactly) before dividing.
-      const long f = -exponent_of(nearest);
-      sum = compensation = 0;
-      for (int j = 0; j < n; ++j) {
-        const double c = lambda[j] / scale2(t - x[j], f);
-        at(j) = c;
-        const DD u = two_sum(sum, c);
-        sum = u.hi;
-        compensation += u.lo;
-      }
-    }
-    const double total = sum + compensation;
-    for (int j = 0; j < n; ++j) at(j) = at(j) / total;
+    const double inverse = 1 / (sum + compensation);
+    for (int k = 0; k < n; ++k) at(k) = at(k) * inverse;
     return;
   }
   for (int j = 0; j < n; ++j)
@@ -356,7 +382,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   // or without the second.
   double y_abs = 0, rest_abs = 0;
   long double s1l = 0;
-  Sum rest;
+  double rest = 0, rest_err = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
     const double xj = plain ? x[j] : ns(x[j]);
@@ -366,7 +392,9 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     const double dv = plain ? lambda[j] * inverse * y
                             : scale2(m[j] * inverse * y, static_cast<long>(e[j] - e[i]) + off);
     row1[j] = dv;
-    rest.add(dv);
+    const DD t = two_sum(rest, dv);
+    rest = t.hi;
+    rest_err += t.lo;
     rest_abs += std::fabs(dv);
     if (row2 == nullptr) continue;
     // y_j to 2^-64 relative: one correction of the double quotient in
@@ -378,7 +406,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     work[j] = static_cast<double>(yl - hi);
     s1l += yl;
   }
-  const double negative = -rest.value();
+  const double negative = -(rest + rest_err);
   if (std::isfinite(negative) && rest_abs <= 0x1p10 * scale2(y_abs, off)) {
     row1[i] = negative;
   } else {
@@ -404,24 +432,37 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
       s2 = add(s2, mul(y, y));
     }
   };
-  Sum rest2;
-  double rest2_abs = 0;
+  // others in work: NaN marks the cancelling ones, redone in double-double
+  // apart, so that the loops stay free of the rare path.
+  bool cancels = false;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    double others = static_cast<double>((s1l - row2[j]) - work[j]);
-    if (!(std::fabs(row2[j]) <= 0x1p8 * std::fabs(others))) {
-      exact_sums();
+    const double others = static_cast<double>((s1l - row2[j]) - work[j]);
+    const bool bad = !(std::fabs(row2[j]) <= 0x1p8 * std::fabs(others));
+    work[j] = bad ? std::numeric_limits<double>::quiet_NaN() : others;
+    cancels = cancels || bad;
+  }
+  if (cancels) {
+    exact_sums();
+    for (int j = 0; j < n; ++j) {
+      if (j == i || !std::isnan(work[j])) continue;
       const DD o = add(s1, neg(reciprocal_difference(xi, plain ? x[j] : ns(x[j]))));
-      others = o.hi + o.lo;
+      work[j] = o.hi + o.lo;
     }
-    const double v = 2 * row1[j] * (plain ? others : scale2(others, off));
+  }
+  double rest2 = 0, rest2_err = 0, rest2_abs = 0;
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    const double v = 2 * row1[j] * (plain ? work[j] : scale2(work[j], off));
     row2[j] = v;
-    rest2.add(v);
+    const DD t = two_sum(rest2, v);
+    rest2 = t.hi;
+    rest2_err += t.lo;
     rest2_abs += std::fabs(v);
   }
   // The direct diagonal l_i''(x_i) = S1^2 - S2, in double-double, only where
   // the negative sum is refused.
-  const double negative2 = -rest2.value();
+  const double negative2 = -(rest2 + rest2_err);
   if (std::isfinite(negative2) && rest2_abs <= 0x1p10 * scale2(y_abs * y_abs, 2 * off)) {
     row2[i] = negative2;
   } else {
