@@ -19,10 +19,13 @@
 %               average to full collocation accuracy: at a Thiele modulus
 %               of 20 with 12 nodes both are within 3e-12 on a slab;
 %     alpha = 1 gives the volume average a little more accurately (3e-13)
-%               but the flux only to 1e-6.
+%               but the flux only to 1e-6;
+%     others move the nodes away from the surface, and W then alternates
+%               in sign and grows fast (1.8e12 at 20 nodes and alpha = 50
+%               on a slab), so that its sum keeps only about 1e-4.
 %
 %   Inputs:
-%     n_interior  number of interior nodes, 0 to 99
+%     n_interior  number of interior nodes, 0 to 4095
 %     geometry    'slab', 'cylinder' or 'sphere' (any case)
 %     alpha       as above, finite and > -1 (default 0)
 %
