@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 
+#include "asymptotic_rule.hpp"
 #include "dd.hpp"
 #include "engine.hpp"
 
@@ -435,6 +436,15 @@ ScaledDD endpoint_sum(int n, double a, double b) {
 
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
                   double* scratch) {
+  // Many points with moderate exponents: the expansions, in O(n).
+  if (asymptotic_serves(n, alpha, beta) &&
+      asymptotic_gauss_jacobi(n, alpha, beta, x, lambda, residual))
+    return true;
+  return gauss_jacobi_recurrence(n, alpha, beta, x, lambda, residual, scratch);
+}
+
+bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double* lambda,
+                             double* residual, double* scratch) {
   if (n <= 0) return true;
   double* a = scratch;
   double* s = a + n;

@@ -1,0 +1,389 @@
+// Gauss-Jacobi rules in O(n). Each half of [0, 1] is taken from its own
+// end, in the variable z (the distance to that end) with e0 the exponent
+// there and e1 the other: z = sin^2(phi/2), and the zeros are those of
+// P_n^(e0,e1)(cos phi).
+//
+// Away from the end, P_n^(e0,e1)(cos phi) times sin^(e0+1/2)(phi/2)
+// cos^(e1+1/2)(phi/2) is, up to a constant, the real part of
+//   sum_m D_m sum_{l+r=m} P0_l (1 - i cot(phi/2))^l P1_r (1 + i tan(phi/2))^r
+// times the phase exp(i (rho phi - (e0 + 1/2) pi/2)) (Hahn's expansion:
+// D_m = 1 / (2^m (2 rho + 1)_m), Pk_l = (1/2 + ek)_l (1/2 - ek)_l / l!,
+// rho = n + (e0 + e1 + 1)/2). Writing phi = tau_k + u / rho with
+// tau_k = (k + e0/2 - 1/4) pi / rho carried in double-double, the k-th
+// zero solves u = -atan(B / A) for the sum A + iB, a map that contracts by
+// about (rho phi)^-2: the big phase never meets rounding, and u, of order
+// 1/k, needs only double.
+//
+// Near the end, where rho phi < 30 and the series stops converging to full
+// accuracy, the zeros come from the differential equation
+//   z (1 - z) y'' + (e0 + 1 - (e0 + e1 + 2) z) y' + n (n + e0 + e1 + 1) y = 0
+// by Taylor series in double-double from one zero to the next, starting at
+// the innermost zero of the expansion with its derivative.
+//
+// Christoffel numbers: 1 / (z (1 - z) y'(z)^2) with y' in the expansion's
+// scale, which is the same from both ends, normalised to sum 1.
+#include "asymptotic_rule.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "dd.hpp"
+
+#if defined(__FAST_MATH__)
+#error "velm must be compiled without fast-math: it changes the results"
+#endif
+
+namespace velm::detail {
+
+namespace {
+
+constexpr double eps = std::numeric_limits<double>::epsilon();
+constexpr DD pi_dd{3.141592653589793116, 1.2246467991473532072e-16};
+
+// The expansion: at most this many orders, each summed until its terms
+// (bounded by magnitudes) fall below the tolerance, relative to A near 1.
+constexpr int max_orders = 40;
+constexpr double order_tolerance = 0x1p-64;
+// rho phi from which the expansion serves; measured: 22 orders reach the
+// tolerance there for exponents up to 6.
+constexpr double anchor_phase = 30;
+// Taylor terms of one step between zeros near an end (measured: 20 to 30).
+constexpr int max_taylor = 96;
+
+// a / b for a small integer-valued b.
+DD div_small(const DD& a, double b) {
+  const double q1 = a.hi / b;
+  const DD p = two_prod(q1, b);
+  const double r = ((a.hi - p.hi) - p.lo) + a.lo;
+  return fast_two_sum(q1, r / b);
+}
+
+// sin y = y - y^3/6 + y^5 R(y^2) for 0 < y < 0.9: R's terms to y^21.
+double sin_rest(double t) {
+  constexpr double c[] = {1.0 / 120,
+                          -1.0 / 5040,
+                          1.0 / 362880,
+                          -1.0 / 39916800,
+                          1.0 / 6227020800,
+                          -1.0 / 1307674368000,
+                          1.0 / 355687428096000,
+                          -1.0 / 121645100408832000.0,
+                          1.0 / 51090942171709440000.0};
+  double r = c[8];
+  for (int k = 7; k >= 0; --k) r = r * t + c[k];
+  return r;
+}
+
+double sin_double(double y) {
+  const double t = y * y;
+  return y - y * t * (1.0 / 6 - t * sin_rest(t));
+}
+
+// sin y in double-double: y - y^3/6 carried exactly enough, the rest below
+// y^4/120 of it in double.
+DD sin_dd(const DD& y) {
+  const double t = y.hi * y.hi;
+  const DD y3 = mul(mul(y, y), y);
+  const DD s = add(y, neg(div_small(y3, 6.0)));
+  return add(s, t * t * y.hi * sin_rest(t));
+}
+
+// sqrt of a double-double, to about one part in 2^-104.
+DD sqrt_dd(const DD& v) {
+  const double r = std::sqrt(v.hi);
+  const DD r2 = two_prod(r, r);
+  const double c = ((v.hi - r2.hi) - r2.lo + v.lo) / (2 * r);
+  return fast_two_sum(r, c);
+}
+
+// v^p for v = v.hi + v.lo > 0, to first order in v.lo.
+double power(const DD& v, double p) {
+  const double base = p == 1 ? v.hi : std::pow(v.hi, p);
+  return base + base * (p * (v.lo / v.hi));
+}
+
+struct Sums {
+  double A, B, dA, dB;  // the sum and its derivative in phi
+};
+
+struct Expansion {
+  int n;
+  double e0, e1, rho;
+  DD step;  // pi / rho
+  double P0[max_orders], P1[max_orders], D[max_orders];
+
+  Expansion(int degree, double a, double b) : n(degree), e0(a), e1(b) {
+    const DD r = add(mul(add(two_sum(a, b), 1.0), 0.5), static_cast<double>(degree));
+    rho = r.hi;
+    step = div(pi_dd, r);
+    P0[0] = P1[0] = D[0] = 1;
+    for (int l = 1; l < max_orders; ++l) {
+      P0[l] = P0[l - 1] * ((l - 0.5 + e0) * (l - 0.5 - e0)) / l;
+      P1[l] = P1[l - 1] * ((l - 0.5 + e1) * (l - 0.5 - e1)) / l;
+      D[l] = D[l - 1] / (2 * (2 * rho + l));
+    }
+  }
+
+  // The sum at phi; false when it does not reach the tolerance.
+  bool sums(double phi, Sums& out) const {
+    const double S = sin_double(phi / 2), C = std::sqrt((1 - S) * (1 + S));
+    const double cot = C / S, tan = S / C, dp = 1 / (2 * S * S), dq = 1 / (2 * C * C);
+    double ar[max_orders], ai[max_orders], dar[max_orders], dai[max_orders];
+    double br[max_orders], bi[max_orders], dbr[max_orders], dbi[max_orders];
+    double ma[max_orders], mb[max_orders];
+    double pr = 1, pi = 0, qr = 1, qi = 0, is = 1, ic = 1;
+    double sr = 0, si = 0, dsr = 0, dsi = 0;
+    for (int m = 0; m < max_orders; ++m) {
+      if (m == 0) {
+        ar[0] = br[0] = 1;
+        ai[0] = bi[0] = dar[0] = dai[0] = dbr[0] = dbi[0] = 0;
+        ma[0] = mb[0] = 1;
+      } else {
+        // alpha_m = P0_m p^m, alpha_m' = P0_m m p^(m-1) i dp, and alike for beta.
+        dar[m] = -P0[m] * m * dp * pi;
+        dai[m] = P0[m] * m * dp * pr;
+        dbr[m] = -P1[m] * m * dq * qi;
+        dbi[m] = P1[m] * m * dq * qr;
+        const double npr = pr + pi * cot, npi = pi - pr * cot;
+        const double nqr = qr - qi * tan, nqi = qi + qr * tan;
+        pr = npr;
+        pi = npi;
+        qr = nqr;
+        qi = nqi;
+        is /= S;
+        ic /= C;
+        ar[m] = P0[m] * pr;
+        ai[m] = P0[m] * pi;
+        br[m] = P1[m] * qr;
+        bi[m] = P1[m] * qi;
+        ma[m] = std::fabs(P0[m]) * is;
+        mb[m] = std::fabs(P1[m]) * ic;
+      }
+      double cr = 0, ci = 0, dcr = 0, dci = 0, bound = 0;
+      for (int l = 0; l <= m; ++l) {
+        const int r = m - l;
+        cr += ar[l] * br[r] - ai[l] * bi[r];
+        ci += ar[l] * bi[r] + ai[l] * br[r];
+        dcr += (dar[l] * br[r] - dai[l] * bi[r]) + (ar[l] * dbr[r] - ai[l] * dbi[r]);
+        dci += (dar[l] * bi[r] + dai[l] * br[r]) + (ar[l] * dbi[r] + ai[l] * dbr[r]);
+        bound += ma[l] * mb[r];
+      }
+      sr += D[m] * cr;
+      si += D[m] * ci;
+      dsr += D[m] * dcr;
+      dsi += D[m] * dci;
+      if (m > 0 && D[m] * bound < order_tolerance) {
+        out = {sr, si, dsr, dsi};
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// A zero: z from its end in double-double, its unnormalised Christoffel
+// number, and y'(z) in the expansion's scale.
+struct Zero {
+  DD z;
+  double f, dy;
+};
+
+// The k-th zero from the end by the expansion.
+bool expansion_zero(const Expansion& e, int k, Zero& out) {
+  const DD tau = mul(add(two_sum(static_cast<double>(k), 0.5 * e.e0), -0.25), e.step);
+  const double j = e.rho * tau.hi;
+  double u;
+  {
+    const double S = sin_double(tau.hi / 2), C = std::sqrt((1 - S) * (1 + S));
+    u = ((0.25 - e.e0 * e.e0) * (C / S) - (0.25 - e.e1 * e.e1) * (S / C)) / (4 * e.rho);
+  }
+  Sums s{};
+  for (int it = 0;; ++it) {
+    if (it == 12) return false;
+    if (!e.sums(tau.hi + (tau.lo + u / e.rho), s) || !(s.A > 0)) return false;
+    const double next = -std::atan(s.B / s.A);
+    const bool settled = std::fabs(next - u) <= 0.25 * eps * j;
+    u = next;
+    if (settled) break;
+  }
+  const DD phi = add(tau, u / e.rho);
+  const DD S = sin_dd({phi.hi / 2, phi.lo / 2});
+  out.z = mul(S, S);
+  const DD C = sqrt_dd(add(two_sum(1.0, -out.z.hi), -out.z.lo));
+  // g' at the zero, g = sin(u) A + cos(u) B with cos u = A / R, sin u = -B / R.
+  const double R = std::sqrt(s.A * s.A + s.B * s.B);
+  const double g = e.rho * R + (s.A * s.dB - s.B * s.dA) / R;
+  out.f = power(S, 2 * e.e0 + 1) * power(C, 2 * e.e1 + 1) / (g * g);
+  out.dy = g / (power(S, e.e0 + 1.5) * power(C, e.e1 + 1.5));
+  return true;
+}
+
+// McMahon's approximation of the k-th zero of the Bessel function J_nu.
+double bessel_zero(double nu, int k) {
+  const double b = (k + nu / 2 - 0.25) * std::numbers::pi, m = 4 * nu * nu;
+  const double c = 8 * b;
+  return b - (m - 1) / c - 4 * (m - 1) * (7 * m - 31) / (3 * c * c * c);
+}
+
+// The differential equation near the end z = 0.
+struct Equation {
+  double e0, e1;
+  DD lambda, b1;  // n (n + e0 + e1 + 1) and e0 + e1 + 2
+  Equation(int n, double a, double b) : e0(a), e1(b) {
+    const DD s = two_sum(a, b);
+    lambda = mul(add(s, 1.0 + n), static_cast<double>(n));
+    b1 = add(s, 2.0);
+  }
+};
+
+// From the zero z with derivative dy to the next zero toward 0, near
+// z (1 + s_guess); false when the series or Newton's method does not settle
+// near the guess.
+bool taylor_step(const Equation& q, DD& z, DD& dy, double s_guess, double& f) {
+  const DD w = add(two_sum(1.0, -z.hi), -z.lo);
+  const DD A0 = mul(z, w), A1 = add(w, neg(z));
+  const DD B0 = add(two_sum(q.e0, 1.0), neg(mul(q.b1, z)));
+  const double H = z.hi;
+  const DD a1h = mul(A1, H), b0h = mul(B0, H), h2 = two_prod(H, H);
+  const DD lamh2 = mul(q.lambda, h2), b1h2 = mul(q.b1, h2);
+  const DD inv = div(DD{1, 0}, A0);
+  // Coefficients of y(z (1 + s)) in powers of s, until three in a row are
+  // negligible over the range of s that the search may visit. Those of the
+  // polynomial fall off faster than any power; the start's own error (a
+  // trace of the solution singular at 0) falls off as a power of s.
+  const double reach = std::fmin(0.995, 1.1 * std::fabs(s_guess));
+  DD d[max_taylor];
+  d[0] = DD{0, 0};
+  d[1] = mul(dy, H);
+  const double small = 1e-21 * std::fabs(d[1].hi) * reach;
+  int N = 1, quiet = 0;
+  double power_of_reach = reach;
+  for (int j = 0; j + 2 < max_taylor; ++j) {
+    const DD t1 = mul(mul(add(mul(a1h, static_cast<double>(j)), b0h), j + 1.0), d[j + 1]);
+    DD c2 = add(lamh2, mul(h2, -static_cast<double>(j) * (j - 1)));
+    c2 = add(c2, neg(mul(b1h2, static_cast<double>(j))));
+    const DD t2 = mul(c2, d[j]);
+    d[j + 2] = neg(div_small(mul(add(t1, t2), inv), (j + 2.0) * (j + 1.0)));
+    N = j + 2;
+    power_of_reach *= reach;
+    if (j >= 2 && std::fabs(d[N].hi) * power_of_reach < small) {
+      if (++quiet == 3) break;
+    } else {
+      quiet = 0;
+    }
+  }
+  if (quiet < 3) return false;
+  // Newton's method on the series in double, then one step from the
+  // series in double-double.
+  double s = s_guess, fp = 0;
+  for (int it = 0;; ++it) {
+    if (it == 40) return false;
+    double v = d[N].hi, dv = N * d[N].hi;
+    for (int i = N - 1; i >= 1; --i) {
+      v = v * s + d[i].hi;
+      dv = dv * s + i * d[i].hi;
+    }
+    v *= s;
+    fp = dv;
+    const double h = v / dv;
+    s -= h;
+    if (!(std::fabs(s) <= reach)) return false;
+    if (std::fabs(h) <= 4 * eps * std::fabs(s)) break;
+  }
+  if (std::fabs(s - s_guess) > 0.3 * std::fabs(s_guess)) return false;
+  DD v = d[N], dv = mul(d[N], static_cast<double>(N));
+  for (int i = N - 1; i >= 1; --i) {
+    v = add(mul(v, s), d[i]);
+    dv = add(mul(dv, s), mul(d[i], static_cast<double>(i)));
+  }
+  v = mul(v, s);
+  const double delta = -(v.hi + v.lo) / fp;
+  const DD sd = two_sum(s, delta);
+  z = add(z, mul(sd, H));
+  // y' at the new zero: the series' derivative at s, moved by delta with
+  // y'' = -B y' / (z (1 - z)) from the equation.
+  const double zn = z.hi, a0 = zn * (1 - zn);
+  const double b = (q.e0 + 1) - q.b1.hi * zn;
+  dy = mul(dv, (1 - H * b * delta / a0) / H);
+  const double dyv = dy.hi + dy.lo;
+  f = 1 / (a0 * dyv * dyv);
+  return true;
+}
+
+// Writes the count zeros nearest one end: the end at 0 (upper false, x = z)
+// or at 1 (x = 1 - z), with f their unnormalised Christoffel numbers (may be
+// null) and r their residuals (may be null).
+bool half(int n, double e0, double e1, int count, bool upper, double* x, double* f, double* r) {
+  const Expansion e(n, e0, e1);
+  int anchor = static_cast<int>(std::ceil(anchor_phase / std::numbers::pi - e0 / 2 + 0.25));
+  if (anchor < 1) anchor = 1;
+  if (anchor >= count) return false;
+  auto store = [&](int k, const DD& z, double weight) {
+    int i;
+    DD v;
+    if (upper) {
+      i = n - k;
+      v = add(two_sum(1.0, -z.hi), -z.lo);
+    } else {
+      i = k - 1;
+      v = z;
+    }
+    x[i] = v.hi;
+    if (r != nullptr) r[i] = -v.lo;
+    if (f != nullptr) f[i] = weight;
+  };
+  Zero first{};
+  for (int k = anchor; k <= count; ++k) {
+    Zero zk{};
+    if (!expansion_zero(e, k, zk)) return false;
+    if (k == anchor) first = zk;
+    store(k, zk.z, zk.f);
+  }
+  const Equation q(n, e0, e1);
+  DD z = first.z, dy{first.dy, 0};
+  for (int k = anchor - 1; k >= 1; --k) {
+    const double ratio = bessel_zero(e0, k) / bessel_zero(e0, k + 1);
+    double weight = 0;
+    if (!taylor_step(q, z, dy, ratio * ratio - 1, weight)) return false;
+    store(k, z, weight);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool asymptotic_gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda,
+                             double* residual) {
+  if (!asymptotic_serves(n, alpha, beta)) return false;
+  const bool symmetric = alpha == beta;
+  const int upper = n / 2, lower = n - upper;
+  if (!half(n, beta, alpha, lower, false, x, lambda, residual)) return false;
+  if (symmetric) {
+    for (int k = 0; k < upper; ++k) {
+      x[n - 1 - k] = 1 - x[k];
+      if (lambda != nullptr) lambda[n - 1 - k] = lambda[k];
+      if (residual != nullptr) {
+        const DD u = two_sum(1.0, -x[k]);
+        residual[n - 1 - k] = -(u.lo + residual[k]);
+      }
+    }
+    if (n % 2 == 1) {
+      x[n / 2] = 0.5;
+      if (residual != nullptr) residual[n / 2] = 0;
+    }
+  } else if (!half(n, alpha, beta, upper, true, x, lambda, residual)) {
+    return false;
+  }
+  for (int k = 1; k < n; ++k)
+    if (!(x[k] > x[k - 1])) return false;
+  if (lambda != nullptr) {
+    DD total{0, 0};
+    for (int k = 0; k < n; ++k) total = add(total, lambda[k]);
+    const DD inv = div(DD{1, 0}, total);
+    for (int k = 0; k < n; ++k) lambda[k] = lambda[k] * inv.hi + lambda[k] * inv.lo;
+  }
+  return true;
+}
+
+}  // namespace velm::detail
