@@ -14,7 +14,7 @@
 // about (rho phi)^-2: the big phase never meets rounding, and u, of order
 // 1/k, needs only double.
 //
-// Near the end, where rho phi < 30 and the series stops converging to full
+// Near the end, where rho phi < 45 and the series stops converging to full
 // accuracy, the zeros come from the differential equation
 //   z (1 - z) y'' + (e0 + 1 - (e0 + e1 + 2) z) y' + n (n + e0 + e1 + 1) y = 0
 // by Taylor series in double-double from one zero to the next, starting at
@@ -42,16 +42,22 @@ constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr DD pi_dd{3.141592653589793116, 1.2246467991473532072e-16};
 
 // The expansion: at most this many orders, each summed until its terms
-// (bounded by magnitudes) fall below the tolerance, relative to A near 1.
+// (bounded by magnitudes) fall below a tolerance relative to A, which is
+// near 1: 2^-56 leaves the weights within 0.1 eps and the angle within
+// 0.01 of its last place; the zero that starts the steps near the end
+// takes 2^-66, as its error spreads to theirs.
 constexpr int max_orders = 40;
-constexpr double order_tolerance = 0x1p-64;
-// rho phi from which the expansion serves; measured: 22 orders reach the
-// tolerance there for exponents up to 6.
-constexpr double anchor_phase = 30;
+constexpr double order_tolerance = 0x1p-56, anchor_tolerance = 0x1p-66;
+// rho phi from which the expansion serves. At 30 it reaches the tolerance
+// (in 22 orders for exponents up to 6) but, measured against mpmath, its
+// Christoffel numbers there are off by up to 7 eps for exponents beyond
+// 1/2 in size, and the steps carry that scale to every zero nearer the end;
+// at 45 they are within 2.
+constexpr double anchor_phase = 45;
 // Taylor terms of one step between zeros near an end (measured: 20 to 30).
 constexpr int max_taylor = 96;
 
-// a / b for a small integer-valued b.
+// a / b for a double b.
 DD div_small(const DD& a, double b) {
   const double q1 = a.hi / b;
   const DD p = two_prod(q1, b);
@@ -85,7 +91,8 @@ double sin_double(double y) {
 DD sin_dd(const DD& y) {
   const double t = y.hi * y.hi;
   const DD y3 = mul(mul(y, y), y);
-  const DD s = add(y, neg(div_small(y3, 6.0)));
+  constexpr DD sixth{1.0 / 6, 9.25185853854297e-18};
+  const DD s = add(y, neg(mul(y3, sixth)));
   return add(s, t * t * y.hi * sin_rest(t));
 }
 
@@ -101,6 +108,14 @@ DD sqrt_dd(const DD& v) {
 double power(const DD& v, double p) {
   const double base = p == 1 ? v.hi : std::pow(v.hi, p);
   return base + base * (p * (v.lo / v.hi));
+}
+
+// atan t, by its series when |t| < 2^-10 (the usual case: t is of order
+// 1 / (rho phi)).
+double arctan(double t) {
+  if (!(std::fabs(t) < 0x1p-10)) return std::atan(t);
+  const double t2 = t * t;
+  return t - t * t2 * (1.0 / 3 - t2 * (1.0 / 5 - t2 * (1.0 / 7)));
 }
 
 struct Sums {
@@ -125,56 +140,57 @@ struct Expansion {
     }
   }
 
-  // The sum at phi; false when it does not reach the tolerance.
-  bool sums(double phi, Sums& out) const {
+  // The sum at phi; false when it does not reach the tolerance. The
+  // derivative from the same products: d/dphi of p^l q^r is
+  // (l p'/p + r q'/q) p^l q^r with p'/p = (i - cot)/2, q'/q = (i + tan)/2,
+  // so it needs only the sums E of l alpha_l beta_r and G of m alpha_l beta_r.
+  bool sums(double phi, double tolerance, Sums& out) const {
     const double S = sin_double(phi / 2), C = std::sqrt((1 - S) * (1 + S));
-    const double cot = C / S, tan = S / C, dp = 1 / (2 * S * S), dq = 1 / (2 * C * C);
-    double ar[max_orders], ai[max_orders], dar[max_orders], dai[max_orders];
-    double br[max_orders], bi[max_orders], dbr[max_orders], dbi[max_orders];
-    double ma[max_orders], mb[max_orders];
+    const double invS = 1 / S, invC = 1 / C, cot = C * invS, tan = S * invC;
+    double ar[max_orders], ai[max_orders], lr[max_orders], li[max_orders];
+    double br[max_orders], bi[max_orders], ma[max_orders], mb[max_orders];
     double pr = 1, pi = 0, qr = 1, qi = 0, is = 1, ic = 1;
-    double sr = 0, si = 0, dsr = 0, dsi = 0;
+    double fr = 0, fi = 0, er = 0, ei = 0, gr = 0, gi = 0;
     for (int m = 0; m < max_orders; ++m) {
-      if (m == 0) {
-        ar[0] = br[0] = 1;
-        ai[0] = bi[0] = dar[0] = dai[0] = dbr[0] = dbi[0] = 0;
-        ma[0] = mb[0] = 1;
-      } else {
-        // alpha_m = P0_m p^m, alpha_m' = P0_m m p^(m-1) i dp, and alike for beta.
-        dar[m] = -P0[m] * m * dp * pi;
-        dai[m] = P0[m] * m * dp * pr;
-        dbr[m] = -P1[m] * m * dq * qi;
-        dbi[m] = P1[m] * m * dq * qr;
+      if (m > 0) {
         const double npr = pr + pi * cot, npi = pi - pr * cot;
         const double nqr = qr - qi * tan, nqi = qi + qr * tan;
         pr = npr;
         pi = npi;
         qr = nqr;
         qi = nqi;
-        is /= S;
-        ic /= C;
-        ar[m] = P0[m] * pr;
-        ai[m] = P0[m] * pi;
-        br[m] = P1[m] * qr;
-        bi[m] = P1[m] * qi;
-        ma[m] = std::fabs(P0[m]) * is;
-        mb[m] = std::fabs(P1[m]) * ic;
+        is *= invS;
+        ic *= invC;
       }
-      double cr = 0, ci = 0, dcr = 0, dci = 0, bound = 0;
+      ar[m] = P0[m] * pr;
+      ai[m] = P0[m] * pi;
+      lr[m] = m * ar[m];
+      li[m] = m * ai[m];
+      br[m] = P1[m] * qr;
+      bi[m] = P1[m] * qi;
+      ma[m] = std::fabs(P0[m]) * is;
+      mb[m] = std::fabs(P1[m]) * ic;
+      double cr = 0, ci = 0, dr = 0, di = 0, bound = 0;
       for (int l = 0; l <= m; ++l) {
         const int r = m - l;
         cr += ar[l] * br[r] - ai[l] * bi[r];
         ci += ar[l] * bi[r] + ai[l] * br[r];
-        dcr += (dar[l] * br[r] - dai[l] * bi[r]) + (ar[l] * dbr[r] - ai[l] * dbi[r]);
-        dci += (dar[l] * bi[r] + dai[l] * br[r]) + (ar[l] * dbi[r] + ai[l] * dbr[r]);
+        dr += lr[l] * br[r] - li[l] * bi[r];
+        di += lr[l] * bi[r] + li[l] * br[r];
         bound += ma[l] * mb[r];
       }
-      sr += D[m] * cr;
-      si += D[m] * ci;
-      dsr += D[m] * dcr;
-      dsi += D[m] * dci;
-      if (m > 0 && D[m] * bound < order_tolerance) {
-        out = {sr, si, dsr, dsi};
+      fr += D[m] * cr;
+      fi += D[m] * ci;
+      er += D[m] * dr;
+      ei += D[m] * di;
+      gr += D[m] * (m * cr);
+      gi += D[m] * (m * ci);
+      if (m > 0 && D[m] * bound < tolerance) {
+        const double hr = gr - er, hi = gi - ei;
+        out.A = fr;
+        out.B = fi;
+        out.dA = (-cot * er - ei + tan * hr - hi) / 2;
+        out.dB = (er - cot * ei + hr + tan * hi) / 2;
         return true;
       }
     }
@@ -186,23 +202,25 @@ struct Expansion {
 // number, and y'(z) in the expansion's scale.
 struct Zero {
   DD z;
-  double f, dy;
+  double f;
+  DD dy;
 };
 
 // The k-th zero from the end by the expansion.
-bool expansion_zero(const Expansion& e, int k, Zero& out) {
+bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
+  const double tolerance = derivative ? anchor_tolerance : order_tolerance;
   const DD tau = mul(add(two_sum(static_cast<double>(k), 0.5 * e.e0), -0.25), e.step);
   const double j = e.rho * tau.hi;
   double u;
   {
     const double S = sin_double(tau.hi / 2), C = std::sqrt((1 - S) * (1 + S));
-    u = ((0.25 - e.e0 * e.e0) * (C / S) - (0.25 - e.e1 * e.e1) * (S / C)) / (4 * e.rho);
+    u = ((0.25 - e.e0 * e.e0) * C * C - (0.25 - e.e1 * e.e1) * S * S) / (4 * e.rho * S * C);
   }
   Sums s{};
   for (int it = 0;; ++it) {
     if (it == 12) return false;
-    if (!e.sums(tau.hi + (tau.lo + u / e.rho), s) || !(s.A > 0)) return false;
-    const double next = -std::atan(s.B / s.A);
+    if (!e.sums(tau.hi + (tau.lo + u / e.rho), tolerance, s) || !(s.A > 0)) return false;
+    const double next = -arctan(s.B / s.A);
     const bool settled = std::fabs(next - u) <= 0.25 * eps * j;
     u = next;
     if (settled) break;
@@ -215,7 +233,12 @@ bool expansion_zero(const Expansion& e, int k, Zero& out) {
   const double R = std::sqrt(s.A * s.A + s.B * s.B);
   const double g = e.rho * R + (s.A * s.dB - s.B * s.dA) / R;
   out.f = power(S, 2 * e.e0 + 1) * power(C, 2 * e.e1 + 1) / (g * g);
-  out.dy = g / (power(S, e.e0 + 1.5) * power(C, e.e1 + 1.5));
+  if (derivative) {
+    // y' from the Christoffel number itself, in double-double, so that the
+    // steps continue its scale exactly.
+    const DD a0 = mul(mul(out.z, add(two_sum(1.0, -out.z.hi), -out.z.lo)), out.f);
+    out.dy = sqrt_dd(div(DD{1, 0}, a0));
+  }
   return true;
 }
 
@@ -305,7 +328,7 @@ bool taylor_step(const Equation& q, DD& z, DD& dy, double s_guess, double& f) {
   // y'' = -B y' / (z (1 - z)) from the equation.
   const double zn = z.hi, a0 = zn * (1 - zn);
   const double b = (q.e0 + 1) - q.b1.hi * zn;
-  dy = mul(dv, (1 - H * b * delta / a0) / H);
+  dy = div_small(mul(dv, two_sum(1.0, -H * b * delta / a0)), H);
   const double dyv = dy.hi + dy.lo;
   f = 1 / (a0 * dyv * dyv);
   return true;
@@ -336,12 +359,12 @@ bool half(int n, double e0, double e1, int count, bool upper, double* x, double*
   Zero first{};
   for (int k = anchor; k <= count; ++k) {
     Zero zk{};
-    if (!expansion_zero(e, k, zk)) return false;
+    if (!expansion_zero(e, k, k == anchor, zk)) return false;
     if (k == anchor) first = zk;
     store(k, zk.z, zk.f);
   }
   const Equation q(n, e0, e1);
-  DD z = first.z, dy{first.dy, 0};
+  DD z = first.z, dy = first.dy;
   for (int k = anchor - 1; k >= 1; --k) {
     const double ratio = bessel_zero(e0, k) / bessel_zero(e0, k + 1);
     double weight = 0;
@@ -355,7 +378,7 @@ bool half(int n, double e0, double e1, int count, bool upper, double* x, double*
 
 bool asymptotic_gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda,
                              double* residual) {
-  if (!asymptotic_serves(n, alpha, beta)) return false;
+  if (n < 2) return false;
   const bool symmetric = alpha == beta;
   const int upper = n / 2, lower = n - upper;
   if (!half(n, beta, alpha, lower, false, x, lambda, residual)) return false;
