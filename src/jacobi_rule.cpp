@@ -232,6 +232,56 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
   return std::ldexp(lambda, static_cast<int>(-2 * scale));
 }
 
+// christoffel at up to `lanes` nodes side by side (count of them used):
+// each lane does exactly the operations of christoffel, in the same order,
+// so the bits are the same; the independent chains keep the processor busy.
+void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const double* x,
+                       int count, double* lambda, double* residual) {
+  DD q0[lanes], q1[lanes], s0[lanes];
+  double d0[lanes], d1[lanes], s1[lanes], xs[lanes];
+  long scale[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    q0[l] = DD{0, 0};
+    q1[l] = DD{1, 0};
+    s0[l] = DD{1, 0};
+    d0[l] = d1[l] = s1[l] = 0;
+    scale[l] = 0;
+    xs[l] = l < count ? x[l] : 0.5;
+  }
+  for (int j = 0; j < n; ++j) {
+    const DD aj = a[j], sj = s[j], ij = inv[j];
+    for (int l = 0; l < lanes; ++l) {
+      const DD y = add(two_sum(xs[l], -aj.hi), -aj.lo);
+      const DD q2 = mul(add(mul(y, q1[l]), neg(mul(sj, q0[l]))), ij);
+      const double d2 = (y.hi * d1[l] + q1[l].hi - sj.hi * d0[l]) * ij.hi;
+      q0[l] = q1[l];
+      q1[l] = q2;
+      d0[l] = d1[l];
+      d1[l] = d2;
+      if (j + 1 < n) {
+        s0[l] = add(s0[l], mul(q1[l], q1[l]));
+        s1[l] += q1[l].hi * d1[l];
+      }
+      if (std::fabs(q1[l].hi) > big || std::fabs(d1[l]) > big) {
+        q0[l] = mul(q0[l], shrink);
+        q1[l] = mul(q1[l], shrink);
+        d0[l] *= shrink;
+        d1[l] *= shrink;
+        s0[l] = mul(s0[l], shrink * shrink);
+        s1[l] *= shrink * shrink;
+        scale[l] += 400;
+      }
+    }
+  }
+  for (int l = 0; l < count; ++l) {
+    const double h = q1[l].hi / d1[l];
+    residual[l] = h;
+    const DD inverse = div(DD{1, 0}, s0[l]);
+    const double v = inverse.hi + inverse.hi * (2 * (s1[l] / s0[l].hi) * h) + inverse.lo;
+    lambda[l] = std::ldexp(v, static_cast<int>(-2 * scale[l]));
+  }
+}
+
 // Zeros near 0, where x - a_j loses the node's low bits in double, are
 // brought to full relative accuracy by Newton steps whose residual comes
 // from the double-double recurrence.
@@ -494,7 +544,12 @@ bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double
   double unused = 0;
   double* r = residual != nullptr ? residual : &unused;
   const std::ptrdiff_t step = residual != nullptr ? 1 : 0;
-  for (int k = 0; k < to; ++k) lambda[k] = christoffel(n, ad, sd, invd, x[k], r[k * step]);
+  for (int k0 = 0; k0 < to; k0 += lanes) {
+    const int count = std::min(lanes, to - k0);
+    double h[lanes];
+    christoffel_lanes(n, ad, sd, invd, x + k0, count, lambda + k0, h);
+    for (int l = 0; l < count; ++l) r[(k0 + l) * step] = h[l];
+  }
   if (symmetric) {
     for (int k = 0; k < n / 2; ++k) {
       lambda[n - 1 - k] = lambda[k];
