@@ -106,7 +106,10 @@ DD sqrt_dd(const DD& v) {
 
 // v^p for v = v.hi + v.lo > 0, to first order in v.lo.
 double power(const DD& v, double p) {
-  const double base = p == 1 ? v.hi : std::pow(v.hi, p);
+  const double base = p == 0.5   ? std::sqrt(v.hi)
+                      : p == 1   ? v.hi
+                      : p == 1.5 ? v.hi * std::sqrt(v.hi)
+                                 : std::pow(v.hi, p);
   return base + base * (p * (v.lo / v.hi));
 }
 
@@ -124,13 +127,15 @@ struct Sums {
 
 struct Expansion {
   int n;
-  double e0, e1, rho;
+  double e0, e1, rho, inv_rho;
+  bool symmetric;
   DD step;  // pi / rho
   double P0[max_orders], P1[max_orders], D[max_orders];
 
-  Expansion(int degree, double a, double b) : n(degree), e0(a), e1(b) {
+  Expansion(int degree, double a, double b) : n(degree), e0(a), e1(b), symmetric(a == b) {
     const DD r = add(mul(add(two_sum(a, b), 1.0), 0.5), static_cast<double>(degree));
     rho = r.hi;
+    inv_rho = 1 / rho;
     step = div(pi_dd, r);
     P0[0] = P1[0] = D[0] = 1;
     for (int l = 1; l < max_orders; ++l) {
@@ -138,14 +143,51 @@ struct Expansion {
       P1[l] = P1[l - 1] * ((l - 0.5 + e1) * (l - 0.5 - e1)) / l;
       D[l] = D[l - 1] / (2 * (2 * rho + l));
     }
+    if (symmetric) {
+      // The single sum of the ultraspherical case, kept in P0:
+      // (lambda)_m (1 - lambda)_m / (m! (n + lambda + 1)_m), lambda = e0 + 1/2.
+      const double lambda = e0 + 0.5;
+      for (int m = 1; m < max_orders; ++m)
+        P0[m] = P0[m - 1] * ((lambda + m - 1) * (m - lambda)) / (m * (n + lambda + m));
+    }
+  }
+
+  // With e0 = e1 the polynomial is, up to a constant, sin^-(e0+1/2)(phi)
+  // times the real part of the phase times sum_m P0_m t^m,
+  // t = (1 - i cot phi) / 2: one sum instead of a product of two, with
+  // d/dphi t^m = m (i - cot phi) t^m.
+  bool symmetric_sums(double S, double C, double tolerance, Sums& out) const {
+    const double inverse = 1 / (2 * S * C), cot = (1 - 2 * S * S) * inverse, size = 0.5 * inverse;
+    double tr = 1, ti = 0, mag = 1;
+    double fr = 1, fi = 0, gr = 0, gi = 0;
+    for (int m = 1; m < max_orders; ++m) {
+      const double nr = (tr + ti * cot) / 2, ni = (ti - tr * cot) / 2;
+      tr = nr;
+      ti = ni;
+      mag *= size;
+      const double cr = P0[m] * tr, ci = P0[m] * ti;
+      fr += cr;
+      fi += ci;
+      gr += m * cr;
+      gi += m * ci;
+      if (std::fabs(P0[m]) * mag < tolerance) {
+        out.A = fr;
+        out.B = fi;
+        out.dA = -cot * gr - gi;
+        out.dB = gr - cot * gi;
+        return true;
+      }
+    }
+    return false;
   }
 
   // The sum at phi; false when it does not reach the tolerance. The
   // derivative from the same products: d/dphi of p^l q^r is
   // (l p'/p + r q'/q) p^l q^r with p'/p = (i - cot)/2, q'/q = (i + tan)/2,
   // so it needs only the sums E of l alpha_l beta_r and G of m alpha_l beta_r.
-  bool sums(double phi, double tolerance, Sums& out) const {
-    const double S = sin_double(phi / 2), C = std::sqrt((1 - S) * (1 + S));
+  // S = sin(phi/2), C = cos(phi/2).
+  bool sums(double S, double C, double tolerance, Sums& out) const {
+    if (symmetric) return symmetric_sums(S, C, tolerance, out);
     const double invS = 1 / S, invC = 1 / C, cot = C * invS, tan = S * invC;
     double ar[max_orders], ai[max_orders], lr[max_orders], li[max_orders];
     double br[max_orders], bi[max_orders], ma[max_orders], mb[max_orders];
@@ -211,28 +253,38 @@ bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
   const double tolerance = derivative ? anchor_tolerance : order_tolerance;
   const DD tau = mul(add(two_sum(static_cast<double>(k), 0.5 * e.e0), -0.25), e.step);
   const double j = e.rho * tau.hi;
-  double u;
+  double u, S, C;
   {
-    const double S = sin_double(tau.hi / 2), C = std::sqrt((1 - S) * (1 + S));
-    u = ((0.25 - e.e0 * e.e0) * C * C - (0.25 - e.e1 * e.e1) * S * S) / (4 * e.rho * S * C);
+    const double S0 = sin_double(tau.hi / 2), C0 = std::sqrt((1 - S0) * (1 + S0));
+    u = ((0.25 - e.e0 * e.e0) * C0 * C0 - (0.25 - e.e1 * e.e1) * S0 * S0) * (0.25 * e.inv_rho) /
+        (S0 * C0);
+    // sin and cos at (tau + u / rho) / 2 to second order in u / (2 rho),
+    // within 1e-13 of their size times the size of the sums' corrections.
+    const double d = u * (0.5 * e.inv_rho), h = d * d / 2;
+    S = S0 + (C0 * d - S0 * h);
+    C = C0 - (S0 * d + C0 * h);
   }
   Sums s{};
   for (int it = 0;; ++it) {
     if (it == 12) return false;
-    if (!e.sums(tau.hi + (tau.lo + u / e.rho), tolerance, s) || !(s.A > 0)) return false;
+    if (it > 0) {
+      S = sin_double((tau.hi + (tau.lo + u * e.inv_rho)) / 2);
+      C = std::sqrt((1 - S) * (1 + S));
+    }
+    if (!e.sums(S, C, tolerance, s) || !(s.A > 0)) return false;
     const double next = -arctan(s.B / s.A);
     const bool settled = std::fabs(next - u) <= 0.25 * eps * j;
     u = next;
     if (settled) break;
   }
-  const DD phi = add(tau, u / e.rho);
-  const DD S = sin_dd({phi.hi / 2, phi.lo / 2});
-  out.z = mul(S, S);
-  const DD C = sqrt_dd(add(two_sum(1.0, -out.z.hi), -out.z.lo));
+  const DD phi = add(tau, u * e.inv_rho);
+  const DD Sd = sin_dd({phi.hi / 2, phi.lo / 2});
+  out.z = mul(Sd, Sd);
+  const DD w = add(two_sum(1.0, -out.z.hi), -out.z.lo);  // 1 - z = cos^2(phi/2)
   // g' at the zero, g = sin(u) A + cos(u) B with cos u = A / R, sin u = -B / R.
   const double R = std::sqrt(s.A * s.A + s.B * s.B);
   const double g = e.rho * R + (s.A * s.dB - s.B * s.dA) / R;
-  out.f = power(S, 2 * e.e0 + 1) * power(C, 2 * e.e1 + 1) / (g * g);
+  out.f = power(out.z, e.e0 + 0.5) * power(w, e.e1 + 0.5) / (g * g);
   if (derivative) {
     // y' from the Christoffel number itself, in double-double, so that the
     // steps continue its scale exactly.
