@@ -284,7 +284,14 @@ bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
   // g' at the zero, g = sin(u) A + cos(u) B with cos u = A / R, sin u = -B / R.
   const double R = std::sqrt(s.A * s.A + s.B * s.B);
   const double g = e.rho * R + (s.A * s.dB - s.B * s.dA) / R;
-  out.f = power(out.z, e.e0 + 0.5) * power(w, e.e1 + 0.5) / (g * g);
+  if (e.symmetric && e.e0 == 0) {
+    // sqrt(z (1 - z)) / g^2 with the low part of z (1 - z) in the same division.
+    const DD zw = mul(out.z, w);
+    const double r = std::sqrt(zw.hi);
+    out.f = r * (2 * zw.hi + zw.lo) / (2 * zw.hi * (g * g));
+  } else {
+    out.f = power(out.z, e.e0 + 0.5) * power(w, e.e1 + 0.5) / (g * g);
+  }
   if (derivative) {
     // y' from the Christoffel number itself, in double-double, so that the
     // steps continue its scale exactly.
