@@ -81,11 +81,6 @@ double sin_rest(double t) {
   return r;
 }
 
-double sin_double(double y) {
-  const double t = y * y;
-  return y - y * t * (1.0 / 6 - t * sin_rest(t));
-}
-
 // sin y in double-double: y - y^3/6 carried exactly enough, the rest below
 // y^4/120 of it in double.
 DD sin_dd(const DD& y) {
@@ -253,32 +248,33 @@ bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
   const double tolerance = derivative ? anchor_tolerance : order_tolerance;
   const DD tau = mul(add(two_sum(static_cast<double>(k), 0.5 * e.e0), -0.25), e.step);
   const double j = e.rho * tau.hi;
-  double u, S, C;
-  {
-    const double S0 = sin_double(tau.hi / 2), C0 = std::sqrt((1 - S0) * (1 + S0));
-    u = ((0.25 - e.e0 * e.e0) * C0 * C0 - (0.25 - e.e1 * e.e1) * S0 * S0) * (0.25 * e.inv_rho) /
-        (S0 * C0);
-    // sin and cos at (tau + u / rho) / 2 to second order in u / (2 rho),
-    // within 1e-13 of their size times the size of the sums' corrections.
-    const double d = u * (0.5 * e.inv_rho), h = d * d / 2;
-    S = S0 + (C0 * d - S0 * h);
-    C = C0 - (S0 * d + C0 * h);
-  }
+  // sin(tau/2) in double-double once; at phi/2 = tau/2 + d, d = u / (2 rho),
+  // sin and cos follow by the angle sum with sin d and 1 - cos d to d^5 and
+  // d^6 (|d| is below 1/100 of tau/2), the change carried in double.
+  const DD S0d = sin_dd({tau.hi / 2, tau.lo / 2});
+  const double S0 = S0d.hi, C0 = std::sqrt((1 - S0) * (1 + S0));
+  double u = ((0.25 - e.e0 * e.e0) * C0 * C0 - (0.25 - e.e1 * e.e1) * S0 * S0) *
+             (0.25 * e.inv_rho) / (S0 * C0);
+  double dS = 0, dC = 0;
+  auto move = [&](double v) {
+    const double d = v * (0.5 * e.inv_rho), d2 = d * d;
+    const double sd = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
+    const double cd = d2 * (0.5 - d2 * (1.0 / 24 - d2 * (1.0 / 720)));
+    dS = C0 * sd - S0 * cd;
+    dC = -(S0 * sd + C0 * cd);
+  };
   Sums s{};
   for (int it = 0;; ++it) {
     if (it == 12) return false;
-    if (it > 0) {
-      S = sin_double((tau.hi + (tau.lo + u * e.inv_rho)) / 2);
-      C = std::sqrt((1 - S) * (1 + S));
-    }
-    if (!e.sums(S, C, tolerance, s) || !(s.A > 0)) return false;
+    move(u);
+    if (!e.sums(S0 + dS, C0 + dC, tolerance, s) || !(s.A > 0)) return false;
     const double next = -arctan(s.B / s.A);
     const bool settled = std::fabs(next - u) <= 0.25 * eps * j;
     u = next;
     if (settled) break;
   }
-  const DD phi = add(tau, u * e.inv_rho);
-  const DD Sd = sin_dd({phi.hi / 2, phi.lo / 2});
+  move(u);
+  const DD Sd = add(S0d, dS);
   out.z = mul(Sd, Sd);
   const DD w = add(two_sum(1.0, -out.z.hi), -out.z.lo);  // 1 - z = cos^2(phi/2)
   // g' at the zero, g = sin(u) A + cos(u) B with cos u = A / R, sin u = -B / R.
