@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
 #include "asymptotic_rule.hpp"
 #include "dd.hpp"
@@ -234,50 +235,70 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
 
 // christoffel at up to `lanes` nodes side by side (count of them used):
 // each lane does exactly the operations of christoffel, in the same order,
-// so the bits are the same; the independent chains keep the processor busy.
-void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const double* x,
-                       int count, double* lambda, double* residual) {
-  DD q0[lanes], q1[lanes], s0[lanes];
+// so the bits are the same. The lanes are kept as separate high and low
+// parts and the rare rescaling in a loop of its own, so that the compiler
+// can run the lanes in one vector register each.
+void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const double* x, int count,
+                       double* lambda, double* residual) {
+  double q0h[lanes], q0l[lanes], q1h[lanes], q1l[lanes], s0h[lanes], s0l[lanes];
   double d0[lanes], d1[lanes], s1[lanes], xs[lanes];
   long scale[lanes];
   for (int l = 0; l < lanes; ++l) {
-    q0[l] = DD{0, 0};
-    q1[l] = DD{1, 0};
-    s0[l] = DD{1, 0};
+    q0h[l] = q0l[l] = q1l[l] = s0l[l] = 0;
+    q1h[l] = s0h[l] = 1;
     d0[l] = d1[l] = s1[l] = 0;
     scale[l] = 0;
     xs[l] = l < count ? x[l] : 0.5;
   }
-  for (int j = 0; j < n; ++j) {
+  // One step of the recurrence in every lane; the sums take q_{j+1} for
+  // j + 1 < n only.
+  auto advance = [&](int j, auto sum) {
     const DD aj = a[j], sj = s[j], ij = inv[j];
     for (int l = 0; l < lanes; ++l) {
+      const DD q0{q0h[l], q0l[l]}, q1{q1h[l], q1l[l]};
       const DD y = add(two_sum(xs[l], -aj.hi), -aj.lo);
-      const DD q2 = mul(add(mul(y, q1[l]), neg(mul(sj, q0[l]))), ij);
-      const double d2 = (y.hi * d1[l] + q1[l].hi - sj.hi * d0[l]) * ij.hi;
-      q0[l] = q1[l];
-      q1[l] = q2;
+      const DD q2 = mul(add(mul(y, q1), neg(mul(sj, q0))), ij);
+      const double d2 = (y.hi * d1[l] + q1.hi - sj.hi * d0[l]) * ij.hi;
+      q0h[l] = q1.hi;
+      q0l[l] = q1.lo;
+      q1h[l] = q2.hi;
+      q1l[l] = q2.lo;
       d0[l] = d1[l];
       d1[l] = d2;
-      if (j + 1 < n) {
-        s0[l] = add(s0[l], mul(q1[l], q1[l]));
-        s1[l] += q1[l].hi * d1[l];
+      if constexpr (decltype(sum)::value) {
+        const DD s0 = add(DD{s0h[l], s0l[l]}, mul(q2, q2));
+        s0h[l] = s0.hi;
+        s0l[l] = s0.lo;
+        s1[l] += q2.hi * d2;
       }
-      if (std::fabs(q1[l].hi) > big || std::fabs(d1[l]) > big) {
-        q0[l] = mul(q0[l], shrink);
-        q1[l] = mul(q1[l], shrink);
+    }
+  };
+  for (int j = 0; j < n; ++j) {
+    if (j + 1 < n)
+      advance(j, std::true_type{});
+    else
+      advance(j, std::false_type{});
+    for (int l = 0; l < lanes; ++l)
+      if (std::fabs(q1h[l]) > big || std::fabs(d1[l]) > big) {
+        const DD q0 = mul(DD{q0h[l], q0l[l]}, shrink), q1 = mul(DD{q1h[l], q1l[l]}, shrink);
+        const DD s0 = mul(DD{s0h[l], s0l[l]}, shrink * shrink);
+        q0h[l] = q0.hi;
+        q0l[l] = q0.lo;
+        q1h[l] = q1.hi;
+        q1l[l] = q1.lo;
         d0[l] *= shrink;
         d1[l] *= shrink;
-        s0[l] = mul(s0[l], shrink * shrink);
+        s0h[l] = s0.hi;
+        s0l[l] = s0.lo;
         s1[l] *= shrink * shrink;
         scale[l] += 400;
       }
-    }
   }
   for (int l = 0; l < count; ++l) {
-    const double h = q1[l].hi / d1[l];
+    const double h = q1h[l] / d1[l];
     residual[l] = h;
-    const DD inverse = div(DD{1, 0}, s0[l]);
-    const double v = inverse.hi + inverse.hi * (2 * (s1[l] / s0[l].hi) * h) + inverse.lo;
+    const DD inverse = div(DD{1, 0}, DD{s0h[l], s0l[l]});
+    const double v = inverse.hi + inverse.hi * (2 * (s1[l] / s0h[l]) * h) + inverse.lo;
     lambda[l] = std::ldexp(v, static_cast<int>(-2 * scale[l]));
   }
 }
