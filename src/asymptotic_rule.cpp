@@ -4,15 +4,13 @@
 // P_n^(e0,e1)(cos phi).
 //
 // Away from the end, P_n^(e0,e1)(cos phi) times sin^(e0+1/2)(phi/2)
-// cos^(e1+1/2)(phi/2) is, up to a constant, the real part of
-//   sum_m D_m sum_{l+r=m} P0_l (1 - i cot(phi/2))^l P1_r (1 + i tan(phi/2))^r
-// times the phase exp(i (rho phi - (e0 + 1/2) pi/2)) (Hahn's expansion:
-// D_m = 1 / (2^m (2 rho + 1)_m), Pk_l = (1/2 + ek)_l (1/2 - ek)_l / l!,
-// rho = n + (e0 + e1 + 1)/2). Writing phi = tau_k + u / rho with
-// tau_k = (k + e0/2 - 1/4) pi / rho carried in double-double, the k-th
-// zero solves u = -atan(B / A) for the sum A + iB, a map that contracts by
-// about (rho phi)^-2: the big phase never meets rounding, and u, of order
-// 1/k, needs only double.
+// cos^(e1+1/2)(phi/2) is, up to a constant, Re[exp(i (rho phi - (e0 + 1/2) pi/2)) F],
+//   F = sum_m D_m sum_{l+r=m} P0_l (1 - i cot(phi/2))^l P1_r (1 + i tan(phi/2))^r
+// (Hahn's expansion: D_m = 1 / (2^m (2 rho + 1)_m),
+// Pk_l = (1/2 + ek)_l (1/2 - ek)_l / l!, rho = n + (e0 + e1 + 1)/2). Writing phi = tau_k + u / rho
+// with tau_k = (k + e0/2 - 1/4) pi / rho carried in double-double, the k-th zero solves u = -atan(B
+// / A) with F = A + iB, a map that contracts by about (rho phi)^-2: the big phase never meets
+// rounding, and u, of order 1/k, needs only double.
 //
 // Near the end, where rho phi < 45 and the series stops converging to full
 // accuracy, the zeros come from the differential equation
@@ -91,7 +89,7 @@ DD sin_dd(const DD& y) {
   return add(s, t * t * y.hi * sin_rest(t));
 }
 
-// sqrt of a double-double, to about one part in 2^-104.
+// sqrt of a double-double, to a relative 2^-104 or so.
 DD sqrt_dd(const DD& v) {
   const double r = std::sqrt(v.hi);
   const DD r2 = two_prod(r, r);
@@ -148,7 +146,7 @@ struct Expansion {
   }
 
   // With e0 = e1 the polynomial is, up to a constant, sin^-(e0+1/2)(phi)
-  // times the real part of the phase times sum_m P0_m t^m,
+  // times Re[exp(i (rho phi - (e0 + 1/2) pi/2)) F] with F = sum_m P0_m t^m,
   // t = (1 - i cot phi) / 2: one sum instead of a product of two, with
   // d/dphi t^m = m (i - cot phi) t^m.
   bool symmetric_sums(double S, double C, double tolerance, Sums& out) const {
@@ -281,7 +279,7 @@ bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
   const double R = std::sqrt(s.A * s.A + s.B * s.B);
   const double g = e.rho * R + (s.A * s.dB - s.B * s.dA) / R;
   if (e.symmetric && e.e0 == 0) {
-    // sqrt(z (1 - z)) / g^2 with the low part of z (1 - z) in the same division.
+    // sqrt(z (1 - z)) / g^2, the low half of z (1 - z) in the same division.
     const DD zw = mul(out.z, w);
     const double r = std::sqrt(zw.hi);
     out.f = r * (2 * zw.hi + zw.lo) / (2 * zw.hi * (g * g));

@@ -235,8 +235,8 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
 
 // christoffel at up to `lanes` nodes side by side (count of them used):
 // each lane does exactly the operations of christoffel, in the same order,
-// so the bits are the same. The lanes are kept as separate high and low
-// parts and the rare rescaling in a loop of its own, so that the compiler
+// so the bits are the same. The lanes keep their high and low halves in
+// separate arrays and the rare rescaling in a loop of its own, so that the compiler
 // can run the lanes in one vector register each.
 void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const double* x, int count,
                        double* lambda, double* residual) {
