@@ -22,6 +22,7 @@
 // scale, which is the same from both ends, normalised to sum 1.
 #include "asymptotic_rule.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -241,41 +242,60 @@ struct Zero {
   DD dy;
 };
 
-// The k-th zero from the end by the expansion.
-bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
-  const double tolerance = derivative ? anchor_tolerance : order_tolerance;
-  const DD tau = mul(add(two_sum(static_cast<double>(k), 0.5 * e.e0), -0.25), e.step);
-  const double j = e.rho * tau.hi;
-  // sin(tau/2) in double-double once; at phi/2 = tau/2 + d, d = u / (2 rho),
-  // sin and cos follow by the angle sum with sin d and 1 - cos d to d^5 and
-  // d^6 (|d| is below 1/100 of tau/2), the change carried in double.
-  const DD S0d = sin_dd({tau.hi / 2, tau.lo / 2});
-  const double S0 = S0d.hi, C0 = std::sqrt((1 - S0) * (1 + S0));
-  double u = ((0.25 - e.e0 * e.e0) * C0 * C0 - (0.25 - e.e1 * e.e1) * S0 * S0) *
-             (0.25 * e.inv_rho) / (S0 * C0);
-  double dS = 0, dC = 0;
-  auto move = [&](double v) {
-    const double d = v * (0.5 * e.inv_rho), d2 = d * d;
-    const double sd = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
-    const double cd = d2 * (0.5 - d2 * (1.0 / 24 - d2 * (1.0 / 720)));
-    dS = C0 * sd - S0 * cd;
-    dC = -(S0 * sd + C0 * cd);
-  };
-  Sums s{};
+// The k-th zero from the end by the expansion, in three stages (start,
+// settle, finish) so that a block of zeros can pass each stage together:
+// the first and last have no branches that depend on the data, and
+// independent zeros side by side keep the processor busy. Each zero takes
+// the same operations either way.
+struct Search {
+  DD tau, S0d;
+  double j, S0, C0, u, dS, dC;
+  Sums s;
+};
+
+// sin and cos at phi/2 = tau/2 + d, d = u / (2 rho), by the angle sum with
+// sin d and 1 - cos d to d^5 and d^6 (|d| is below 1/100 of tau/2), the
+// change in double.
+void move(const Expansion& e, Search& q) {
+  const double d = q.u * (0.5 * e.inv_rho), d2 = d * d;
+  const double sd = d - d * d2 * (1.0 / 6 - d2 * (1.0 / 120));
+  const double cd = d2 * (0.5 - d2 * (1.0 / 24 - d2 * (1.0 / 720)));
+  q.dS = q.C0 * sd - q.S0 * cd;
+  q.dC = -(q.S0 * sd + q.C0 * cd);
+}
+
+// tau, sin(tau/2) in double-double (once) and the first-order u.
+void start(const Expansion& e, int k, Search& q) {
+  q.tau = mul(add(two_sum(static_cast<double>(k), 0.5 * e.e0), -0.25), e.step);
+  q.j = e.rho * q.tau.hi;
+  q.S0d = sin_dd({q.tau.hi / 2, q.tau.lo / 2});
+  q.S0 = q.S0d.hi;
+  q.C0 = std::sqrt((1 - q.S0) * (1 + q.S0));
+  q.u = ((0.25 - e.e0 * e.e0) * q.C0 * q.C0 - (0.25 - e.e1 * e.e1) * q.S0 * q.S0) *
+        (0.25 * e.inv_rho) / (q.S0 * q.C0);
+}
+
+// u = -atan(B / A) until it settles, with the sums at the last u but one.
+bool settle(const Expansion& e, double tolerance, Search& q) {
   for (int it = 0;; ++it) {
     if (it == 12) return false;
-    move(u);
-    if (!e.sums(S0 + dS, C0 + dC, tolerance, s) || !(s.A > 0)) return false;
-    const double next = -arctan(s.B / s.A);
-    const bool settled = std::fabs(next - u) <= 0.25 * eps * j;
-    u = next;
-    if (settled) break;
+    move(e, q);
+    if (!e.sums(q.S0 + q.dS, q.C0 + q.dC, tolerance, q.s) || !(q.s.A > 0)) return false;
+    const double next = -arctan(q.s.B / q.s.A);
+    const bool settled = std::fabs(next - q.u) <= 0.25 * eps * q.j;
+    q.u = next;
+    if (settled) return true;
   }
-  move(u);
-  const DD Sd = add(S0d, dS);
+}
+
+// The zero and its Christoffel number (and y' when asked).
+void finish(const Expansion& e, Search& q, bool derivative, Zero& out) {
+  move(e, q);
+  const DD Sd = add(q.S0d, q.dS);
   out.z = mul(Sd, Sd);
   const DD w = add(two_sum(1.0, -out.z.hi), -out.z.lo);  // 1 - z = cos^2(phi/2)
   // g' at the zero, g = sin(u) A + cos(u) B with cos u = A / R, sin u = -B / R.
+  const Sums& s = q.s;
   const double R = std::sqrt(s.A * s.A + s.B * s.B);
   const double g = e.rho * R + (s.A * s.dB - s.B * s.dA) / R;
   if (e.symmetric && e.e0 == 0) {
@@ -289,9 +309,27 @@ bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
   if (derivative) {
     // y' from the Christoffel number itself, in double-double, so that the
     // steps continue its scale exactly.
-    const DD a0 = mul(mul(out.z, add(two_sum(1.0, -out.z.hi), -out.z.lo)), out.f);
+    const DD a0 = mul(mul(out.z, w), out.f);
     out.dy = sqrt_dd(div(DD{1, 0}, a0));
   }
+}
+
+bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
+  Search q{};
+  start(e, k, q);
+  if (!settle(e, derivative ? anchor_tolerance : order_tolerance, q)) return false;
+  finish(e, q, derivative, out);
+  return true;
+}
+
+// Zeros k0 to k0 + count - 1 (count <= block), stage by stage.
+constexpr int block = 16;
+bool expansion_zeros(const Expansion& e, int k0, int count, Zero* out) {
+  Search q[block];
+  for (int i = 0; i < count; ++i) start(e, k0 + i, q[i]);
+  for (int i = 0; i < count; ++i)
+    if (!settle(e, order_tolerance, q[i])) return false;
+  for (int i = 0; i < count; ++i) finish(e, q[i], false, out[i]);
   return true;
 }
 
@@ -410,11 +448,13 @@ bool half(int n, double e0, double e1, int count, bool upper, double* x, double*
     if (f != nullptr) f[i] = weight;
   };
   Zero first{};
-  for (int k = anchor; k <= count; ++k) {
-    Zero zk{};
-    if (!expansion_zero(e, k, k == anchor, zk)) return false;
-    if (k == anchor) first = zk;
-    store(k, zk.z, zk.f);
+  if (!expansion_zero(e, anchor, true, first)) return false;
+  store(anchor, first.z, first.f);
+  for (int k0 = anchor + 1; k0 <= count; k0 += block) {
+    const int m = std::min(block, count - k0 + 1);
+    Zero zk[block];
+    if (!expansion_zeros(e, k0, m, zk)) return false;
+    for (int i = 0; i < m; ++i) store(k0 + i, zk[i].z, zk[i].f);
   }
   const Equation q(n, e0, e1);
   DD z = first.z, dy = first.dy;
