@@ -7,7 +7,11 @@
 namespace velm::detail {
 
 // The fewest points, and the range of exponents, that the expansions serve
-// at full accuracy (measured against mpmath at 50 digits).
+// at full accuracy. Measured against mpmath (tests/data/large_rules.txt,
+// n = 200 to 100000): nodes within 0.63 units in the last place, rule
+// weights within 6.2 eps. From about 70 points they are also faster than
+// the recurrence; 100 keeps every rule of up to 98 free nodes on the
+// recurrence's bits.
 constexpr int asymptotic_min_points = 100;
 constexpr double asymptotic_min_exponent = -0.9;
 constexpr double asymptotic_max_exponent = 6.0;
