@@ -19,11 +19,11 @@ is the Christoffel number 1 / sum_{j<n} q_j^2 times B(beta+1, alpha+1), and
 for Radau/Lobatto divided by x^wz (1 - x)^wo, with the end weights of
 make_refs.py.  Checks, stopping the run at the first failure: the Newton
 steps settle; q_n changes sign across each sampled zero (at +-2^-150 of
-it); and at n = 200 every sampled value agrees with gauss.txt /
-radau_lobatto.txt where those have the case.
+it); and every sampled value agrees with gauss.txt / radau_lobatto.txt
+where those have the case (Gauss at n = 200 and 1000), to 1e-20.
 
 Run from the repository top:  /usr/bin/python3 tests/data/make_large_refs.py
-(about two minutes on 15 cores).
+(44 s on 15 cores; SIZES="200 1000" in the environment limits the sizes).
 """
 
 import os
