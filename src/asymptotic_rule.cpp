@@ -175,6 +175,47 @@ struct Expansion {
     return false;
   }
 
+  // symmetric_sums for four angles side by side, lanes with live false
+  // left alone: each lane does exactly the operations of symmetric_sums and
+  // stops where it would. ok: whether each live lane reached the tolerance.
+  void symmetric_sums4(const double* S, const double* C, const bool* live, double tolerance,
+                       Sums* out, bool* ok) const {
+    double cot[4] = {}, size[4] = {}, tr[4] = {}, ti[4] = {}, mag[4] = {};
+    double fr[4] = {}, fi[4] = {}, gr[4] = {}, gi[4] = {};
+    bool open[4];
+    for (int l = 0; l < 4; ++l) {
+      open[l] = live[l];
+      ok[l] = false;
+      if (!live[l]) continue;
+      const double inverse = 1 / (2 * S[l] * C[l]);
+      cot[l] = (1 - 2 * S[l] * S[l]) * inverse;
+      size[l] = 0.5 * inverse;
+      tr[l] = mag[l] = fr[l] = 1;
+      ti[l] = fi[l] = gr[l] = gi[l] = 0;
+    }
+    for (int m = 1; m < max_orders && (open[0] || open[1] || open[2] || open[3]); ++m)
+      for (int l = 0; l < 4; ++l) {
+        if (!open[l]) continue;
+        const double nr = (tr[l] + ti[l] * cot[l]) / 2, ni = (ti[l] - tr[l] * cot[l]) / 2;
+        tr[l] = nr;
+        ti[l] = ni;
+        mag[l] *= size[l];
+        const double cr = P0[m] * tr[l], ci = P0[m] * ti[l];
+        fr[l] += cr;
+        fi[l] += ci;
+        gr[l] += m * cr;
+        gi[l] += m * ci;
+        if (std::fabs(P0[m]) * mag[l] < tolerance) {
+          out[l].A = fr[l];
+          out[l].B = fi[l];
+          out[l].dA = -cot[l] * gr[l] - gi[l];
+          out[l].dB = gr[l] - cot[l] * gi[l];
+          ok[l] = true;
+          open[l] = false;
+        }
+      }
+  }
+
   // The sum at phi; false when it does not reach the tolerance. The
   // derivative from the same products: d/dphi of p^l q^r is
   // (l p'/p + r q'/q) p^l q^r with p'/p = (i - cot)/2, q'/q = (i + tan)/2,
@@ -322,13 +363,48 @@ bool expansion_zero(const Expansion& e, int k, bool derivative, Zero& out) {
   return true;
 }
 
+// settle for up to four zeros of the ultraspherical case side by side, each
+// with the operations it takes alone.
+bool settle4(const Expansion& e, double tolerance, Search* q, int count) {
+  bool live[4];
+  for (int l = 0; l < 4; ++l) live[l] = l < count;
+  for (int it = 0; live[0] || live[1] || live[2] || live[3]; ++it) {
+    if (it == 12) return false;
+    double S[4] = {}, C[4] = {};
+    for (int l = 0; l < 4; ++l)
+      if (live[l]) {
+        move(e, q[l]);
+        S[l] = q[l].S0 + q[l].dS;
+        C[l] = q[l].C0 + q[l].dC;
+      }
+    Sums s[4];
+    bool ok[4];
+    e.symmetric_sums4(S, C, live, tolerance, s, ok);
+    for (int l = 0; l < 4; ++l) {
+      if (!live[l]) continue;
+      q[l].s = s[l];
+      if (!ok[l] || !(s[l].A > 0)) return false;
+      const double next = -arctan(s[l].B / s[l].A);
+      const bool settled = std::fabs(next - q[l].u) <= 0.25 * eps * q[l].j;
+      q[l].u = next;
+      if (settled) live[l] = false;
+    }
+  }
+  return true;
+}
+
 // Zeros k0 to k0 + count - 1 (count <= block), stage by stage.
 constexpr int block = 16;
 bool expansion_zeros(const Expansion& e, int k0, int count, Zero* out) {
   Search q[block];
   for (int i = 0; i < count; ++i) start(e, k0 + i, q[i]);
-  for (int i = 0; i < count; ++i)
-    if (!settle(e, order_tolerance, q[i])) return false;
+  if (e.symmetric) {
+    for (int i = 0; i < count; i += 4)
+      if (!settle4(e, order_tolerance, q + i, std::min(4, count - i))) return false;
+  } else {
+    for (int i = 0; i < count; ++i)
+      if (!settle(e, order_tolerance, q[i])) return false;
+  }
   for (int i = 0; i < count; ++i) finish(e, q[i], false, out[i]);
   return true;
 }
