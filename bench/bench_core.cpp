@@ -2,14 +2,21 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 #include <velm/core.hpp>
 #include <velm/velm.hpp>
 
+#include "engine.hpp"
+
 #if defined(VELM_WITH_BOOST)
 #include <boost/math/special_functions/legendre.hpp>
+#endif
+#if defined(VELM_WITH_GSL)
+#include <gsl/gsl_integration.h>
 #endif
 
 namespace {
@@ -130,6 +137,140 @@ void BM_boost_legendre_p_zeros(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_boost_legendre_p_zeros)->Arg(22)->Arg(100)->ArgName("n");
+#endif
+
+// Rules with many points, nodes and weights only (no derivative matrices),
+// through the public entry: Gauss-Legendre, Gauss-Jacobi for x^0.5 (1-x),
+// Radau (node 1) and Lobatto for the constant weight.
+void rule_nodes_and_weights(benchmark::State& state, velm::RuleKind kind, velm::Exponents e) {
+  const int n = static_cast<int>(state.range(0));
+  const velm::Ends ends = velm::ends_of(kind);
+  const std::size_t total =
+      static_cast<std::size_t>(n + velm::left_nodes(ends) + velm::right_nodes(ends));
+  std::vector<double> x(total), w(total), scratch(velm::rule_scratch(total));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(velm::rule(kind, n, e, {}, {x, w, {}, {}}, scratch));
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+}
+void BM_rule_gauss_legendre(benchmark::State& state) {
+  rule_nodes_and_weights(state, velm::RuleKind::gauss, {0, 0});
+}
+BENCHMARK(BM_rule_gauss_legendre)
+    ->RangeMultiplier(10)
+    ->Range(10, 1000000)
+    ->ArgName("n")
+    ->Unit(benchmark::kMicrosecond);
+void BM_rule_gauss_jacobi(benchmark::State& state) {
+  rule_nodes_and_weights(state, velm::RuleKind::gauss, {1, 0.5});
+}
+void BM_rule_radau(benchmark::State& state) {
+  rule_nodes_and_weights(state, velm::RuleKind::radau_right, {0, 0});
+}
+void BM_rule_lobatto(benchmark::State& state) {
+  rule_nodes_and_weights(state, velm::RuleKind::lobatto, {0, 0});
+}
+BENCHMARK(BM_rule_gauss_jacobi)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->ArgName("n")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rule_radau)->Arg(100000)->Arg(1000000)->ArgName("n")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_rule_lobatto)->Arg(100000)->Arg(1000000)->ArgName("n")->Unit(benchmark::kMillisecond);
+
+// The engine alone: zeros, Christoffel numbers and residuals.
+void BM_gauss_jacobi_engine(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const double alpha = state.range(1) == 0 ? 0.0 : 1.0, beta = state.range(1) == 0 ? 0.0 : 0.5;
+  const std::size_t m = static_cast<std::size_t>(n);
+  std::vector<double> x(m), l(m), r(m), scratch(velm::detail::gauss_jacobi_scratch(m));
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        velm::detail::gauss_jacobi(n, alpha, beta, x.data(), l.data(), r.data(), scratch.data()));
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_gauss_jacobi_engine)
+    ->ArgsProduct({{100, 10000, 1000000}, {0, 1}})
+    ->ArgNames({"n", "jacobi"})
+    ->Unit(benchmark::kMicrosecond);
+
+// The floor: one asymptotic formula per node and nothing else, all n nodes
+// (no symmetry used): the Legendre zero cos(tau + 1/(8 rho^2 tan tau)) and
+// the weight (pi/rho) sin(theta) (1 - 1/(8 rho^2 sin^2 theta)), which is
+// what any O(n) method must at least evaluate.
+void BM_floor(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> x(static_cast<std::size_t>(n)), w(x.size());
+  const double rho = n + 0.5, c = std::numbers::pi / rho;
+  for (auto _ : state) {
+    for (int k = 0; k < n; ++k) {
+      const double tau = (k + 0.75) * c;
+      const double theta = tau + 1 / (8 * rho * rho * std::tan(tau));
+      const double s = std::sin(theta);
+      x[static_cast<std::size_t>(k)] = std::cos(theta);
+      w[static_cast<std::size_t>(k)] = c * s * (1 - 1 / (8 * rho * rho * s * s));
+    }
+    benchmark::DoNotOptimize(x.data());
+    benchmark::DoNotOptimize(w.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_floor)->Arg(10000)->Arg(100000)->Arg(1000000)->ArgName("n")->Unit(
+    benchmark::kMicrosecond);
+
+#if defined(VELM_WITH_BOOST)
+// Boost's runtime Gauss-Legendre: its zeros of P_n (the non-negative half)
+// and the weights 2 / ((1 - x^2) P_n'(x)^2) from its P_n'. O(n^2).
+void BM_boost_gauss_legendre(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> w;
+  for (auto _ : state) {
+    auto zeros = boost::math::legendre_p_zeros<double>(n);
+    w.resize(zeros.size());
+    for (std::size_t k = 0; k < zeros.size(); ++k) {
+      const double d = boost::math::legendre_p_prime(n, zeros[k]);
+      w[k] = 2 / ((1 - zeros[k] * zeros[k]) * d * d);
+    }
+    benchmark::DoNotOptimize(zeros.data());
+    benchmark::DoNotOptimize(w.data());
+  }
+}
+BENCHMARK(BM_boost_gauss_legendre)
+    ->RangeMultiplier(10)
+    ->Range(10, 10000)
+    ->ArgName("n")
+    ->Unit(benchmark::kMicrosecond);
+#endif
+
+#if defined(VELM_WITH_GSL)
+// GSL's Gauss-Legendre table (nodes and weights) and its fixed Jacobi rule
+// for the same weight as BM_rule_gauss_jacobi, on [0, 1].
+void BM_gsl_glfixed(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    gsl_integration_glfixed_table* t = gsl_integration_glfixed_table_alloc(n);
+    benchmark::DoNotOptimize(t);
+    gsl_integration_glfixed_table_free(t);
+  }
+}
+BENCHMARK(BM_gsl_glfixed)
+    ->RangeMultiplier(10)
+    ->Range(10, 100000)
+    ->ArgName("n")
+    ->Unit(benchmark::kMicrosecond);
+void BM_gsl_fixed_jacobi(benchmark::State& state) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  for (auto _ : state) {
+    gsl_integration_fixed_workspace* w =
+        gsl_integration_fixed_alloc(gsl_integration_fixed_jacobi, n, 0.0, 1.0, 1.0, 0.5);
+    benchmark::DoNotOptimize(w);
+    gsl_integration_fixed_free(w);
+  }
+}
+BENCHMARK(BM_gsl_fixed_jacobi)->Arg(1000)->Arg(10000)->ArgName("n")->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -21,6 +21,12 @@ constexpr std::size_t gauss_jacobi_scratch(std::size_t n) { return 11 * n + 8; }
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
                   double* scratch);
 
+// The same from the three-term recurrence alone, at any n: Newton's method
+// per zero and double-double sums for the Christoffel numbers, in O(n^2).
+// gauss_jacobi takes it below the expansions' range (asymptotic_rule.hpp).
+bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double* lambda,
+                             double* residual, double* scratch);
+
 // B(beta + 1, alpha + 1), the integral of x^beta (1 - x)^alpha over [0, 1],
 // to a few units of rounding; 0 or Inf when out of the double range.
 double beta_integral(double alpha, double beta);

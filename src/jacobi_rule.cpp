@@ -7,7 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <type_traits>
 
+#include "asymptotic_rule.hpp"
 #include "dd.hpp"
 #include "engine.hpp"
 
@@ -228,6 +230,76 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
   const DD inverse = div(DD{1, 0}, s0);
   const double lambda = inverse.hi + inverse.hi * (2 * (s1 / s0.hi) * h) + inverse.lo;
   return std::ldexp(lambda, static_cast<int>(-2 * scale));
+}
+
+// christoffel at up to `lanes` nodes side by side (count of them used):
+// each lane does exactly the operations of christoffel, in the same order,
+// so the bits are the same. The lanes keep their high and low halves in
+// separate arrays and the rare rescaling in a loop of its own, so that the compiler
+// can run the lanes in one vector register each.
+void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const double* x, int count,
+                       double* lambda, double* residual) {
+  double q0h[lanes], q0l[lanes], q1h[lanes], q1l[lanes], s0h[lanes], s0l[lanes];
+  double d0[lanes], d1[lanes], s1[lanes], xs[lanes];
+  long scale[lanes];
+  for (int l = 0; l < lanes; ++l) {
+    q0h[l] = q0l[l] = q1l[l] = s0l[l] = 0;
+    q1h[l] = s0h[l] = 1;
+    d0[l] = d1[l] = s1[l] = 0;
+    scale[l] = 0;
+    xs[l] = l < count ? x[l] : 0.5;
+  }
+  // One step of the recurrence in every lane; the sums take q_{j+1} for
+  // j + 1 < n only.
+  auto advance = [&](int j, auto sum) {
+    const DD aj = a[j], sj = s[j], ij = inv[j];
+    for (int l = 0; l < lanes; ++l) {
+      const DD q0{q0h[l], q0l[l]}, q1{q1h[l], q1l[l]};
+      const DD y = add(two_sum(xs[l], -aj.hi), -aj.lo);
+      const DD q2 = mul(add(mul(y, q1), neg(mul(sj, q0))), ij);
+      const double d2 = (y.hi * d1[l] + q1.hi - sj.hi * d0[l]) * ij.hi;
+      q0h[l] = q1.hi;
+      q0l[l] = q1.lo;
+      q1h[l] = q2.hi;
+      q1l[l] = q2.lo;
+      d0[l] = d1[l];
+      d1[l] = d2;
+      if constexpr (decltype(sum)::value) {
+        const DD s0 = add(DD{s0h[l], s0l[l]}, mul(q2, q2));
+        s0h[l] = s0.hi;
+        s0l[l] = s0.lo;
+        s1[l] += q2.hi * d2;
+      }
+    }
+  };
+  for (int j = 0; j < n; ++j) {
+    if (j + 1 < n)
+      advance(j, std::true_type{});
+    else
+      advance(j, std::false_type{});
+    for (int l = 0; l < lanes; ++l)
+      if (std::fabs(q1h[l]) > big || std::fabs(d1[l]) > big) {
+        const DD q0 = mul(DD{q0h[l], q0l[l]}, shrink), q1 = mul(DD{q1h[l], q1l[l]}, shrink);
+        const DD s0 = mul(DD{s0h[l], s0l[l]}, shrink * shrink);
+        q0h[l] = q0.hi;
+        q0l[l] = q0.lo;
+        q1h[l] = q1.hi;
+        q1l[l] = q1.lo;
+        d0[l] *= shrink;
+        d1[l] *= shrink;
+        s0h[l] = s0.hi;
+        s0l[l] = s0.lo;
+        s1[l] *= shrink * shrink;
+        scale[l] += 400;
+      }
+  }
+  for (int l = 0; l < count; ++l) {
+    const double h = q1h[l] / d1[l];
+    residual[l] = h;
+    const DD inverse = div(DD{1, 0}, DD{s0h[l], s0l[l]});
+    const double v = inverse.hi + inverse.hi * (2 * (s1[l] / s0h[l]) * h) + inverse.lo;
+    lambda[l] = std::ldexp(v, static_cast<int>(-2 * scale[l]));
+  }
 }
 
 // Zeros near 0, where x - a_j loses the node's low bits in double, are
@@ -512,6 +584,15 @@ ScaledDD endpoint_sum(int n, double a, double b) {
 
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
                   double* scratch) {
+  // Many points with moderate exponents: the expansions, in O(n).
+  if (asymptotic_serves(n, alpha, beta) &&
+      asymptotic_gauss_jacobi(n, alpha, beta, x, lambda, residual))
+    return true;
+  return gauss_jacobi_recurrence(n, alpha, beta, x, lambda, residual, scratch);
+}
+
+bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double* lambda,
+                             double* residual, double* scratch) {
   if (n <= 0) return true;
   double* a = scratch;
   double* s = a + n;
@@ -561,7 +642,12 @@ bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, d
   double unused = 0;
   double* r = residual != nullptr ? residual : &unused;
   const std::ptrdiff_t step = residual != nullptr ? 1 : 0;
-  for (int k = 0; k < to; ++k) lambda[k] = christoffel(n, ad, sd, invd, x[k], r[k * step]);
+  for (int k0 = 0; k0 < to; k0 += lanes) {
+    const int count = std::min(lanes, to - k0);
+    double h[lanes];
+    christoffel_lanes(n, ad, sd, invd, x + k0, count, lambda + k0, h);
+    for (int l = 0; l < count; ++l) r[(k0 + l) * step] = h[l];
+  }
   if (symmetric) {
     for (int k = 0; k < n / 2; ++k) {
       lambda[n - 1 - k] = lambda[k];
