@@ -209,17 +209,18 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
     return;
   }
   if (t > lo && t < hi) {
-    // Inside the nodes: the second (true) barycentric formula. The weights
-    // are at most 1, so a quotient overflows only when t lies within about
-    // 2^-1000 of a node or on it; the sum then is not finite and the
-    // careful pass below takes over. The fast pass: the quotients (a loop
-    // the compiler can vectorise), their compensated sum in two
-    // interleaved halves (half the dependent chain), one division.
+    // Inside the nodes: the second (true) barycentric formula, unless its
+    // denominator cancels (by more than 2^8 of its terms: t in a wide gap
+    // of clustered nodes, or nodes with a large Lebesgue constant) or
+    // overflows (t within about 2^-1000 of a node, or on it); the first
+    // form below serves then. The fast pass: the quotients (a loop the
+    // compiler can vectorise), their compensated sum in two interleaved
+    // halves (half the dependent chain), one division.
     if (stride == 1)
       for (int j = 0; j < n; ++j) row[j] = lambda[j] / (t - x[j]);
     else
       for (int j = 0; j < n; ++j) at(j) = lambda[j] / (t - x[j]);
-    double s0 = 0, c0 = 0, s1 = 0, c1 = 0;
+    double s0 = 0, c0 = 0, s1 = 0, c1 = 0, magnitude = 0;
     int j = 0;
     for (; j + 1 < n; j += 2) {
       const DD u = two_sum(s0, at(j)), v = two_sum(s1, at(j + 1));
@@ -227,15 +228,17 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
       c0 += u.lo;
       s1 = v.hi;
       c1 += v.lo;
+      magnitude += std::fabs(at(j)) + std::fabs(at(j + 1));
     }
     if (j < n) {
       const DD u = two_sum(s0, at(j));
       s0 = u.hi;
       c0 += u.lo;
+      magnitude += std::fabs(at(j));
     }
     const DD both = two_sum(s0, s1);
     const double total = both.hi + (both.lo + (c0 + c1));
-    if (std::isfinite(total) && total != 0) {
+    if (std::isfinite(magnitude) && std::fabs(total) >= 0x1p-8 * magnitude && total != 0) {
       const double inverse = 1 / total;
       if (stride == 1)
         for (int k = 0; k < n; ++k) row[k] = row[k] * inverse;
@@ -243,37 +246,15 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
         for (int k = 0; k < n; ++k) at(k) = at(k) * inverse;
       return;
     }
-    double nearest = HUGE_VAL;
-    for (int k = 0; k < n; ++k) {
-      const double d = t - x[k];
-      if (d == 0) {
-        for (int q = 0; q < n; ++q) at(q) = q == k ? 1.0 : 0.0;
-        return;
-      }
-      const double ad = std::fabs(d);
-      nearest = ad < nearest ? ad : nearest;
-    }
-    // Differences scaled by a power of two (exactly) before dividing.
-    const long f = -exponent_of(nearest);
-    double sum = 0, compensation = 0;
-    for (int k = 0; k < n; ++k) {
-      const double c = lambda[k] / scale2(t - x[k], f);
-      at(k) = c;
-      const DD u = two_sum(sum, c);
-      sum = u.hi;
-      compensation += u.lo;
-    }
-    const double inverse = 1 / (sum + compensation);
-    for (int k = 0; k < n; ++k) at(k) = at(k) * inverse;
-    return;
   }
   for (int j = 0; j < n; ++j)
     if (t == x[j]) {
       for (int k = 0; k < n; ++k) at(k) = k == j ? 1.0 : 0.0;
       return;
     }
-  // Outside: the first form, l(t) lambda_j / (t - x_j), with the node
-  // product l(t) to the last bit, as the second form cancels there.
+  // Outside (and where the second form fails inside): the first form,
+  // l(t) lambda_j / (t - x_j), with the node product l(t) to the last bit,
+  // scaled so that nothing overflows.
   const int nodes_shift = barycentric_shift(n, x);
   const int shift = nodes_shift > exponent_of(t) ? nodes_shift : exponent_of(t);
   double* xs = work;
@@ -328,17 +309,15 @@ struct Sum {
   double value() const { return s + c; }
 };
 
-// The diagonal of a derivative row. The negative sum of the rest of the row
-// makes the row annihilate constants to the rounding of its own entries,
-// which gives the more accurate derivative of smooth data; its error is
-// about eps times the sum of the magnitudes of the rest. The direct formula
-// errs by about eps times `direct_scale`. The negative sum is kept unless
-// it is not finite or its error bound exceeds the direct one by more than
-// 2^10 (rows whose other entries dwarf the diagonal, as for very unequal
-// exponents, where it can be wrong by many orders of magnitude).
-double diagonal(const Sum& rest, double rest_abs, double direct, double direct_scale) {
-  const double negative = -rest.value();
-  if (std::isfinite(negative) && rest_abs <= 0x1p10 * direct_scale) return negative;
+// The diagonal of a derivative row: the negative sum of the rest of the
+// row where it agrees with the direct formula to 2 units of rounding of the
+// row's largest entry, since it makes the row annihilate constants (the
+// smaller error on smooth data); otherwise, as where the rest of the row
+// dwarfs the diagonal (very unequal exponents) or overflows, the direct
+// value.
+double diagonal(double negative, double direct, double largest) {
+  const double size = std::fabs(direct) > largest ? std::fabs(direct) : largest;
+  if (std::isfinite(negative) && std::fabs(negative - direct) <= 0x1p-51 * size) return negative;
   return direct;
 }
 
@@ -375,46 +354,37 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   const double xi = plain ? x[i] : ns(x[i]);
   const double inverse = plain ? 1 / lambda[i] : 1 / m[i];
   // y_j = 1 / (x_i - x_j), one division per entry: D1_ij = lambda_j /
-  // lambda_i y_j. The direct diagonal l_i'(x_i) = S1 = sum y_j, summed only
-  // when the negative sum is refused. With the second row, y_j also in
-  // extended precision (kept as two doubles, the second in work), and S1
-  // and S2 = sum y_j^2 summed in it. The first row has the same bits with
-  // or without the second.
-  double y_abs = 0, rest_abs = 0;
-  long double s1l = 0;
+  // lambda_i y_j. y_j also to 2^-64 relative (one correction of the double
+  // quotient in extended precision, without a second division) for the
+  // direct diagonal l_i'(x_i) = S1 = sum y_j; with the second row, kept as
+  // two doubles (the second in work), with S2 = sum y_j^2. The first row
+  // has the same bits with or without the second.
+  double largest = 0;
+  long double s1l = 0, s2l = 0;
   double rest = 0, rest_err = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
     const double xj = plain ? x[j] : ns(x[j]);
     const DD d = two_sum(xi, -xj);
     const double y = 1 / d.hi;
-    y_abs += std::fabs(y);
     const double dv = plain ? lambda[j] * inverse * y
                             : scale2(m[j] * inverse * y, static_cast<long>(e[j] - e[i]) + off);
     row1[j] = dv;
     const DD t = two_sum(rest, dv);
     rest = t.hi;
     rest_err += t.lo;
-    rest_abs += std::fabs(dv);
-    if (row2 == nullptr) continue;
-    // y_j to 2^-64 relative: one correction of the double quotient in
-    // extended precision, without a second division.
+    const double size = std::fabs(dv);
+    largest = size > largest ? size : largest;
     const long double dl = static_cast<long double>(xi) - xj;
     const long double yl = y + y * (1 - y * dl);
+    s1l += yl;
+    if (row2 == nullptr) continue;
     const double hi = static_cast<double>(yl);
     row2[j] = hi;
     work[j] = static_cast<double>(yl - hi);
-    s1l += yl;
+    s2l += yl * yl;
   }
-  const double negative = -(rest + rest_err);
-  if (std::isfinite(negative) && rest_abs <= 0x1p10 * scale2(y_abs, off)) {
-    row1[i] = negative;
-  } else {
-    Sum direct;
-    for (int j = 0; j < n; ++j)
-      if (j != i) direct.add(1 / (xi - (plain ? x[j] : ns(x[j]))));
-    row1[i] = scale2(direct.value(), off);
-  }
+  row1[i] = diagonal(-(rest + rest_err), scale2(static_cast<double>(s1l), off), largest);
   if (row2 == nullptr) return;
   // D2_ij = 2 D1_ij (S1 - y_j): S1 - y_j, the sum of the others, in
   // extended precision, as it cancels when nodes lie symmetric about x_i;
@@ -450,7 +420,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
       work[j] = o.hi + o.lo;
     }
   }
-  double rest2 = 0, rest2_err = 0, rest2_abs = 0;
+  double rest2 = 0, rest2_err = 0, largest2 = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
     const double v = 2 * row1[j] * (plain ? work[j] : scale2(work[j], off));
@@ -458,14 +428,15 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     const DD t = two_sum(rest2, v);
     rest2 = t.hi;
     rest2_err += t.lo;
-    rest2_abs += std::fabs(v);
+    const double size = std::fabs(v);
+    largest2 = size > largest2 ? size : largest2;
   }
-  // The direct diagonal l_i''(x_i) = S1^2 - S2, in double-double, only where
-  // the negative sum is refused.
+  // The direct diagonal l_i''(x_i) = S1^2 - S2: in extended precision to
+  // judge the negative sum, in double-double where it is refused.
+  const double judge = scale2(static_cast<double>(s1l * s1l - s2l), 2 * off);
   const double negative2 = -(rest2 + rest2_err);
-  if (std::isfinite(negative2) && rest2_abs <= 0x1p10 * scale2(y_abs * y_abs, 2 * off)) {
-    row2[i] = negative2;
-  } else {
+  row2[i] = diagonal(negative2, judge, largest2);
+  if (row2[i] != negative2) {
     exact_sums();
     const DD direct = add(mul(s1, s1), neg(s2));
     row2[i] = scale2(direct.hi + direct.lo, 2 * off);
@@ -606,26 +577,18 @@ void node_derivative_row(int n, const double* x, const double* split, int i, int
   // e_r in the unscaled y: times 2^(-r g) for c and 2^(-r shift) for the nodes.
   const long unscale = -static_cast<long>(g) - ns.shift;
   Sum others;
-  double rest_abs = 0, y_abs = 0;
+  double largest = 0;
   for (int j = 0; j < n; ++j) {
-    y_abs += std::fabs(y[j].hi);
     if (j == i) continue;
     const double v = fm * (m[j] / m[i] / (xi - ns(x[j]))) * bm[j];
     at(j) = scale2(v, fe + static_cast<long>(ex[j] - ex[i]) - ns.shift + static_cast<long>(be[j]) +
                           (order - 1) * unscale);
     others.add(at(j));
-    rest_abs += std::fabs(at(j));
-  }
-  // The direct diagonal's error scale: k! e_k(|y|) <= (sum |y|)^k.
-  double power = 1;
-  long power_e = 0;
-  for (int q = 0; q < order; ++q) {
-    int f = 0;
-    power = std::frexp(power * y_abs, &f);
-    power_e += f;
+    const double size = std::fabs(at(j));
+    largest = size > largest ? size : largest;
   }
   const double direct = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
-  at(i) = diagonal(others, rest_abs, direct, scale2(power, power_e - order * ns.shift));
+  at(i) = diagonal(-others.value(), direct, largest);
 }
 
 void point_derivative_row(int n, const double* x, const double* split, double t, int order,

@@ -17,15 +17,18 @@ constexpr std::size_t gauss_jacobi_scratch(std::size_t n) { return 11 * n + 8; }
 // x^beta (1 - x)^alpha on [0, 1], each within about one unit of rounding;
 // with lambda, their Christoffel numbers for the normalised weight (they sum
 // to 1), and with residual, x minus the true zero (below the last place).
-// lambda and residual may be null. Returns false when no node set was found.
+// lambda and residual may be null. With exponent (n doubles, only with
+// lambda), each Christoffel number is lambda[k] 2^exponent[k], so that one
+// below the double range keeps its digits. Returns false when no node set
+// was found.
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
-                  double* scratch);
+                  double* scratch, double* exponent = nullptr);
 
 // The same from the three-term recurrence alone, at any n: Newton's method
 // per zero and double-double sums for the Christoffel numbers, in O(n^2).
 // gauss_jacobi takes it below the expansions' range (asymptotic_rule.hpp).
 bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double* lambda,
-                             double* residual, double* scratch);
+                             double* residual, double* scratch, double* exponent = nullptr);
 
 // B(beta + 1, alpha + 1), the integral of x^beta (1 - x)^alpha over [0, 1],
 // to a few units of rounding; 0 or Inf when out of the double range.
@@ -33,10 +36,12 @@ double beta_integral(double alpha, double beta);
 
 // The weights of the rule with the n_interior zeros for (alpha, beta) and
 // the end nodes of `ends`, for the weight x^(beta - left) (1 - x)^(alpha - right),
-// in the order of the nodes (0 first, 1 last). x and lambda: the zeros and
-// Christoffel numbers and residuals from gauss_jacobi.
+// in the order of the nodes (0 first, 1 last), times h (the interval's
+// length) before their one rounding. x, lambda, exponent (may be null) and
+// residual: the zeros, Christoffel numbers and residuals from gauss_jacobi.
 void rule_weights(int n_interior, Ends ends, double alpha, double beta, const double* x,
-                  const double* lambda, const double* residual, double* W);
+                  const double* lambda, const double* exponent, const double* residual, double h,
+                  double* W);
 
 // Barycentric weights 1 / prod_{k != j} (x_j - x_k) of n distinct nodes,
 // each to the last bit, times one power of two 2^-scale that brings the

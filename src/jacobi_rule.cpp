@@ -199,7 +199,8 @@ bool polish_all(int n, const double* a, const double* s, const double* inv, cons
 // the coefficients' own rounding reach the result, and the node's rounding
 // taken out to first order (the derivative of the sum, in double, times the
 // last Newton correction).
-double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, double& residual) {
+double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, double& residual,
+                   double* exponent = nullptr) {
   DD q0{0, 0}, q1{1, 0}, s0{1, 0};
   double d0 = 0, d1 = 0, s1 = 0;
   long scale = 0;  // the q_j are scaled by 2^-scale
@@ -229,6 +230,10 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
   residual = h;
   const DD inverse = div(DD{1, 0}, s0);
   const double lambda = inverse.hi + inverse.hi * (2 * (s1 / s0.hi) * h) + inverse.lo;
+  if (exponent != nullptr) {
+    *exponent = static_cast<double>(-2 * scale);
+    return lambda;
+  }
   return std::ldexp(lambda, static_cast<int>(-2 * scale));
 }
 
@@ -238,7 +243,7 @@ double christoffel(int n, const DD* a, const DD* s, const DD* inv, double x, dou
 // separate arrays and the rare rescaling in a loop of its own, so that the compiler
 // can run the lanes in one vector register each.
 void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const double* x, int count,
-                       double* lambda, double* residual) {
+                       double* lambda, double* residual, double* exponent) {
   double q0h[lanes], q0l[lanes], q1h[lanes], q1l[lanes], s0h[lanes], s0l[lanes];
   double d0[lanes], d1[lanes], s1[lanes], xs[lanes];
   long scale[lanes];
@@ -298,7 +303,12 @@ void christoffel_lanes(int n, const DD* a, const DD* s, const DD* inv, const dou
     residual[l] = h;
     const DD inverse = div(DD{1, 0}, DD{s0h[l], s0l[l]});
     const double v = inverse.hi + inverse.hi * (2 * (s1[l] / s0h[l]) * h) + inverse.lo;
-    lambda[l] = std::ldexp(v, static_cast<int>(-2 * scale[l]));
+    if (exponent != nullptr) {
+      lambda[l] = v;
+      exponent[l] = static_cast<double>(-2 * scale[l]);
+    } else {
+      lambda[l] = std::ldexp(v, static_cast<int>(-2 * scale[l]));
+    }
   }
 }
 
@@ -436,6 +446,9 @@ ScaledDD gamma_scaled(DD x) {
 // Beyond this argument Gamma comes from Stirling's series: the products
 // would take too long.
 constexpr double product_limit = 4096;
+
+// From this many free nodes the end weights come in closed form.
+constexpr int end_closed_form = 100;
 
 constexpr DD ln2{0x1.62e42fefa39efp-1, 0x1.abc9e3b39803fp-56};
 constexpr DD half_log_2pi{0x1.d67f1c864beb5p-1, -0x1.65b5a1b7ff5dfp-55};
@@ -583,16 +596,19 @@ ScaledDD endpoint_sum(int n, double a, double b) {
 }  // namespace
 
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
-                  double* scratch) {
+                  double* scratch, double* exponent) {
   // Many points with moderate exponents: the expansions, in O(n).
   if (asymptotic_serves(n, alpha, beta) &&
-      asymptotic_gauss_jacobi(n, alpha, beta, x, lambda, residual))
+      asymptotic_gauss_jacobi(n, alpha, beta, x, lambda, residual)) {
+    if (exponent != nullptr && lambda != nullptr)
+      for (int k = 0; k < n; ++k) exponent[k] = 0;
     return true;
-  return gauss_jacobi_recurrence(n, alpha, beta, x, lambda, residual, scratch);
+  }
+  return gauss_jacobi_recurrence(n, alpha, beta, x, lambda, residual, scratch, exponent);
 }
 
 bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double* lambda,
-                             double* residual, double* scratch) {
+                             double* residual, double* scratch, double* exponent) {
   if (n <= 0) return true;
   double* a = scratch;
   double* s = a + n;
@@ -645,26 +661,62 @@ bool gauss_jacobi_recurrence(int n, double alpha, double beta, double* x, double
   for (int k0 = 0; k0 < to; k0 += lanes) {
     const int count = std::min(lanes, to - k0);
     double h[lanes];
-    christoffel_lanes(n, ad, sd, invd, x + k0, count, lambda + k0, h);
+    christoffel_lanes(n, ad, sd, invd, x + k0, count, lambda + k0, h,
+                      exponent != nullptr ? exponent + k0 : nullptr);
     for (int l = 0; l < count; ++l) r[(k0 + l) * step] = h[l];
   }
   if (symmetric) {
     for (int k = 0; k < n / 2; ++k) {
       lambda[n - 1 - k] = lambda[k];
+      if (exponent != nullptr) exponent[n - 1 - k] = exponent[k];
       // x[n-1-k] + residual is 1 - (x[k] + its residual), exactly enough.
       const DD u = two_sum(1.0, -x[k]);
       if (residual != nullptr) residual[n - 1 - k] = -(u.lo + residual[k]);
     }
-    if (n % 2 == 1) lambda[n / 2] = christoffel(n, ad, sd, invd, 0.5, r[(n / 2) * step]);
+    if (n % 2 == 1)
+      lambda[n / 2] = christoffel(n, ad, sd, invd, 0.5, r[(n / 2) * step],
+                                  exponent != nullptr ? exponent + n / 2 : nullptr);
   }
   return true;
 }
 
 double beta_integral(double alpha, double beta) { return beta_scaled(alpha, beta).value(); }
 
+namespace {
+
+// v 2^k, rounded once, for any k.
+double scale_by(double v, long k) {
+  return std::ldexp(v, static_cast<int>(std::clamp(k, -2200L, 2200L)));
+}
+
+// The end node 0's weight for zeros of (alpha, beta) at many points, in
+// closed form: n! G(b) G(b + 1) G(a + n + 1) / (G(b + n + 1) G(a + b + n + 1)),
+// from log Gamma differences in double-double (O(1) where the Christoffel
+// sum at the end takes O(n)); as m 2^e.
+ScaledDD end_weight(int n, double a, double b) {
+  const DD nn = DD{static_cast<double>(n) + 1, 0}, bb = two_sum(b, 0.0);
+  const DD an = add(two_sum(a, static_cast<double>(n)), 1.0);
+  const auto difference = [](const DD& z, const DD& c) {
+    // log Gamma(z) - log Gamma(z + c)
+    if (z.hi >= product_limit) return log_gamma_ratio(z, c);
+    return add(log_gamma_dd(z), neg(log_gamma_dd(add(z, c))));
+  };
+  DD l = add(difference(nn, bb), difference(an, bb));
+  l = add(l, add(log_gamma_dd(bb), log_gamma_dd(add(bb, 1.0))));
+  return exp_scaled(l);
+}
+
+}  // namespace
+
 void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,
-                  const double* lambda, const double* residual, double* W) {
+                  const double* lambda, const double* exponent, const double* residual, double h,
+                  double* W) {
   const int left = left_nodes(ends), right = right_nodes(ends);
+  // h = hm 2^he and each Christoffel number's own exponent join the Beta
+  // function's before the one rounding, so that a weight near the
+  // underflow threshold keeps every bit a double can hold.
+  int he = 0;
+  const double hm = std::frexp(h, &he);
   const ScaledDD mu = beta_scaled(alpha, beta);
   const double m = mu.m.hi + mu.m.lo;
   for (int k = 0; k < n; ++k) {
@@ -672,20 +724,22 @@ void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,
     double den = 1;
     if (left != 0) den = x[k] - residual[k];
     if (right != 0) den = den * ((1 - x[k]) + residual[k]);
-    W[left + k] = std::ldexp(m * lambda[k] / den, static_cast<int>(mu.e));
+    const long e = mu.e + he + (exponent != nullptr ? static_cast<long>(exponent[k]) : 0);
+    W[left + k] = scale_by(m * lambda[k] / den * hm, e);
   }
   // A fixed end node weighs the Christoffel function there, for the weight
-  // that the other end's factor leaves.
-  if (left != 0) {
-    const ScaledDD m0 = beta_scaled(alpha, beta - 1), sum = endpoint_sum(n, beta - 1, alpha);
-    W[0] = (m0.m.hi + m0.m.lo) / (sum.m.hi + sum.m.lo) *
-           std::ldexp(1.0, static_cast<int>(std::clamp(m0.e - sum.e, -1100L, 1100L)));
-  }
-  if (right != 0) {
-    const ScaledDD m1 = beta_scaled(alpha - 1, beta), sum = endpoint_sum(n, alpha - 1, beta);
-    W[left + n] = (m1.m.hi + m1.m.lo) / (sum.m.hi + sum.m.lo) *
-                  std::ldexp(1.0, static_cast<int>(std::clamp(m1.e - sum.e, -1100L, 1100L)));
-  }
+  // that the other end's factor leaves; at many points in closed form.
+  const auto end = [&](double a, double b) {
+    if (n >= end_closed_form) {
+      const ScaledDD w = end_weight(n, a, b);
+      return scale_by((w.m.hi + w.m.lo) * hm, w.e + he);
+    }
+    const ScaledDD mb = beta_scaled(a, b - 1), sum = endpoint_sum(n, b - 1, a);
+    return scale_by((mb.m.hi + mb.m.lo) / (sum.m.hi + sum.m.lo) * hm,
+                    std::clamp(mb.e - sum.e, -1100L, 1100L) + he);
+  };
+  if (left != 0) W[0] = end(alpha, beta);
+  if (right != 0) W[left + n] = end(beta, alpha);
 }
 
 }  // namespace velm::detail

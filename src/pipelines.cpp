@@ -37,9 +37,9 @@ Status no_rule(long long n, double alpha, double beta) {
 }
 
 Status unit_set(int n_interior, Ends ends, const Exponents& e, double* x, double* christoffel,
-                double* residual, double* work) {
+                double* residual, double* work, double* exponent) {
   const int left = left_nodes(ends);
-  if (!gauss_jacobi(n_interior, e.alpha, e.beta, x + left, christoffel, residual, work))
+  if (!gauss_jacobi(n_interior, e.alpha, e.beta, x + left, christoffel, residual, work, exponent))
     return no_rule(n_interior, e.alpha, e.beta);
   if (left != 0) x[0] = 0.0;
   if (right_nodes(ends) != 0) x[left + n_interior] = 1.0;
@@ -132,11 +132,11 @@ struct GaussWork {
 // A rule's zeros with their Christoffel numbers and residuals, and the
 // operators on its nodes.
 struct RuleWork {
-  double *christoffel, *residual;
+  double *christoffel, *exponent, *residual;
   GaussWork gauss;
   OperatorWork ops;
   static RuleWork carve(Workspace& w, std::size_t n, int m) {
-    return {w.take(n), w.take(n), GaussWork::carve(w, m), OperatorWork::carve(w, n)};
+    return {w.take(n), w.take(n), w.take(n), GaussWork::carve(w, m), OperatorWork::carve(w, n)};
   }
 };
 
@@ -253,15 +253,16 @@ Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& i
   const int left = left_nodes(ends);
   const Exponents set{e.alpha + right_nodes(ends), e.beta + left};
   double* x = out.nodes.data();
-  s = detail::unit_set(n_interior, ends, set, x, w.christoffel, w.residual, w.gauss.work);
+  s = detail::unit_set(n_interior, ends, set, x, w.christoffel, w.residual, w.gauss.work,
+                       w.exponent);
   if (s.ok()) s = check::mapped_nodes("interval", iv, {x, n});
   if (!s.ok()) return s;
+  // The weights on the interval itself: h joins them before their rounding.
   if (!out.weights.empty())
-    detail::rule_weights(n_interior, ends, set.alpha, set.beta, x + left, w.christoffel, w.residual,
-                         out.weights.data());
+    detail::rule_weights(n_interior, ends, set.alpha, set.beta, x + left, w.christoffel, w.exponent,
+                         w.residual, iv.b - iv.a, out.weights.data());
   detail::unit_operators(static_cast<int>(n), x, out.D1, out.D2, w.ops);
-  detail::to_interval(iv, n, x, out.D1, out.D2,
-                      out.weights.empty() ? std::span<double>{} : out.weights.first(n));
+  detail::to_interval(iv, n, x, out.D1, out.D2, {});
   return s;
 }
 
@@ -440,8 +441,8 @@ bool jacobi_set_weights(std::span<const double> x, const Exponents& e, const Int
   const double h = iv.b - iv.a;
   for (int k = 0; k < m; ++k)
     if (map_point(iv, h, zeros[k]) != x[left + k]) return false;
-  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, w.christoffel,
-                       w.residual, W);
+  detail::rule_weights(m, ends(left != 0, right != 0), alpha, beta, zeros, w.christoffel, nullptr,
+                       w.residual, 1.0, W);
   return true;
 }
 

@@ -14,9 +14,10 @@ Status no_rule(long long n, double alpha, double beta);
 
 // The n_interior zeros for exponents e on [0, 1], after the node 0 and
 // before the node 1 when `ends` has them, into x; christoffel and residual
-// (n_interior each) may be null. work: gauss_jacobi_scratch(n_interior).
+// (n_interior each) may be null; with exponent, the Christoffel numbers
+// split as gauss_jacobi does. work: gauss_jacobi_scratch(n_interior).
 Status unit_set(int n_interior, Ends ends, const Exponents& e, double* x, double* christoffel,
-                double* residual, double* work);
+                double* residual, double* work, double* exponent = nullptr);
 
 // Barycentric weights and the work of the differentiation matrices.
 struct OperatorWork {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 #include <velm/core.hpp>
 #include <velm/velm.hpp>
@@ -126,6 +127,110 @@ TEST(Edges, IntegrationFarFromZero) {
                     4 * n * eps)
             << a << " k " << k << " i " << i;
       }
+  }
+}
+
+// Weights below the normal range on [0, 1] keep their digits on a longer
+// interval: h joins them before their one rounding (scaling by 2^600 is
+// exact and keeps them normal, the reference).
+TEST(Edges, WeightsNearUnderflowKeepTheirDigits) {
+  for (const auto& [n, e] : {std::pair{20, 500.0}, std::pair{10, 500.0}, std::pair{30, 400.0}}) {
+    const double h = 3 * 0x1p40, big = 0x1p600;
+    const velm::Rule on_h = velm::rule(velm::RuleKind::gauss, n, {e, e}, {0, h});
+    const velm::Rule on_big = velm::rule(velm::RuleKind::gauss, n, {e, e}, {0, big});
+    for (int j = 0; j < n; ++j) {
+      const long double reference = static_cast<long double>(on_big.weights[j]) / big;
+      const long double got = static_cast<long double>(on_h.weights[j]) / h;
+      ASSERT_GT(on_h.weights[j], 0) << n << " " << j;
+      EXPECT_LE(std::fabs(got / reference - 1), 2 * eps) << n << " " << e << " " << j;
+    }
+  }
+}
+
+// End weights at many points come in closed form,
+// n! G(b) G(b + 1) G(a + n + 1) / (G(b + n + 1) G(a + b + n + 1)) for the
+// zeros' exponents (a, b): against mpmath (Lobatto's first and last,
+// Radau left's first, Radau right's last).
+TEST(Edges, EndWeightsAtManyPoints) {
+  struct Case {
+    int n;
+    double alpha, beta;
+    long double w[4];
+  };
+  const Case cases[] = {
+      {100,
+       0.0,
+       0.0,
+       {0.0000970685303824500097069L, 0.0000970685303824500097069L, 0.0000980296049406920890109L,
+        0.0000980296049406920890109L}},
+      {100,
+       1.0,
+       0.5,
+       {0.00000110219895377725149425L, 1.82997111596465200343e-8L, 0.00000111840776192103460446L,
+        1.86602966012159095916e-8L}},
+      {100,
+       2.0,
+       -0.5,
+       {0.0153639186163523676622L, 1.05024885893996958444e-11L, 0.0154385007455579616799L,
+        1.08159957114713285562e-11L}},
+      {150,
+       1.0,
+       0.5,
+       {3.33841458045079395112e-7L, 3.72247026178997997739e-9L, 3.37135946117892678616e-7L,
+        3.77161178339776849194e-9L}},
+      {1000,
+       0.0,
+       0.0,
+       {9.97006985030937126746e-7L, 9.97006985030937126746e-7L, 9.98002996004994006992e-7L,
+        9.98002996004994006992e-7L}},
+      {1000,
+       2.0,
+       -0.5,
+       {0.00156727167587998150779L, 1.18392939163699215582e-17L, 0.00156805296784203533705L,
+        1.18747940480531896888e-17L}},
+      {100000,
+       1.0,
+       0.5,
+       {1.17801772730556507312e-15L, 1.99982001044950052145e-20L, 1.17803539721807640637e-15L,
+        1.99986000624977250738e-20L}},
+      {100000,
+       2.0,
+       -0.5,
+       {0.0000157076098484453573444L, 1.19983801301918734358e-29L, 0.0000157076883841385287761L,
+        1.19987400797960311712e-29L}},
+  };
+  for (const Case& c : cases) {
+    const velm::Exponents e{c.alpha, c.beta};
+    const auto lob = velm::rule_points(velm::RuleKind::lobatto, c.n, e);
+    const auto left = velm::rule_points(velm::RuleKind::radau_left, c.n, e);
+    const auto right = velm::rule_points(velm::RuleKind::radau_right, c.n, e);
+    const double got[4] = {lob.W.front(), lob.W.back(), left.W.front(), right.W.back()};
+    for (int k = 0; k < 4; ++k)
+      EXPECT_LE(std::fabs(got[k] / c.w[k] - 1), 4 * eps) << c.n << " " << c.alpha << " " << k;
+  }
+}
+
+// The volume-average weights of a body for alpha far from 0 and 1 are
+// huge and alternate in sign; each must still be right for its nodes, so
+// that the rule integrates x^(2k) to the rounding of its largest terms
+// (the second barycentric formula cancels on these clustered nodes and
+// gave weights wrong by orders of magnitude).
+TEST(Edges, BodyWeightsOnClusteredNodes) {
+  for (const auto& [n, geometry, alpha] : {std::tuple{20, velm::Geometry::cylinder, 50.0},
+                                           {30, velm::Geometry::sphere, 20.0},
+                                           {12, velm::Geometry::slab, 50.0}}) {
+    const velm::Symmetric b = velm::symmetric(n, geometry, alpha);
+    const double a = static_cast<int>(geometry);
+    for (int k = 0; k <= n; ++k) {
+      long double sum = 0, size = 0;
+      for (std::size_t j = 0; j < b.W.size(); ++j) {
+        const long double term = b.W[j] * std::pow(static_cast<long double>(b.nodes[j]), 2 * k);
+        sum += term;
+        size += std::fabs(term);
+      }
+      EXPECT_LE(std::fabs(sum - a / (2 * k + a)), 16 * (n + 1) * eps * size)
+          << n << " " << a << " " << alpha << " k " << k;
+    }
   }
 }
 

@@ -208,7 +208,7 @@ def long_mesh():
 
 def long_mesh_interp():
     M = velm.mesh(np.linspace(0, 1, 101), 20, "lobatto")
-    points = np.linspace(0, 1, 100_000)
+    points = np.linspace(0, 1, 500_000)
     return lambda: velm.mesh_interp(M, points)
 
 
