@@ -447,6 +447,9 @@ ScaledDD gamma_scaled(DD x) {
 // would take too long.
 constexpr double product_limit = 4096;
 
+// beta above alpha by more than this: the zeros come from the mirrored weight.
+constexpr double mirror_gap = 1000;
+
 // From this many free nodes the end weights come in closed form.
 constexpr int end_closed_form = 100;
 
@@ -597,6 +600,23 @@ ScaledDD endpoint_sum(int n, double a, double b) {
 
 bool gauss_jacobi(int n, double alpha, double beta, double* x, double* lambda, double* residual,
                   double* scratch, double* exponent) {
+  // Zeros crowded against 1 (beta far above alpha): found as 1 minus those
+  // of the mirrored weight, which crowd against 0, where they are found to
+  // full relative accuracy; their distances to 1, which the weights take,
+  // keep it too.
+  if (beta > alpha + mirror_gap) {
+    if (!gauss_jacobi(n, beta, alpha, x, lambda, residual, scratch, exponent)) return false;
+    std::reverse(x, x + n);
+    if (lambda != nullptr) std::reverse(lambda, lambda + n);
+    if (exponent != nullptr && lambda != nullptr) std::reverse(exponent, exponent + n);
+    if (residual != nullptr) std::reverse(residual, residual + n);
+    for (int k = 0; k < n; ++k) {
+      const DD u = two_sum(1.0, -x[k]);
+      x[k] = u.hi;
+      if (residual != nullptr) residual[k] = -(u.lo + residual[k]);
+    }
+    return true;
+  }
   // Many points with moderate exponents: the expansions, in O(n).
   if (asymptotic_serves(n, alpha, beta) &&
       asymptotic_gauss_jacobi(n, alpha, beta, x, lambda, residual)) {

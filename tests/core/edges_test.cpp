@@ -95,18 +95,42 @@ TEST(Edges, RuleMassesForLargeExponents) {
     double alpha, beta;
   };
   const Case cases[] = {
-      {velm::RuleKind::gauss, 3, 5000, 0},      {velm::RuleKind::gauss, 5, 1e10, 0},
-      {velm::RuleKind::gauss, 4, 7000, 2},      {velm::RuleKind::lobatto, 5, 1e10, 3},
-      {velm::RuleKind::radau_left, 4, 7000, 2}, {velm::RuleKind::radau_right, 6, 2e5, 1},
-      {velm::RuleKind::gauss, 6, 3000, 30},     {velm::RuleKind::gauss, 3, 1e15, 4},
+      {velm::RuleKind::gauss, 3, 5000, 0},
+      {velm::RuleKind::gauss, 5, 1e10, 0},
+      {velm::RuleKind::gauss, 4, 7000, 2},
+      {velm::RuleKind::lobatto, 5, 1e10, 3},
+      {velm::RuleKind::radau_left, 4, 7000, 2},
+      {velm::RuleKind::radau_right, 6, 2e5, 1},
+      {velm::RuleKind::gauss, 6, 3000, 30},
+      {velm::RuleKind::gauss, 3, 1e15, 4},
+      // Zeros crowded against 1.
+      {velm::RuleKind::gauss, 5, 0, 1e10},
+      {velm::RuleKind::lobatto, 5, 3, 1e10},
+      {velm::RuleKind::radau_left, 4, 2, 7000},
+      {velm::RuleKind::radau_right, 6, 1, 2e5},
   };
   for (const Case& c : cases) {
     const velm::Rule r = velm::rule(c.kind, c.n, {c.alpha, c.beta});
     long double sum = 0, mass = 1;
     for (double w : r.weights) sum += w;
-    for (int k = 1; k <= static_cast<int>(c.beta); ++k) mass *= k / (c.alpha + k);
-    mass /= c.alpha + c.beta + 1;
+    // The smaller exponent is whole: B = s! / ((L + 1) ... (L + s + 1)).
+    const double small = std::fmin(c.alpha, c.beta), large = std::fmax(c.alpha, c.beta);
+    for (int k = 1; k <= static_cast<int>(small); ++k) mass *= k / (large + k);
+    mass /= large + small + 1;
     EXPECT_LE(std::fabs(sum / mass - 1), 16 * eps) << c.n << " " << c.alpha << " " << c.beta;
+  }
+}
+
+// Exponents exchanged mirror the rule, bit for bit, however crowded its
+// nodes are against one end.
+TEST(Edges, RulesMirrorWithTheirExponents) {
+  for (const auto& [alpha, beta] : {std::pair{1e10, 0.0}, {5000.0, 2.0}, {3e4, 1.0}}) {
+    const auto a = velm::rule_points(velm::RuleKind::gauss, 5, {alpha, beta});
+    const auto b = velm::rule_points(velm::RuleKind::gauss, 5, {beta, alpha});
+    for (std::size_t k = 0; k < a.x.size(); ++k) {
+      EXPECT_EQ(a.W[k], b.W[a.x.size() - 1 - k]) << alpha << " " << k;
+      EXPECT_EQ(1 - a.x[k], b.x[a.x.size() - 1 - k]) << alpha << " " << k;
+    }
   }
 }
 
