@@ -251,4 +251,32 @@ void BM_interp_points(benchmark::State& state) {
 }
 BENCHMARK(BM_interp_points);
 
+// The allocating layer on large meshes: velm::mesh and velm::mesh_interp with
+// every array the results hold allocated in the call, where writing the
+// storage before the core writes it costs as much as the core's own work.
+void BM_cxx_mesh(benchmark::State& state) {
+  const std::size_t elements = static_cast<std::size_t>(state.range(0));
+  std::vector<double> breaks(elements + 1);
+  for (std::size_t k = 0; k < breaks.size(); ++k)
+    breaks[k] = static_cast<double>(k) / static_cast<double>(elements);
+  for (auto _ : state) {
+    const velm::Mesh m = velm::mesh(breaks, 3, velm::MeshKind::lobatto);
+    benchmark::DoNotOptimize(m.D1.values.data());
+  }
+}
+BENCHMARK(BM_cxx_mesh)->Arg(1000000)->ArgName("elements")->Unit(benchmark::kMillisecond);
+
+void BM_cxx_mesh_interp(benchmark::State& state) {
+  std::vector<double> breaks(1001), points(static_cast<std::size_t>(state.range(0)));
+  for (std::size_t k = 0; k < breaks.size(); ++k) breaks[k] = static_cast<double>(k) / 1000;
+  for (std::size_t k = 0; k < points.size(); ++k)
+    points[k] = (static_cast<double>(k) + 0.5) / static_cast<double>(points.size());
+  const velm::Mesh m = velm::mesh(breaks, 3, velm::MeshKind::lobatto);
+  for (auto _ : state) {
+    const velm::Csr L = velm::mesh_interp(m, points);
+    benchmark::DoNotOptimize(L.values.data());
+  }
+}
+BENCHMARK(BM_cxx_mesh_interp)->Arg(1000000)->ArgName("points")->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

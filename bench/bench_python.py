@@ -1,7 +1,8 @@
 """Speed of velm.node_set against scipy.special.roots_sh_jacobi for the same
 Gauss rule, in one run: 10 and 100 nodes for the weight x (1 - x) on [0, 1]
 (roots_sh_jacobi(n, p, q) has weight (1 - x)**(p - q) x**(q - 1)), and
-velm.interp onto 1000 points.
+velm.interp onto 1000 points; velm.mesh of 10**6 elements and velm.mesh_interp
+at 10**6 points, where the arrays handed to scipy are most of the cost.
 
     .venv/bin/python bench/bench_python.py
 """
@@ -32,3 +33,11 @@ for n in (10, 100):
 x = velm.node_set(98, True, True, 1.0, 1.0).nodes
 t = np.linspace(0, 1, 1000)
 print(f"velm.interp, 100 nodes, 1000 points   {best(lambda: velm.interp(x, t), 200):8.1f} us")
+
+breaks = np.linspace(0, 1, 10**6 + 1)
+print(f"velm.mesh, 10**6 elements, 3 free nodes each   "
+      f"{best(lambda: velm.mesh(breaks, 3, 'lobatto'), 1) / 1e3:8.1f} ms")
+M = velm.mesh(np.linspace(0, 1, 1001), 3, "lobatto")
+points = (np.arange(10**6) + 0.5) / 10**6
+print(f"velm.mesh_interp, 10**6 points               "
+      f"{best(lambda: velm.mesh_interp(M, points), 1) / 1e3:8.1f} ms")

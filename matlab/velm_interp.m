@@ -8,15 +8,16 @@
 %   of their order-th derivatives: L * f is the interpolant of the values f
 %   at the nodes, or its derivative, at every point at once. With the nodes
 %   as the points and order >= 1 it is the differentiation matrix of that
-%   order, each row summing to zero to rounding.
+%   order.
 %
 %   Order 0 (the default) uses the barycentric formulas with weights that
 %   cannot overflow, so nodes at any scale give the same rows, which agree
 %   with velm2's to rounding. A point on a node gives its exact 0/1 row; a
 %   NaN or infinite point a row of NaN, since the interpolant is undefined
 %   there. Derivative rows come from the elementary symmetric functions of
-%   1/(t - nodes), each entry within about 20 units of rounding of the
-%   row's largest; an order of numel (nodes) or more gives zeros.
+%   1/(t - nodes) in double-double, each entry within a few units of
+%   rounding of the row's largest, and finite wherever the exact row is;
+%   an order of numel (nodes) or more gives zeros.
 %
 %   Inputs:
 %     nodes   a real double vector of at most 100 finite, distinct values,

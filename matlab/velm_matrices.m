@@ -11,9 +11,9 @@
 %   end nodes asked for) and, from it, the whole first-derivative matrix A,
 %   the second-derivative matrix B and the quadrature weights w, in one
 %   call. The nodes are found to within about one unit of rounding; A and B
-%   come from the barycentric formulas, with each diagonal entry the
-%   negative sum of the rest of its row, so that every row sums to zero to
-%   rounding. The values agree with velm1 and velm3 to rounding, not to the
+%   come from the barycentric formulas, with each diagonal entry summed
+%   directly, so that every row sums to zero to the rounding of its
+%   entries. The values agree with velm1 and velm3 to rounding, not to the
 %   last bit: they are the more accurate.
 %
 %   Inputs, each a single real value (counts and flags are truncated toward zero):
@@ -22,10 +22,11 @@
 %     with_one    1 to place the node 1 last, else 0
 %     alpha       exponent of (1 - x) in the weight, finite and > -1
 %     beta        exponent of x in the weight, finite and > -1
-%     interval    optional [a b], finite with a < b: the nodes a + h t of the
+%     interval    optional [a b], finite with a < b and long enough for the
+%                 nodes to be distinct doubles: the nodes a + h t of the
 %                 set t on [0, 1] (0 and 1 become a and b exactly), and A and
 %                 B on them; w does not change
-%   n_total = n_interior + with_zero + with_one may be at most 100.
+%   n_total = n_interior + with_zero + with_one may be at most 4096.
 %
 %   Outputs:
 %     nodes  n_total x 1: 0 if asked for, the interior zeros, 1 if asked for

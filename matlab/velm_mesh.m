@@ -49,7 +49,8 @@
 %   [0, 1] gives velm_symmetric's nodes, L, g and W bit for bit.
 %
 %   Inputs:
-%     breaks      the element ends, finite and increasing, two or more
+%     breaks      the element ends, finite and increasing, two or more, each
+%                 element long enough for its nodes to be distinct doubles
 %     n_interior  free nodes per element: one count for all, or one each,
 %                 integers of any numeric class (each element holds at most
 %                 1000 nodes with its ends)

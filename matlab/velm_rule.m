@@ -17,12 +17,15 @@
 %
 %   Inputs:
 %     kind        'gauss', 'radau-left', 'radau-right' or 'lobatto' (any case)
-%     n_interior  number of free nodes, 0 to 100 minus the end nodes
+%     n_interior  number of free nodes, an integer from 0 to 4096 minus the
+%                 end nodes
 %     alpha       exponent of (b - x)/h, finite and > -1 (default 0)
 %     beta        exponent of (x - a)/h, finite and > -1 (default 0)
-%     interval    [a b], finite with a < b (default [0 1])
+%     interval    [a b], finite with a < b and long enough for the nodes to
+%                 be distinct doubles (default [0 1])
 %
-%   Outputs (fewer may be asked for):
+%   Outputs (fewer may be asked for; with x and W alone, A and B are not
+%   formed, which saves most of the time and memory of a large rule):
 %     x  the nodes, ascending, as a column (a and b exactly, when nodes)
 %     W  the weights, a column
 %     A  first-derivative matrix, numel(x) x numel(x)

@@ -7,7 +7,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 #include <velm/check.hpp>
@@ -207,9 +210,60 @@ std::vector<double> counts_in(const py::handle& obj) {
   return {d.data(), d.data() + d.size()};
 }
 
-// A compressed-row matrix's arrays (data, indices, indptr), for scipy.
-py::tuple csr_tuple(Array& values, Index& col, Index& row_ptr) {
-  return py::make_tuple(values, col, row_ptr);
+// The index arrays of a compressed-row matrix for scipy, which stores them
+// in 32 bits whenever the values fit and would otherwise scan 64-bit ones
+// and copy them down: with `narrow`, 32-bit arrays copied from the 64-bit
+// ones the core writes, in one pass without the GIL; else the 64-bit
+// arrays themselves. All are numpy's, whose storage takes few page faults.
+class CsrIndices {
+ public:
+  CsrIndices(std::size_t rows, std::size_t nonzeros, bool narrow)
+      : narrow_(narrow),
+        rows_(rows + 1),
+        nonzeros_(nonzeros),
+        wide_row_ptr_(Index(static_cast<py::ssize_t>(rows_))),
+        wide_col_(Index(static_cast<py::ssize_t>(nonzeros_))) {
+    if (narrow) {
+      row_ptr_ = py::array_t<std::int32_t>(static_cast<py::ssize_t>(rows_));
+      col_ = py::array_t<std::int32_t>(static_cast<py::ssize_t>(nonzeros_));
+    }
+  }
+  // The storage the core writes to.
+  velm::CsrSpan span(std::span<double> values) {
+    return {wide(wide_row_ptr_, rows_), wide(wide_col_, nonzeros_), values};
+  }
+  // Without the GIL, after the core wrote: the 32-bit copies.
+  void finish() {
+    if (!narrow_) return;
+    down(wide_row_ptr_, row_ptr_, rows_);
+    down(wide_col_, col_, nonzeros_);
+  }
+  // With the GIL: the arrays for scipy; the 64-bit ones go when copied.
+  py::tuple tuple(Array& values) {
+    if (!narrow_) return py::make_tuple(values, wide_col_, wide_row_ptr_);
+    wide_col_ = py::array();
+    wide_row_ptr_ = py::array();
+    return py::make_tuple(values, col_, row_ptr_);
+  }
+
+ private:
+  static std::span<std::int64_t> wide(py::array& a, std::size_t n) {
+    return {static_cast<std::int64_t*>(a.mutable_data()), n};
+  }
+  static void down(py::array& from, py::array& to, std::size_t n) {
+    const auto* in = static_cast<const std::int64_t*>(from.data());
+    auto* out = static_cast<std::int32_t*>(to.mutable_data());
+    for (std::size_t k = 0; k < n; ++k) out[k] = static_cast<std::int32_t>(in[k]);
+  }
+  bool narrow_;
+  std::size_t rows_, nonzeros_;
+  py::array wide_row_ptr_, wide_col_, row_ptr_, col_;
+};
+
+// Whether a matrix of these sizes has 32-bit indices in scipy.
+bool narrow_indices(std::size_t rows, std::size_t cols, std::size_t nonzeros) {
+  const std::size_t most = static_cast<std::size_t>(INT32_MAX);
+  return rows < most && cols <= most && nonzeros <= most;
 }
 
 Array vector(std::size_t n) { return Array(static_cast<py::ssize_t>(n)); }
@@ -347,6 +401,25 @@ PYBIND11_MODULE(_velm, m) {
       py::arg("interval"));
 
   m.def(
+      "rule_points",
+      [](const py::object& kind_in, const py::object& n_interior, const py::object& alpha_in,
+         const py::object& beta_in, const py::object& interval) {
+        const auto kind = choice_in<velm::RuleKind>(kind_in, "kind", velm::check::rule_kind);
+        const int n_int = count_in(n_interior, "n_interior");
+        const std::size_t n = total_in(n_int, velm::ends_of(kind));
+        const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+        const velm::Interval iv = interval_in(interval);
+        Array x = vector(n), W = vector(n);
+        const velm::RuleSpan out{span_of(x), span_of(W), {}, {}};
+        run(velm::rule_scratch(n), [&](std::span<double> w) {
+          return velm::rule(kind, n_int, {alpha, beta}, iv, out, w);
+        });
+        return py::make_tuple(x, W);
+      },
+      py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
+      py::arg("interval"));
+
+  m.def(
       "integration",
       [](const py::object& nodes, const py::object& interval) {
         const Input x = doubles_in(nodes, "nodes", true);
@@ -402,29 +475,35 @@ PYBIND11_MODULE(_velm, m) {
         const std::size_t n = l.nodes, nl = body ? l.nonzeros : 0;
         Array x = vector(n), W = vector(n), d1 = vector(l.nonzeros), d2 = vector(l.nonzeros),
               j = vector(l.continuity_nonzeros), dl = vector(nl), g = vector(body ? n : 0);
-        Index element = indices(n), p1 = indices(n + 1), c1 = indices(l.nonzeros),
-              p2 = indices(n + 1), c2 = indices(l.nonzeros), pj = indices(l.continuity_rows + 1),
-              cj = indices(l.continuity_nonzeros), pl = indices(body ? n + 1 : 0), cl = indices(nl);
-        const velm::MeshSpan out{span_of(x),
-                                 span_of(element),
-                                 {span_of(p1), span_of(c1), span_of(d1)},
-                                 {span_of(p2), span_of(c2), span_of(d2)},
-                                 {span_of(pj), span_of(cj), span_of(j)},
-                                 span_of(W),
-                                 {span_of(pl), span_of(cl), span_of(dl)},
-                                 span_of(g)};
-        run(velm::mesh_scratch(table),
-            [&](std::span<double> w) { return velm::mesh(table, out, w); });
+        Index element = indices(n);
+        const bool narrow = narrow_indices(n, n, l.nonzeros);
+        CsrIndices i1(n, l.nonzeros, narrow), i2(n, l.nonzeros, narrow),
+            ij(l.continuity_rows, l.continuity_nonzeros, narrow), il(body ? n : 0, nl, narrow);
+        run(velm::mesh_scratch(table), [&](std::span<double> w) {
+          // L's rows are empty without a body: then the mesh writes no L.
+          const velm::CsrSpan L = body ? il.span(span_of(dl)) : velm::CsrSpan{};
+          const velm::MeshSpan out{span_of(x),
+                                   span_of(element),
+                                   i1.span(span_of(d1)),
+                                   i2.span(span_of(d2)),
+                                   ij.span(span_of(j)),
+                                   span_of(W),
+                                   L,
+                                   span_of(g)};
+          const velm::Status s = velm::mesh(table, out, w);
+          if (s.ok())
+            for (CsrIndices* c : {&i1, &i2, &ij, &il}) c->finish();
+          return s;
+        });
         const std::span<const double> counts = table.counts();
         Index per_element = indices(counts.size());
         for (std::size_t k = 0; k < counts.size(); ++k)
           per_element.mutable_data()[k] = static_cast<std::int64_t>(counts[k]);
-        return py::make_tuple(x, element, csr_tuple(d1, c1, p1), csr_tuple(d2, c2, p2), W,
-                              csr_tuple(j, cj, pj), l.continuity_rows,
-                              table.kind() == velm::MeshKind::lobatto ? "lobatto" : "radau",
-                              per_element, geometry_names[static_cast<int>(table.geometry())],
-                              body ? py::object(csr_tuple(dl, cl, pl)) : py::none(),
-                              body ? py::object(g) : py::none());
+        return py::make_tuple(
+            x, element, i1.tuple(d1), i2.tuple(d2), W, ij.tuple(j), l.continuity_rows,
+            table.kind() == velm::MeshKind::lobatto ? "lobatto" : "radau", per_element,
+            geometry_names[static_cast<int>(table.geometry())],
+            body ? py::object(il.tuple(dl)) : py::none(), body ? py::object(g) : py::none());
       },
       py::arg("breaks"), py::arg("n_interior"), py::arg("kind"), py::arg("alpha"), py::arg("beta"),
       py::arg("geometry"));
@@ -444,12 +523,15 @@ PYBIND11_MODULE(_velm, m) {
         std::size_t nonzeros = 0;
         raise_if_refused(velm::mesh_interp_layout(table, span_of(t), nonzeros));
         Array values = vector(nonzeros);
-        Index col = indices(nonzeros), row_ptr = indices(static_cast<std::size_t>(t.size()) + 1);
-        const velm::CsrSpan out{span_of(row_ptr), span_of(col), span_of(values)};
+        const std::size_t rows = static_cast<std::size_t>(t.size());
+        CsrIndices L(rows, nonzeros, narrow_indices(rows, table.nodes(), nonzeros));
         run(velm::mesh_interp_scratch(table, order), [&](std::span<double> w) {
-          return velm::mesh_interp(table, span_of(t), order, out, w);
+          const velm::Status s =
+              velm::mesh_interp(table, span_of(t), order, L.span(span_of(values)), w);
+          if (s.ok()) L.finish();
+          return s;
         });
-        return csr_tuple(values, col, row_ptr);
+        return L.tuple(values);
       },
       py::arg("x"), py::arg("element"), py::arg("breaks"), py::arg("n_interior"), py::arg("kind"),
       py::arg("alpha"), py::arg("beta"), py::arg("geometry"), py::arg("points"), py::arg("order"));

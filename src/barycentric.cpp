@@ -74,13 +74,32 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work, d
   double* exps = work + n;
   for (int j = 0; j < n; ++j) xs[j] = std::ldexp(x[j], -shift);
   long top = std::numeric_limits<long>::min();
-  for (int j = 0; j < n; ++j) {
-    const ScaledDD p = node_product(n, xs, xs[j], j);
-    int e = 0;
-    lambda[j] = std::frexp(div(DD{1, 0}, p.m).hi, &e);
-    const long total = e - p.e;
-    exps[j] = static_cast<double>(total);
-    if (total > top) top = total;
+  // Four products side by side: each is one long chain of dependent
+  // operations, and independent chains keep the processor busy. Each lane
+  // does exactly what node_product does.
+  constexpr int lanes = 4;
+  for (int j0 = 0; j0 < n; j0 += lanes) {
+    ScaledDD p[lanes];
+    double t[lanes];
+    for (int l = 0; l < lanes; ++l) t[l] = j0 + l < n ? xs[j0 + l] : 2.0;
+    for (int k = 0; k < n; ++k) {
+      const double xk = xs[k];
+      for (int l = 0; l < lanes; ++l) {
+        if (k == j0 + l) continue;
+        p[l].m = mul(p[l].m, two_sum(t[l], -xk));
+      }
+      for (int l = 0; l < lanes; ++l)
+        if (!(std::fabs(p[l].m.hi) > 0x1p-500 && std::fabs(p[l].m.hi) < 0x1p500)) p[l].normalise();
+    }
+    for (int l = 0; l < lanes && j0 + l < n; ++l) {
+      const int j = j0 + l;
+      p[l].normalise();
+      int e = 0;
+      lambda[j] = std::frexp(div(DD{1, 0}, p[l].m).hi, &e);
+      const long total = e - p[l].e;
+      exps[j] = static_cast<double>(total);
+      if (total > top) top = total;
+    }
   }
   if (split != nullptr)
     for (int j = 0; j < n; ++j) {
@@ -91,6 +110,8 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work, d
     const long k = static_cast<long>(exps[j]) - top;
     lambda[j] = k < -1100 ? 0.0 : std::ldexp(lambda[j], static_cast<int>(k));
   }
+  if (split != nullptr)
+    for (int j = 0; j < n; ++j) split[2 * n + j] = lambda[j];
   // The weights of the unscaled nodes are these times 2^(top - shift (n - 1)).
   return top - static_cast<long>(shift) * (n - 1);
 }
@@ -200,60 +221,134 @@ struct NodeScale {
 
 }  // namespace
 
+namespace {
+
+// A compensated sum: each addition's exact rounding error (two_sum,
+// without a branch) collected apart.
+struct Sum {
+  double s = 0, c = 0;
+  void add(double v) {
+    const DD t = two_sum(s, v);
+    s = t.hi;
+    c += t.lo;
+  }
+  double value() const { return s + c; }
+};
+
+// The diagonal of a derivative row. The negative sum of the rest of the row
+// makes the row annihilate constants to the rounding of its own entries,
+// which gives the more accurate derivative of smooth data; its error is
+// about eps times the sum of the magnitudes of the rest. The direct formula
+// errs by about eps times `direct_scale`. The negative sum is kept unless
+// it is not finite or its error bound exceeds the direct one by more than
+// 2^10 (rows whose other entries dwarf the diagonal, as for very unequal
+// exponents, where it can be wrong by many orders of magnitude).
+double diagonal(const Sum& rest, double rest_abs, double direct, double direct_scale) {
+  const double negative = -rest.value();
+  if (std::isfinite(negative) && rest_abs <= 0x1p10 * direct_scale) return negative;
+  return direct;
+}
+
+}  // namespace
+
+namespace {
+
+// The split weights' exponents all within 1000 of each other: every ratio
+// lambda_j / lambda_i is then a mantissa ratio times a power of two that
+// one multiplication applies.
+bool tame(int n, const double* e) {
+  double lo = 0, hi = 0;
+  for (int j = 0; j < n; ++j) {
+    lo = j == 0 ? e[j] : (e[j] < lo ? e[j] : lo);
+    hi = j == 0 ? e[j] : (e[j] > hi ? e[j] : hi);
+  }
+  return hi - lo <= 1000;
+}
+
+}  // namespace
+
 void differentiation_row(int n, const double* x, const double* split, int i, double* row1,
-                         double* row2) {
+                         double* row2, double* work) {
   const double* m = split;
   const double* e = split + n;
+  const double* lambda = split + 2 * n;
   const NodeScale ns(n, x);
-  const double xi = ns(x[i]);
-  const long off = -static_cast<long>(ns.shift);
-  // In the scaled nodes: y_j = 1 / (xi - x_j) and S1 = sum y_j, so that the
-  // diagonal l_i'(x_i) = S1 owes nothing to the size of the rest of the row.
-  if (row2 == nullptr) {
-    DD s1{0, 0};
-    for (int j = 0; j < n; ++j) {
-      if (j == i) continue;
-      const double d = xi - ns(x[j]);
-      s1 = add(s1, 1 / d);
-      row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
-    }
-    row1[i] = scale2(s1.hi + s1.lo, off);
-    return;
-  }
-  // With the second derivative every y_j in double-double: S1 - y_j, the
-  // sum of the others, cancels when nodes lie symmetric about x_i, and
-  // l_i''(x_i) = S1^2 - S2, S2 = sum y_j^2. y is kept in row2 (high parts)
-  // and row1 (low parts) until the second pass.
-  // The first row keeps the bits it has without the second: its diagonal
-  // from the same sum of rounded y_j.
-  DD s1{0, 0}, s2{0, 0}, first{0, 0};
+  // Plain rows: nodes of moderate size and weights whose common scale holds
+  // every one of them, so that lambda_j / lambda_i is lambda_j times one
+  // reciprocal per row. Otherwise the nodes are scaled by a power of two and
+  // each ratio is a mantissa ratio with its own power of two.
+  const bool plain = ns.shift > -500 && ns.shift < 500 && tame(n, e);
+  const long off = plain ? 0 : -static_cast<long>(ns.shift);
+  const double xi = plain ? x[i] : ns(x[i]);
+  const double inverse = plain ? 1 / lambda[i] : 1 / m[i];
+  // y_j = 1 / (x_i - x_j), one division per entry: D1_ij = lambda_j /
+  // lambda_i y_j. The direct diagonal l_i'(x_i) = S1 = sum y_j, summed only
+  // when the negative sum is refused. With the second row, y_j also in
+  // double-double (its low part from the exact residual 1 - y_j d_j, kept
+  // in work), and S1 and S2 = sum y_j^2 summed in double-double. The first
+  // row has the same bits with or without the second.
+  double y_abs = 0, rest_abs = 0;
+  double sh = 0, sl = 0, qh = 0, ql = 0;
+  Sum rest;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    const double xj = ns(x[j]);
-    first = add(first, 1 / (xi - xj));
-    const DD y = reciprocal_difference(xi, xj);
-    s1 = add(s1, y);
-    s2 = add(s2, mul(y, y));
-    row2[j] = y.hi;
-    row1[j] = y.lo;
+    const double xj = plain ? x[j] : ns(x[j]);
+    const DD d = two_sum(xi, -xj);
+    const double y = 1 / d.hi;
+    y_abs += std::fabs(y);
+    const double dv = plain ? lambda[j] * inverse * y
+                            : scale2(m[j] * inverse * y, static_cast<long>(e[j] - e[i]) + off);
+    row1[j] = dv;
+    rest.add(dv);
+    rest_abs += std::fabs(dv);
+    if (row2 == nullptr) continue;
+    const DD p = two_prod(y, d.hi);
+    const double yl = (((1 - p.hi) - p.lo) - y * d.lo) * y;
+    row2[j] = y;
+    work[j] = yl;
+    const DD u = two_sum(sh, y);
+    sh = u.hi;
+    sl += u.lo + yl;
+    const DD sq = two_prod(y, y);
+    const DD w = two_sum(qh, sq.hi);
+    qh = w.hi;
+    ql += w.lo + (sq.lo + 2 * y * yl);
   }
+  const double negative = -rest.value();
+  if (std::isfinite(negative) && rest_abs <= 0x1p10 * scale2(y_abs, off)) {
+    row1[i] = negative;
+  } else {
+    Sum direct;
+    for (int j = 0; j < n; ++j)
+      if (j != i) direct.add(1 / (xi - (plain ? x[j] : ns(x[j]))));
+    row1[i] = scale2(direct.value(), off);
+  }
+  if (row2 == nullptr) return;
+  // D2_ij = 2 D1_ij (S1 - y_j): S1 - y_j, the sum of the others, in
+  // double-double, as it cancels when nodes lie symmetric about x_i; the
+  // direct diagonal l_i''(x_i) = S1^2 - S2.
+  Sum rest2;
+  double rest2_abs = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    const DD others = add(s1, neg(DD{row2[j], row1[j]}));
-    const double d = xi - ns(x[j]);
-    row1[j] = scale2(m[j] / m[i] / d, static_cast<long>(e[j] - e[i]) + off);
-    row2[j] = 2 * row1[j] * scale2(others.hi + others.lo, off);
+    const DD o = two_sum(sh, -row2[j]);
+    const double others = o.hi + (o.lo + (sl - work[j]));
+    const double v = 2 * row1[j] * (plain ? others : scale2(others, off));
+    row2[j] = v;
+    rest2.add(v);
+    rest2_abs += std::fabs(v);
   }
-  row1[i] = scale2(first.hi + first.lo, off);
-  const DD diagonal = add(mul(s1, s1), neg(s2));
-  row2[i] = scale2(diagonal.hi + diagonal.lo, 2 * off);
+  const DD s = fast_two_sum(sh, sl), q = fast_two_sum(qh, ql);
+  const DD direct = add(mul(s, s), neg(q));
+  row2[i] = diagonal(rest2, rest2_abs, scale2(direct.hi + direct.lo, 2 * off),
+                     scale2(y_abs * y_abs, 2 * off));
 }
 
 void differentiation_matrices(int n, const double* x, const double* split, const MatrixView& D1,
                               const MatrixView& D2, double* row) {
   for (int i = 0; i < n; ++i) {
     double* row2 = row + n;
-    differentiation_row(n, x, split, i, row, D2.data != nullptr ? row2 : nullptr);
+    differentiation_row(n, x, split, i, row, D2.data != nullptr ? row2 : nullptr, row + 2 * n);
     if (D1.data != nullptr)
       for (int j = 0; j < n; ++j) D1(i, j) = row[j];
     if (D2.data != nullptr)
@@ -359,7 +454,7 @@ void node_derivative_row(int n, const double* x, const double* split, int i, int
   if (order <= 2) {
     double* first = work;
     double* second = work + n;
-    differentiation_row(n, x, split, i, first, order == 2 ? second : nullptr);
+    differentiation_row(n, x, split, i, first, order == 2 ? second : nullptr, work + 2 * n);
     const double* r = order == 2 ? second : first;
     for (int j = 0; j < n; ++j) at(j) = r[j];
     return;
@@ -382,13 +477,27 @@ void node_derivative_row(int n, const double* x, const double* split, int i, int
   const double fm = factorial_scaled(order, fe);
   // e_r in the unscaled y: times 2^(-r g) for c and 2^(-r shift) for the nodes.
   const long unscale = -static_cast<long>(g) - ns.shift;
+  Sum others;
+  double rest_abs = 0, y_abs = 0;
   for (int j = 0; j < n; ++j) {
+    y_abs += std::fabs(y[j].hi);
     if (j == i) continue;
     const double v = fm * (m[j] / m[i] / (xi - ns(x[j]))) * bm[j];
     at(j) = scale2(v, fe + static_cast<long>(ex[j] - ex[i]) - ns.shift + static_cast<long>(be[j]) +
                           (order - 1) * unscale);
+    others.add(at(j));
+    rest_abs += std::fabs(at(j));
   }
-  at(i) = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
+  // The direct diagonal's error scale: k! e_k(|y|) <= (sum |y|)^k.
+  double power = 1;
+  long power_e = 0;
+  for (int q = 0; q < order; ++q) {
+    int f = 0;
+    power = std::frexp(power * y_abs, &f);
+    power_e += f;
+  }
+  const double direct = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
+  at(i) = diagonal(others, rest_abs, direct, scale2(power, power_e - order * ns.shift));
 }
 
 void point_derivative_row(int n, const double* x, const double* split, double t, int order,

@@ -10,6 +10,8 @@
 #include <velm/check.hpp>
 #include <velm/types.hpp>
 
+#include "storage.hpp"
+
 namespace velm {
 
 namespace {
@@ -197,6 +199,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
     case Errc::bad_interval:
       if (s.form == 0)
         format(buf, size, "%s must be two values [a, b], got %lld values", name, s.got);
+      else if (s.form == 2)
+        format(buf, size,
+               "%s must be long enough for %lld distinct nodes, got [%s, %s], where nodes %lld "
+               "and %lld are both %s",
+               name, s.expected, show(s.value, a), show(s.second, b), other, at, show(s.alpha, v));
       else
         format(buf, size,
                "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]", name,
@@ -210,9 +217,15 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 2)
         format(buf, size, "%s must increase, got %s%s after %s", name, show(s.value, v), where,
                show(s.second, a));
-      else
+      else if (s.form == 3)
         format(buf, size, "%s must start at 0, the centre of the body, got %s", name,
                show(s.value, v));
+      else
+        format(buf, size,
+               "%s must leave each element room for distinct nodes, got element %lld = [%s, %s] "
+               "of %lld nodes, where nodes %lld and %lld are both %s",
+               name, s.terms[0] + base, show(s.value, a), show(s.second, b), s.expected, other, at,
+               show(s.alpha, v));
       break;
     case Errc::bad_mesh:
       format(buf, size, "%s is not a mesh that velm made: %s", name,
@@ -233,6 +246,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       break;  // above
     case Errc::bad_kind:
     case Errc::bad_geometry: {
+      if ((s.code == Errc::bad_kind && s.form == 2) ||
+          (s.code == Errc::bad_geometry && s.form == 3)) {
+        format(buf, size, "%s must be a %s from 0 to %lld, got %lld", name, s.text, s.limit, s.got);
+        break;
+      }
       if (s.code == Errc::bad_geometry && s.form == 1) {
         format(buf, size, "%s needs a lobatto mesh, got a radau one", name);
         break;
@@ -499,6 +517,70 @@ Status geometry(const char* name, std::string_view text, Geometry& out, bool non
     return {};
   }
   return named(name, text, names, out, Errc::bad_geometry, none_too ? 2 : 0);
+}
+
+Status mapped_nodes(const char* name, const Interval& iv, std::span<const double> t) noexcept {
+  const double h = iv.b - iv.a;
+  double previous = 0;
+  for (std::size_t j = 0; j < t.size(); ++j) {
+    const double x = detail::map_point(iv, h, t[j]);
+    if (j > 0 && !(x > previous)) {
+      Status s = refusal(Errc::bad_interval, name, iv.a, 2);
+      s.second = iv.b;
+      s.alpha = x;
+      s.expected = static_cast<long long>(t.size());
+      s.other_position = static_cast<std::ptrdiff_t>(j - 1);
+      s.position = static_cast<std::ptrdiff_t>(j);
+      return s;
+    }
+    previous = x;
+  }
+  return {};
+}
+
+Status element_nodes(const char* name, std::size_t element, const Interval& iv,
+                     std::span<const double> t) noexcept {
+  Status s = mapped_nodes(name, iv, t);
+  if (s.ok()) return s;
+  s.code = Errc::bad_breaks;
+  s.form = 4;
+  s.terms[0] = static_cast<long long>(element);
+  return s;
+}
+
+namespace {
+
+// An enum value from lowest to highest, else a refusal that names its type.
+Status enumerator(Errc code, int form, const char* name, const char* type, unsigned value,
+                  unsigned highest) {
+  if (value <= highest) return {};
+  Status s = refusal(code, name, value, form);
+  s.quote(type);
+  s.limit = highest;
+  s.got = value;
+  return s;
+}
+
+}  // namespace
+
+Status rule_kind_value(const char* name, RuleKind k) noexcept {
+  return enumerator(Errc::bad_kind, 2, name, "velm::RuleKind", static_cast<unsigned>(k),
+                    static_cast<unsigned>(RuleKind::lobatto));
+}
+
+Status mesh_kind_value(const char* name, MeshKind k) noexcept {
+  return enumerator(Errc::bad_kind, 2, name, "velm::MeshKind", static_cast<unsigned>(k),
+                    static_cast<unsigned>(MeshKind::radau));
+}
+
+Status ends_value(const char* name, Ends e) noexcept {
+  return enumerator(Errc::bad_kind, 2, name, "velm::Ends", static_cast<unsigned>(e),
+                    static_cast<unsigned>(Ends::both));
+}
+
+Status geometry_value(const char* name, Geometry g) noexcept {
+  return enumerator(Errc::bad_geometry, 3, name, "velm::Geometry", static_cast<unsigned>(g),
+                    static_cast<unsigned>(Geometry::sphere));
 }
 
 Status breaks(const char* name, std::span<const double> b) noexcept {

@@ -35,10 +35,11 @@ void rule_weights(int n_interior, Ends ends, double alpha, double beta, const do
 // Barycentric weights 1 / prod_{k != j} (x_j - x_k) of n distinct nodes,
 // each to the last bit, times one power of two 2^-scale that brings the
 // largest magnitude into [0.5, 1], so that no node count or scale
-// overflows them; returns scale. work: 2n doubles. With split (2n doubles),
+// overflows them; returns scale. work: 2n doubles. With split (3n doubles),
 // also each weight as m_j 2^e_j (m_j in [0.5, 1) the first n values, e_j
-// the next n): the form every derivative row takes, exact however far the
-// weights spread, where the common scale flushes the smallest to 0.
+// the next n), then the n scaled weights again: the form every derivative
+// row takes, exact however far the weights spread, where the common scale
+// flushes the smallest to 0.
 long barycentric_weights(int n, const double* x, double* lambda, double* work,
                          double* split = nullptr);
 
@@ -56,13 +57,14 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
 // (x_i - x_j) and 2 D1_ij (D1_ii - 1/(x_i - x_j)); on it
 // sum_k 1/(x_i - x_k) and its square less sum_k 1/(x_i - x_k)^2, summed in
 // double-double, so that no entry depends on the size of the rest of its
-// row. row: 2n doubles.
+// row. row: 3n doubles.
 void differentiation_matrices(int n, const double* x, const double* split, const MatrixView& D1,
                               const MatrixView& D2, double* row);
 
-// Row i of those matrices (row2 may be null), with the same bits.
+// Row i of those matrices (row2 may be null), with the same bits. work: n
+// doubles when row2 is not null.
 void differentiation_row(int n, const double* x, const double* split, int i, double* row1,
-                         double* row2);
+                         double* row2, double* work);
 
 // Work of the elementary symmetric functions of order k of n values.
 constexpr std::size_t elementary_work(std::size_t n, std::size_t k) {
@@ -104,7 +106,7 @@ struct Barycentric {
 };
 
 // Forms the weights of the n nodes x into lambda (n doubles), and their
-// split form when split (2n doubles) is not null. work: 2n doubles.
+// split form when split (3n doubles) is not null. work: 2n doubles.
 Barycentric barycentric_of(int n, const double* x, double* lambda, double* work,
                            double* split = nullptr);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <new>
 #include <velm/check.hpp>
 #include <velm/core.hpp>
@@ -34,6 +35,23 @@ Status out_of_memory(const char* what) {
 
 std::size_t size_of(int p) { return static_cast<std::size_t>(p); }
 
+// The smallest gap between neighbouring unit nodes.
+double smallest_gap(const std::vector<double>& t) {
+  double gap = 1;
+  for (std::size_t j = 1; j < t.size(); ++j) gap = std::min(gap, t[j] - t[j - 1]);
+  return gap;
+}
+
+// Whether nodes of [0, 1] with smallest gap `gap` stay strictly increasing
+// on [a, b] for certain, without placing them: a + h t is off by at most
+// eps/2 of h plus eps/2 of max(|a|, |b|) per node, and h <= 2 max(|a|, |b|),
+// so two placed nodes keep their order when h gap > 3 eps max(|a|, |b|);
+// the test asks for 8, and a margin above the subnormals.
+bool surely_distinct(double a, double b, double gap) {
+  const double largest = std::max(std::fabs(a), std::fabs(b));
+  return (b - a) * gap > 8 * std::numeric_limits<double>::epsilon() * largest + 0x1p-1000;
+}
+
 // The unit operators of one rule and degree.
 Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry, UnitElement& u) {
   const int p = rule == ElementRule::centre ? m + 1 : m + 2;
@@ -46,9 +64,9 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
   u.D1.assign(pp * pp, 0.0);
   u.D2.assign(pp * pp, 0.0);
   u.lambda.assign(pp, 0.0);
-  u.split.assign(2 * pp, 0.0);
+  u.split.assign(3 * pp, 0.0);
   std::vector<double> scratch(std::max(
-      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 5 * pp}));
+      {rule_scratch(pp), quadrature_scratch(pp), detail::measure<detail::CentreWork>(pp), 7 * pp}));
   const MatrixView D1 = MatrixView::row_major(u.D1.data(), pp, pp);
   const MatrixView D2 = MatrixView::row_major(u.D2.data(), pp, pp);
   const bool plain = e.alpha == 0.0 && e.beta == 0.0;
@@ -79,7 +97,7 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
       u.t[0] = 0.0;
       u.W[0] = 0.0;
       detail::unit_operators(p, u.t.data(), D1, D2,
-                             {scratch.data(), scratch.data() + pp, scratch.data() + 3 * pp});
+                             {scratch.data(), scratch.data() + pp, scratch.data() + 4 * pp});
     }
     u.s = u.t;
   }
@@ -94,7 +112,9 @@ Status build_unit(ElementRule rule, int m, const Exponents& e, Geometry geometry
 Status MeshTable::make(std::span<const double> breaks, std::span<const double> n_interior,
                        MeshKind kind, const Exponents& e, Geometry geometry, MeshTable& out,
                        int limit) noexcept {
-  Status s = check::breaks("breaks", breaks);
+  Status s = check::mesh_kind_value("kind", kind);
+  if (s.ok()) s = check::geometry_value("geometry", geometry);
+  if (s.ok()) s = check::breaks("breaks", breaks);
   const std::size_t elements = s.ok() ? breaks.size() - 1 : 0;
   if (s.ok()) s = check::element_counts("n_interior", n_interior, elements, limit);
   if (s.ok()) s = check::exponents(e);
@@ -122,6 +142,7 @@ Status MeshTable::make(std::span<const double> breaks, std::span<const double> n
     t.elements_.resize(elements);
     t.unit_of_.resize(elements);
     std::size_t first = 0;
+    std::vector<double> gaps;  // of each unit in the cache
     for (std::size_t k = 0; k < elements; ++k) {
       const int m = static_cast<int>(n_interior.size() == 1 ? n_interior[0] : n_interior[k]);
       Element& el = t.elements_[k];
@@ -143,8 +164,16 @@ Status MeshTable::make(std::span<const double> breaks, std::span<const double> n
         t.cache_.emplace_back();
         s = build_unit(el.rule, m, e, geometry, t.cache_.back());
         if (!s.ok()) return s;
+        gaps.push_back(smallest_gap(t.cache_.back().t));
       }
       t.unit_of_[k] = u;
+      // A break apart from the next by a few units of rounding leaves no
+      // room for the element's nodes between them: placed, they must stay
+      // distinct. Most elements are long enough to tell at once.
+      if (!surely_distinct(el.a, el.b, gaps[u])) {
+        s = check::element_nodes("breaks", k, {el.a, el.b}, t.cache_[u].t);
+        if (!s.ok()) return s;
+      }
     }
     t.nodes_ = first + 1;
     out = std::move(t);

@@ -143,7 +143,8 @@ struct RuleWork {
 Status set_checks(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
                   std::size_t& n) {
   int n_total = 0;
-  Status s = check::node_total(n_interior, ends, n_total);
+  Status s = check::ends_value("ends", ends);
+  if (s.ok()) s = check::node_total(n_interior, ends, n_total);
   n = static_cast<std::size_t>(n_total);
   if (s.ok()) s = check::exponents(e);
   if (s.ok()) s = check::interval("interval", iv);
@@ -178,7 +179,8 @@ Status set_and_outputs(int n_interior, Ends ends, const Exponents& e, const Inte
 Status found_node_set(int n_interior, Ends ends, double alpha, double beta,
                       const NodeSetSpan& out) noexcept {
   int n_total = 0;
-  Status s = check::node_total(n_interior, ends, n_total);
+  Status s = check::ends_value("ends", ends);
+  if (s.ok()) s = check::node_total(n_interior, ends, n_total);
   if (s.ok()) s = node_set_room(out, static_cast<std::size_t>(n_total));
   if (!s.ok() || n_total == 0) return s;
   const int left = left_nodes(ends);
@@ -224,6 +226,7 @@ Status matrices(int n_interior, Ends ends, const Exponents& e, const Interval& i
   double* x = out.nodes.data();
   s = detail::unit_set(n_interior, ends, e, x, wts != nullptr ? wts + left_nodes(ends) : nullptr,
                        nullptr, w.gauss.work);
+  if (s.ok()) s = check::mapped_nodes("interval", iv, {x, n});
   if (!s.ok()) return s;
   detail::unit_operators(static_cast<int>(n), x, out.A, out.B, w.ops);
   detail::to_interval(iv, n, x, out.A, out.B, {});
@@ -236,6 +239,7 @@ std::size_t rule_scratch(std::size_t n_total) noexcept {
 
 Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv,
             const RuleSpan& out, std::span<double> scratch) noexcept {
+  if (Status s = check::rule_kind_value("kind", kind); !s.ok()) return s;
   const Ends ends = ends_of(kind);
   std::size_t n = 0;
   RuleWork w{};
@@ -249,6 +253,7 @@ Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& i
   const Exponents set{e.alpha + right_nodes(ends), e.beta + left};
   double* x = out.nodes.data();
   s = detail::unit_set(n_interior, ends, set, x, w.christoffel, w.residual, w.gauss.work);
+  if (s.ok()) s = check::mapped_nodes("interval", iv, {x, n});
   if (!s.ok()) return s;
   if (!out.weights.empty())
     detail::rule_weights(n_interior, ends, set.alpha, set.beta, x + left, w.christoffel, w.residual,
@@ -268,7 +273,7 @@ struct InterpWork {
   static InterpWork carve(Workspace& w, std::size_t n, std::size_t order) {
     const std::size_t k = std::min(order, n > 0 ? n - 1 : 0);
     const std::size_t rows = order == 0 ? 2 * n : detail::point_row_work(n, k);
-    return {w.take(n), w.take(order == 0 ? 0 : 2 * n), w.take(std::max(2 * n, rows))};
+    return {w.take(n), w.take(order == 0 ? 0 : 3 * n), w.take(std::max(2 * n, rows))};
   }
 };
 
@@ -496,7 +501,7 @@ CentreWork CentreWork::carve(Workspace& w, std::size_t n) {
   CentreWork c;
   c.christoffel = w.take(n);
   c.lambda = w.take(n);
-  c.split = w.take(2 * n);
+  c.split = w.take(3 * n);
   c.row1 = w.take(n);
   c.row2 = w.take(n);
   c.work = w.take(2 * n);
@@ -520,6 +525,7 @@ Status centre_checks(int n_interior, Geometry geometry, double alpha, std::size_
   int n_total = 0;
   Status s = check::node_total(n_interior, Ends::right, n_total);
   n = static_cast<std::size_t>(n_total);
+  if (s.ok()) s = check::geometry_value("geometry", geometry);
   if (s.ok()) s = body_check(geometry);
   if (s.ok()) s = check::exponents({alpha, (static_cast<int>(geometry) - 2) / 2.0});
   return s;
@@ -566,7 +572,7 @@ Status centre_element(int n_interior, Geometry geometry, double alpha, const Cen
     const bool last = i + 1 == nn;
     if (out.L.data == nullptr && out.D1.data == nullptr && out.D2.data == nullptr && !last)
       continue;
-    differentiation_row(nn, u, w.split, i, w.row1, w.row2);
+    differentiation_row(nn, u, w.split, i, w.row1, w.row2, w.work);
     for (int j = 0; j < nn; ++j) {
       if (out.L.data != nullptr) out.L(i, j) = 4 * u[i] * w.row2[j] + 2 * a * w.row1[j];
       if (out.D1.data != nullptr) out.D1(i, j) = 2 * out.x[i] * w.row1[j];

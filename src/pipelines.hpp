@@ -22,7 +22,7 @@ Status unit_set(int n_interior, Ends ends, const Exponents& e, double* x, double
 struct OperatorWork {
   double *lambda, *split, *work;
   static OperatorWork carve(Workspace& w, std::size_t n) {
-    return {w.take(n), w.take(2 * n), w.take(2 * n)};
+    return {w.take(n), w.take(3 * n), w.take(3 * n)};
   }
 };
 

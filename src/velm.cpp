@@ -1,12 +1,62 @@
 // The allocating C++ layer: storage sized for each entry of the core, and a
 // refusal turned into an exception.
+#include <cstdlib>
+#include <new>
 #include <string>
 #include <velm/check.hpp>
 #include <velm/velm.hpp>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace velm {
 
+namespace detail {
+
 namespace {
+
+// Blocks from 4 MiB up go to huge pages, in whole 2 MiB pages.
+constexpr std::size_t huge_page = std::size_t{1} << 21;
+constexpr std::size_t huge_from = 2 * huge_page;
+
+}  // namespace
+
+void* buffer_allocate(std::size_t bytes) {
+#if defined(__linux__)
+  if (bytes >= huge_from) {
+    const std::size_t rounded = (bytes + huge_page - 1) / huge_page * huge_page;
+    void* p = std::aligned_alloc(huge_page, rounded);
+    if (p == nullptr) throw std::bad_alloc();
+    (void)madvise(p, rounded, MADV_HUGEPAGE);  // only advice: refused, the block still serves
+    return p;
+  }
+#endif
+  return ::operator new(bytes);
+}
+
+void buffer_deallocate(void* p, std::size_t bytes) noexcept {
+#if defined(__linux__)
+  if (bytes >= huge_from) {
+    std::free(p);
+    return;
+  }
+#endif
+  ::operator delete(p);
+}
+
+// Matrices for entries that write every value: not zeroed first.
+struct MatrixMaker {
+  static Matrix unset(std::size_t rows, std::size_t cols) {
+    return Matrix(rows, cols, Matrix::Unset{});
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::MatrixMaker;
 
 std::string text_of(const Status& s) {
   char buf[message_capacity];
@@ -69,7 +119,8 @@ NodeSet node_set(int n_interior, Ends ends, const Exponents& e) {
 
 Matrices matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv) {
   const std::size_t n = total_of(n_interior, ends);
-  Matrices m{std::vector<double>(n), Matrix(n, n), Matrix(n, n), std::vector<double>(n)};
+  Matrices m{std::vector<double>(n), MatrixMaker::unset(n, n), MatrixMaker::unset(n, n),
+             std::vector<double>(n)};
   run(matrices_scratch(n), [&](std::span<double> w) {
     return velm::matrices(n_interior, ends, e, iv, {m.nodes, m.A.view(), m.B.view(), m.w}, w);
   });
@@ -78,9 +129,19 @@ Matrices matrices(int n_interior, Ends ends, const Exponents& e, const Interval&
 
 Rule rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv) {
   const std::size_t n = total_of(n_interior, ends_of(kind));
-  Rule r{std::vector<double>(n), std::vector<double>(n), Matrix(n, n), Matrix(n, n)};
+  Rule r{std::vector<double>(n), std::vector<double>(n), MatrixMaker::unset(n, n),
+         MatrixMaker::unset(n, n)};
   run(rule_scratch(n), [&](std::span<double> w) {
     return velm::rule(kind, n_interior, e, iv, {r.nodes, r.weights, r.D1.view(), r.D2.view()}, w);
+  });
+  return r;
+}
+
+RulePoints rule_points(RuleKind kind, int n_interior, const Exponents& e, const Interval& iv) {
+  const std::size_t n = total_of(n_interior, ends_of(kind));
+  RulePoints r{std::vector<double>(n), std::vector<double>(n)};
+  run(rule_scratch(n), [&](std::span<double> w) {
+    return velm::rule(kind, n_interior, e, iv, {r.x, r.W, {}, {}}, w);
   });
   return r;
 }
@@ -92,7 +153,7 @@ Matrix interp(std::span<const double> nodes, std::span<const double> points) {
 Matrix interp(std::span<const double> nodes, std::span<const double> points, int order) {
   int checked = 0;
   raise_if_refused(check::order("order", order, checked));
-  Matrix L(points.size(), nodes.size());
+  Matrix L = MatrixMaker::unset(points.size(), nodes.size());
   run(interp_scratch(nodes.size(), static_cast<std::size_t>(order)),
       [&](std::span<double> w) { return velm::interp(nodes, points, order, L.view(), w); });
   return L;
@@ -107,7 +168,7 @@ std::vector<double> quadrature(std::span<const double> nodes, const Exponents& e
 }
 
 Matrix integration(std::span<const double> nodes, const Interval& iv) {
-  Matrix Q(nodes.size(), nodes.size());
+  Matrix Q = MatrixMaker::unset(nodes.size(), nodes.size());
   run(integration_scratch(nodes.size()),
       [&](std::span<double> w) { return velm::integration(nodes, iv, Q.view(), w); });
   return Q;
@@ -122,7 +183,8 @@ std::vector<double> barycentric(std::span<const double> nodes) {
 
 Symmetric symmetric(int n_interior, Geometry geometry, double alpha) {
   const std::size_t n = total_of(n_interior, Ends::right);
-  Symmetric r{std::vector<double>(n), Matrix(n, n), std::vector<double>(n), std::vector<double>(n)};
+  Symmetric r{std::vector<double>(n), MatrixMaker::unset(n, n), std::vector<double>(n),
+              std::vector<double>(n)};
   run(symmetric_scratch(n), [&](std::span<double> w) {
     return velm::symmetric(n_interior, geometry, alpha, {r.nodes, r.L.view(), r.g, r.W}, w);
   });
@@ -146,7 +208,7 @@ Csr csr(std::size_t rows, std::size_t cols, std::size_t nonzeros) {
   Csr m;
   m.rows = rows;
   m.cols = cols;
-  m.row_ptr.assign(rows + 1, 0);
+  m.row_ptr.resize(rows + 1);
   m.col.resize(nonzeros);
   m.values.resize(nonzeros);
   return m;

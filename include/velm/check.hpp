@@ -53,6 +53,20 @@ Status geometry(const char* name, std::string_view text, Geometry& out,
                 bool none_too = false) noexcept;
 // 'lobatto' or 'radau' (any case).
 Status mesh_kind(const char* name, std::string_view text, MeshKind& out) noexcept;
+// Nodes t of [0, 1] (ascending) placed on iv as every entry places them,
+// a + h t with the ends exact: refused unless they stay strictly
+// increasing, which an interval too short for that many doubles between
+// its ends does not allow.
+Status mapped_nodes(const char* name, const Interval& iv, std::span<const double> t) noexcept;
+// The same for the nodes of element `element` (0-based) of a mesh.
+Status element_nodes(const char* name, std::size_t element, const Interval& iv,
+                     std::span<const double> t) noexcept;
+// Values of the named enums that the C++ entries take: one of the
+// enumerators, else a refusal that quotes the number.
+Status rule_kind_value(const char* name, RuleKind k) noexcept;
+Status mesh_kind_value(const char* name, MeshKind k) noexcept;
+Status ends_value(const char* name, Ends e) noexcept;
+Status geometry_value(const char* name, Geometry g) noexcept;
 // Element ends: two or more, finite, strictly increasing, each element's
 // length finite.
 Status breaks(const char* name, std::span<const double> b) noexcept;

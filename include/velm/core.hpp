@@ -102,7 +102,7 @@ Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan
 // nodes' quadrature weights for x^beta (1 - x)^alpha normalised to sum 1
 // (0 at the end nodes; all 0 when there is no interior node). A and B are
 // exact for polynomials of degree below n_total; every row sums to zero to
-// rounding. On [iv.a, iv.b] the nodes and matrices are those of [0, 1]
+// the rounding of its entries. On [iv.a, iv.b] the nodes and matrices are those of [0, 1]
 // mapped and scaled; w is unchanged.
 std::size_t matrices_scratch(std::size_t n_total) noexcept;
 Status matrices(int n_interior, Ends ends, const Exponents& e, const Interval& iv,
@@ -129,8 +129,8 @@ Status rule(RuleKind kind, int n_interior, const Exponents& e, const Interval& i
 // (points.size() x nodes.size()), by the barycentric formulas with weights
 // that cannot overflow. Order 0: a point on a node gives its exact 0/1 row,
 // NaN or Inf a row of NaN. Order >= 1: a point on a node gets that node's
-// row of the differentiation matrix of the order, whose diagonal is the
-// negative sum of the rest of the row; an order of n or more gives zeros.
+// row of the differentiation matrix of the order, its diagonal summed
+// directly; an order of n or more gives zeros.
 // nodes: finite and distinct.
 std::size_t interp_scratch(std::size_t n, std::size_t order = 0) noexcept;
 Status interp(std::span<const double> nodes, std::span<const double> points, int order,

@@ -40,7 +40,7 @@ struct UnitElement {
   std::vector<double> D1, D2;  // p x p, row-major: d/dx and d2/dx2 in x
   std::vector<double> L;       // geometry: p x p, row-major, the Laplacian in x
   std::vector<double> lambda;  // barycentric weights of s
-  std::vector<double> split;   // the same as mantissas and exponents (2p)
+  std::vector<double> split;   // the same split (3p, see barycentric_weights)
   long scale = 0;              // their power-of-two scale
 };
 

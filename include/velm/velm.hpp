@@ -17,11 +17,16 @@
 #include <velm/core.hpp>
 #include <velm/types.hpp>
 // clang-format off
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 // clang-format on
 
@@ -58,6 +63,57 @@ class NoConvergence : public std::runtime_error, public Error {
 // Throws the exception of a refusal; does nothing when s is ok.
 void raise_if_refused(const Status& s);
 
+namespace detail {
+// Storage for a Buffer: blocks of many megabytes aligned and marked for
+// huge pages where the system offers them (Linux), since filling a mesh's
+// arrays in 4 KiB pages takes more time in page faults than in the mesh.
+void* buffer_allocate(std::size_t bytes);
+void buffer_deallocate(void* p, std::size_t bytes) noexcept;
+}  // namespace detail
+
+// The allocator of the arrays a mesh fills: a new element is left unset
+// (default-initialised) rather than zeroed, since the entries write every
+// value; resize(n, v) and assign(n, v) still set the values. Large blocks
+// come from detail::buffer_allocate.
+template <class T>
+struct DefaultInit : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = DefaultInit<U>;
+  };
+  DefaultInit() = default;
+  template <class U>
+  DefaultInit(const DefaultInit<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(detail::buffer_allocate(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { detail::buffer_deallocate(p, n * sizeof(T)); }
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+// A std::vector with that allocator.
+template <class T>
+using Buffer = std::vector<T, DefaultInit<T>>;
+
+// A Buffer compares with a std::vector of the same values.
+template <class T>
+bool operator==(const Buffer<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+namespace detail {
+struct MatrixMaker;
+}
+
 // A node set: all four vectors hold n_total = n_interior + the end nodes
 // values. nodes: 0 if asked for, the interior zeros in ascending order, 1 if
 // asked for; deriv1..3: P', P'', P''' of P(x) = prod (x - x_j).
@@ -69,7 +125,9 @@ struct NodeSet {
 class Matrix {
  public:
   Matrix() = default;
-  Matrix(std::size_t rows, std::size_t cols) : rows_(rows), cols_(cols), values_(rows * cols) {}
+  // A rows x cols matrix of zeros.
+  Matrix(std::size_t rows, std::size_t cols)
+      : rows_(rows), cols_(cols), values_(rows * cols, 0.0) {}
 
   std::size_t rows() const { return rows_; }
   std::size_t cols() const { return cols_; }
@@ -91,9 +149,14 @@ class Matrix {
   MatrixView view() { return MatrixView::row_major(values_.data(), rows_, cols_); }
 
  private:
+  friend struct detail::MatrixMaker;
+  // Values unset, for an entry that writes every one.
+  struct Unset {};
+  Matrix(std::size_t rows, std::size_t cols, Unset)
+      : rows_(rows), cols_(cols), values_(rows * cols) {}
   void check(std::size_t i, std::size_t j) const;
   std::size_t rows_ = 0, cols_ = 0;
-  std::vector<double> values_;
+  Buffer<double> values_;
 };
 
 // nodes; A and B, n_total x n_total, with A * f and B * f the first and second
@@ -110,6 +173,11 @@ struct Matrices {
 struct Rule {
   std::vector<double> nodes, weights;
   Matrix D1, D2;
+};
+
+// A named rule's nodes x and weights W alone (n_total each).
+struct RulePoints {
+  std::vector<double> x, W;
 };
 
 // Collocation on a symmetric body: the radial nodes x (interior, then the
@@ -130,8 +198,8 @@ struct Symmetric {
 // the transpose.
 struct Csr {
   std::size_t rows = 0, cols = 0;
-  std::vector<std::int64_t> row_ptr, col;
-  std::vector<double> values;
+  Buffer<std::int64_t> row_ptr, col;
+  Buffer<double> values;
 
   // Entry (i, j), 0 where none is stored: for tests and small matrices.
   double at(std::size_t i, std::size_t j) const;
@@ -146,10 +214,10 @@ struct Csr {
 // the surface.
 struct Mesh {
   MeshTable table;
-  std::vector<double> x;
-  std::vector<std::int64_t> element;
+  Buffer<double> x;
+  Buffer<std::int64_t> element;
   Csr D1, D2, J, L;
-  std::vector<double> W, g;
+  Buffer<double> W, g;
 
   MeshKind kind() const { return table.kind(); }
   Geometry geometry() const { return table.geometry(); }
@@ -168,6 +236,10 @@ Matrices matrices(int n_interior, Ends ends, const Exponents& e = {}, const Inte
 // ((b - x)/h)^alpha ((x - a)/h)^beta, h = b - a: weights' f(x) integrates f
 // against it, exactly to degree 2 n_interior - 1 + the number of end nodes.
 Rule rule(RuleKind kind, int n_interior, const Exponents& e = {}, const Interval& iv = {});
+// The same rule's nodes and weights, bit for bit, without forming D1 and D2
+// (nor the barycentric weights they take): for quadrature alone.
+RulePoints rule_points(RuleKind kind, int n_interior, const Exponents& e = {},
+                       const Interval& iv = {});
 
 // The points.size() x nodes.size() Lagrange interpolation matrix: row k holds
 // the weights at points[k] (a NaN point gives a row of NaN). nodes: finite,

@@ -1,7 +1,7 @@
 """Orthogonal collocation on any interval.
 
 Named Gauss, Radau and Lobatto rules for any Jacobi weight (rule), with
-their derivative matrices; operators of symmetric slabs, cylinders and
+their derivative matrices, or their nodes and weights alone (rule_points); operators of symmetric slabs, cylinders and
 spheres (symmetric); interpolation and derivatives of any order at any
 points (interp), integration matrices (integration) and barycentric weights
 (barycentric) on any nodes; and the lower layer of node sets on [0, 1] with
@@ -22,8 +22,8 @@ from ._velm import Error, InvalidArgument, NoConvergence
 
 __version__ = _velm.__version__
 
-__all__ = ["NodeSet", "Matrices", "Rule", "Symmetric", "Mesh", "Error", "InvalidArgument",
-           "NoConvergence", "rule", "symmetric", "interp", "integration", "barycentric", "mesh",
+__all__ = ["NodeSet", "Matrices", "Rule", "RulePoints", "Symmetric", "Mesh", "Error",
+           "InvalidArgument", "NoConvergence", "rule", "rule_points", "symmetric", "interp", "integration", "barycentric", "mesh",
            "mesh_interp", "node_set", "matrices", "quadrature"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
@@ -38,6 +38,10 @@ weights w (n_total)."""
 Rule = namedtuple("Rule", ["nodes", "weights", "D1", "D2"])
 Rule.__doc__ = """A named rule: nodes and weights (n_total each) and the first- and
 second-derivative matrices D1 and D2 on the nodes (n_total x n_total)."""
+
+RulePoints = namedtuple("RulePoints", ["x", "W"])
+RulePoints.__doc__ = """A named rule's nodes x and weights W (n_total each), without its
+derivative matrices."""
 
 Symmetric = namedtuple("Symmetric", ["nodes", "L", "g", "W"])
 Symmetric.__doc__ = """Collocation on a symmetric body: radial nodes (interior, then the
@@ -64,7 +68,8 @@ def _csr(parts, shape):
 def mesh(breaks, n_interior, kind, alpha=0.0, beta=0.0, geometry=None):
     """Collocation on finite elements: a mesh with sparse global operators.
 
-    breaks     -- the element ends, finite and increasing, two or more
+    breaks     -- the element ends, finite and increasing, two or more, each
+                  element long enough for its nodes to be distinct doubles
     n_interior -- free nodes per element: an int for all, or one int each
     kind       -- 'lobatto' (elements share their ends; boundary-value
                   problems) or 'radau' (right Radau points in each element
@@ -127,7 +132,8 @@ def rule(kind, n_interior, alpha=0.0, beta=0.0, interval=(0.0, 1.0)):
     n_interior -- number of free nodes (int, 0 or more)
     alpha      -- exponent of (b - x)/h in the weight, finite and > -1
     beta       -- exponent of (x - a)/h in the weight, finite and > -1
-    interval   -- (a, b), finite with a < b; h = b - a
+    interval   -- (a, b), finite with a < b and long enough for the nodes to
+                  be distinct doubles; h = b - a
 
     Returns Rule(nodes, weights, D1, D2): weights @ f(nodes) integrates f
     against ((b - x)/h)**alpha * ((x - a)/h)**beta over [a, b], exactly to
@@ -136,6 +142,28 @@ def rule(kind, n_interior, alpha=0.0, beta=0.0, interval=(0.0, 1.0)):
     through f. Equals velm_rule in Octave.
     """
     return Rule(*_velm.rule(kind, n_interior, alpha, beta, interval))
+
+
+def rule_points(kind, n_interior, alpha=0.0, beta=0.0, interval=(0.0, 1.0)):
+    """The nodes and weights of a Gauss, Radau or Lobatto rule on [a, b].
+
+    Takes the arguments of rule and returns RulePoints(x, W), the same
+    nodes and weights bit for bit, without forming D1 and D2: for quadrature
+    alone, where the matrices (n_total**2 values each) would be most of the
+    work and memory.
+
+    kind       -- 'gauss', 'radau-left', 'radau-right' or 'lobatto'; any case
+    n_interior -- number of free nodes (int, 0 or more)
+    alpha      -- exponent of (b - x)/h in the weight, finite and > -1
+    beta       -- exponent of (x - a)/h in the weight, finite and > -1
+    interval   -- (a, b), finite with a < b and long enough for the nodes to
+                  be distinct doubles; h = b - a
+
+    W @ f(x) integrates f against ((b - x)/h)**alpha * ((x - a)/h)**beta over
+    [a, b], exactly to degree 2 * n_interior - 1 + (the number of end nodes).
+    Equals [x, W] = velm_rule(...) in Octave.
+    """
+    return RulePoints(*_velm.rule_points(kind, n_interior, alpha, beta, interval))
 
 
 def symmetric(n_interior, geometry, alpha=0.0):
@@ -208,8 +236,9 @@ def matrices(n_interior, with_zero, with_one, alpha, beta, interval=(0.0, 1.0)):
     with_one   -- 1 (or True) to put the node 1 last, else 0
     alpha      -- exponent of (1 - x) in the weight, finite and > -1
     beta       -- exponent of x in the weight, finite and > -1
-    interval   -- (a, b): the nodes a + h t of the set t on [0, 1], and A and
-                  B on them (w does not change)
+    interval   -- (a, b), long enough for the nodes to be distinct doubles:
+                  the nodes a + h t of the set t on [0, 1], and A and B on
+                  them (w does not change)
 
     With n_total = n_interior + with_zero + with_one, returns Matrices(nodes, A, B, w): nodes as for node_set; A @ f and
     B @ f are the first and second derivatives at the nodes of the
@@ -231,7 +260,8 @@ def interp(nodes, points, order=0):
     Returns the array L of shape points.shape + (len(nodes),) with
     L[..., :] @ f the order-th derivative at each point of the polynomial
     through the values f at the nodes. With points = nodes and order >= 1
-    it is the differentiation matrix of that order, rows summing to zero.
+    it is the differentiation matrix of that order, each entry within a few
+    units of rounding of its row's largest.
     A NaN point gives a row of NaN. Equals velm_interp in Octave, whose
     rows are the points in column order.
     """

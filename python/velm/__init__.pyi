@@ -21,6 +21,7 @@ NodeSet = NamedTuple("NodeSet",
                      [("nodes", _F64), ("deriv1", _F64), ("deriv2", _F64), ("deriv3", _F64)])
 Matrices = NamedTuple("Matrices", [("nodes", _F64), ("A", _F64), ("B", _F64), ("w", _F64)])
 Rule = NamedTuple("Rule", [("nodes", _F64), ("weights", _F64), ("D1", _F64), ("D2", _F64)])
+RulePoints = NamedTuple("RulePoints", [("x", _F64), ("W", _F64)])
 Symmetric = NamedTuple("Symmetric", [("nodes", _F64), ("L", _F64), ("g", _F64), ("W", _F64)])
 
 Interval = tuple[float, float] | npt.ArrayLike
@@ -28,6 +29,10 @@ Interval = tuple[float, float] | npt.ArrayLike
 def rule(kind: str, n_interior: int, alpha: float = 0.0, beta: float = 0.0,
          interval: Interval = (0.0, 1.0)) -> Rule:
     """Gauss, Radau or Lobatto rule on [a, b]; see help(velm.rule)."""
+
+def rule_points(kind: str, n_interior: int, alpha: float = 0.0, beta: float = 0.0,
+                interval: Interval = (0.0, 1.0)) -> RulePoints:
+    """The rule's nodes x and weights W alone; see help(velm.rule_points)."""
 
 def symmetric(n_interior: int, geometry: str, alpha: float = 0.0) -> Symmetric:
     """Slab, cylinder or sphere: nodes, Laplacian L, surface row g, weights W."""

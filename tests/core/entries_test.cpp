@@ -173,3 +173,85 @@ TEST(Entries, ShortStorageIsRefused) {
 }
 
 }  // namespace
+
+// Intervals a few units of rounding long, at several scales: a rule or set
+// either has strictly increasing nodes or is refused as badInterval, never
+// repeated nodes; and a long enough interval is taken. The same for mesh
+// elements, refused as badBreaks.
+TEST(Entries, ShortIntervalsGiveDistinctNodesOrARefusal) {
+  const double starts[] = {1.0, -3.0, 1e16, 0x1p-1000, 0.0};
+  const int counts[] = {0, 1, 3, 9};
+  const velm::RuleKind kinds[] = {velm::RuleKind::gauss, velm::RuleKind::radau_left,
+                                  velm::RuleKind::radau_right, velm::RuleKind::lobatto};
+  for (const double a : starts)
+    for (const int m : counts)
+      for (const velm::RuleKind kind : kinds) {
+        const std::size_t n = static_cast<std::size_t>(m) + velm::end_nodes(velm::ends_of(kind));
+        int refused = 0, taken_after_refusal = 0;
+        for (int ulps = 1; ulps <= 64; ++ulps) {
+          double b = a;
+          for (int k = 0; k < ulps; ++k) b = std::nextafter(b, inf);
+          Vec x(n), W(n), D1(n * n), scratch(velm::rule_scratch(n));
+          const velm::Status s =
+              velm::rule(kind, m, {}, {a, b},
+                         {x, W, velm::MatrixView::row_major(D1.data(), n, n), {}}, scratch);
+          const double t = static_cast<double>(m);
+          double nodes[] = {t};
+          velm::MeshTable table;
+          const velm::Status e = velm::MeshTable::make(
+              Vec{a, b}, nodes,
+              kind == velm::RuleKind::radau_right ? velm::MeshKind::radau : velm::MeshKind::lobatto,
+              {}, velm::Geometry::none, table);
+          if (!s.ok()) {
+            EXPECT_EQ(s.code, velm::Errc::bad_interval) << a << " " << ulps;
+            ++refused;
+          } else {
+            for (std::size_t j = 1; j < n; ++j) ASSERT_LT(x[j - 1], x[j]) << a << " " << ulps;
+            if (refused > 0) ++taken_after_refusal;
+          }
+          if (!e.ok()) {
+            EXPECT_EQ(e.code, velm::Errc::bad_breaks) << a << " " << ulps;
+          } else {
+            for (int j = 1; j < table.elements()[0].nodes; ++j)
+              ASSERT_LT(table.node(0, j - 1), table.node(0, j)) << a << " " << ulps;
+          }
+        }
+        // With room for n distinct doubles the interval is long enough.
+        if (n > 2) {
+          EXPECT_GT(refused, 0) << a << " " << m;
+        }
+        EXPECT_GT(taken_after_refusal + (refused == 0), 0) << a << " " << m;
+      }
+}
+
+// Out-of-range enum values are refused by every entry that takes them,
+// not read as the nearest rule, set or body.
+TEST(Entries, EnumsOutOfRangeAreRefused) {
+  Vec x(8), d(8), W(8), scratch(velm::rule_scratch(8) + velm::symmetric_scratch(8));
+  const auto bad_kind = static_cast<velm::RuleKind>(7);
+  const auto bad_ends = static_cast<velm::Ends>(4);
+  const double one = 1;
+  velm::MeshTable t;
+  const struct {
+    const char* what;
+    velm::Status s;
+    velm::Errc code;
+  } cases[] = {
+      {"rule", velm::rule(bad_kind, 2, {}, {}, {x, W, {}, {}}, scratch), velm::Errc::bad_kind},
+      {"node_set", velm::node_set(2, bad_ends, {}, {x, d, d, d}, scratch), velm::Errc::bad_kind},
+      {"found_node_set", velm::found_node_set(2, bad_ends, 0, 0, {x, d, d, d}),
+       velm::Errc::bad_kind},
+      {"matrices", velm::matrices(2, bad_ends, {}, {x, {}, {}, {}}, scratch), velm::Errc::bad_kind},
+      {"symmetric", velm::symmetric(2, static_cast<velm::Geometry>(4), 0, {x, {}, {}, {}}, scratch),
+       velm::Errc::bad_geometry},
+      {"mesh kind",
+       velm::MeshTable::make(Vec{0, 1}, {&one, 1}, static_cast<velm::MeshKind>(2), {},
+                             velm::Geometry::none, t),
+       velm::Errc::bad_kind},
+      {"mesh geometry",
+       velm::MeshTable::make(Vec{0, 1}, {&one, 1}, velm::MeshKind::lobatto, {},
+                             static_cast<velm::Geometry>(9), t),
+       velm::Errc::bad_geometry},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.s.code, c.code) << c.what;
+}

@@ -241,6 +241,56 @@ const Case cases[] = {
                                     velm::Geometry::slab, t);
      },
      velm::Errc::bad_geometry, "geometry needs a lobatto mesh, got a radau one"},
+    {"interval too short for a rule",
+     [] {
+       return with_scratch(velm::rule_scratch(3), [](std::span<double> w) {
+         double x[3];
+         return velm::rule(velm::RuleKind::gauss, 3, {}, {1, 1 + 0x1p-52}, {{x, 3}, {}, {}, {}}, w);
+       });
+     },
+     velm::Errc::bad_interval,
+     "interval must be long enough for 3 distinct nodes, got [1, 1.0000000000000002], where "
+     "nodes 0 and 1 are both 1"},
+    {"element too short for its nodes",
+     [] {
+       velm::MeshTable t;
+       const double n = 5;
+       return velm::MeshTable::make(Vec{1e16, 1e16 + 2, 1e16 + 4}, {&n, 1}, velm::MeshKind::lobatto,
+                                    {}, velm::Geometry::none, t);
+     },
+     velm::Errc::bad_breaks,
+     "breaks must leave each element room for distinct nodes, got element 0 = [1e+16, "
+     "10000000000000002] of 7 nodes, where nodes 0 and 1 are both 1e+16"},
+    {"rule kind out of range",
+     [] {
+       return with_scratch(velm::rule_scratch(3), [](std::span<double> w) {
+         double x[3];
+         return velm::rule(static_cast<velm::RuleKind>(7), 1, {}, {}, {{x, 3}, {}, {}, {}}, w);
+       });
+     },
+     velm::Errc::bad_kind, "kind must be a velm::RuleKind from 0 to 3, got 7"},
+    {"mesh kind out of range",
+     [] {
+       velm::MeshTable t;
+       const double n = 3;
+       return velm::MeshTable::make(Vec{0, 1}, {&n, 1}, static_cast<velm::MeshKind>(2), {},
+                                    velm::Geometry::none, t);
+     },
+     velm::Errc::bad_kind, "kind must be a velm::MeshKind from 0 to 1, got 2"},
+    {"ends out of range",
+     [] {
+       double x[3], d[3];
+       return velm::found_node_set(1, static_cast<velm::Ends>(4), 0, 0, {x, d, d, d});
+     },
+     velm::Errc::bad_kind, "ends must be a velm::Ends from 0 to 3, got 4"},
+    {"geometry out of range",
+     [] {
+       return with_scratch(velm::symmetric_scratch(4), [](std::span<double> w) {
+         double x[4];
+         return velm::symmetric(3, static_cast<velm::Geometry>(200), 0, {{x, 4}, {}, {}, {}}, w);
+       });
+     },
+     velm::Errc::bad_geometry, "geometry must be a velm::Geometry from 0 to 3, got 200"},
     {"velm1's search",
      [] {
        double d1[5], d2[5], d3[5], x[5];
@@ -266,6 +316,13 @@ TEST(Messages, PositionsCountFromTheHostsBase) {
   EXPECT_EQ(text(s, 1), "nodes must be distinct, got 0 at positions 1 and 3");
   EXPECT_EQ(text(velm::check::points_in_mesh("points", Vec{0.5, 1.5}, 0, 1), 1),
             "points must lie in the mesh [0, 1], got 1.5 at position 2");
+  const double n = 5;
+  velm::MeshTable t;
+  const velm::Status e = velm::MeshTable::make(Vec{0, 1, 1 + 0x1p-51}, {&n, 1},
+                                               velm::MeshKind::radau, {}, velm::Geometry::none, t);
+  EXPECT_EQ(text(e, 1),
+            "breaks must leave each element room for distinct nodes, got element 2 = [1, "
+            "1.0000000000000004] of 7 nodes, where nodes 1 and 2 are both 1");
 }
 
 // Every code has its own identifier.

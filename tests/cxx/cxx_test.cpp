@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -124,8 +125,34 @@ const Refusal refusals[] = {
        velm::interp(Vec{0, 1}, Vec{0.5}, -1);
      },
      velm::Errc::bad_order, "order must be an integer from 0 to 2147483647, got -1"},
-    {"no geometry", [] { velm::symmetric(3, static_cast<velm::Geometry>(4)); },
-     velm::Errc::bad_geometry, "geometry must be 'slab', 'cylinder' or 'sphere', got '(no body)'"},
+    {"no geometry", [] { velm::symmetric(3, velm::Geometry::none); }, velm::Errc::bad_geometry,
+     "geometry must be 'slab', 'cylinder' or 'sphere', got '(no body)'"},
+    // Values outside the enums, refused rather than read as the nearest one.
+    {"geometry out of range", [] { velm::symmetric(3, static_cast<velm::Geometry>(4)); },
+     velm::Errc::bad_geometry, ""},
+    {"rule kind out of range", [] { velm::rule(static_cast<velm::RuleKind>(7), 3); },
+     velm::Errc::bad_kind, ""},
+    {"rule points, kind out of range", [] { velm::rule_points(static_cast<velm::RuleKind>(4), 3); },
+     velm::Errc::bad_kind, ""},
+    {"ends out of range", [] { velm::matrices(3, static_cast<velm::Ends>(7)); },
+     velm::Errc::bad_kind, ""},
+    {"node set, ends out of range", [] { velm::node_set(3, static_cast<velm::Ends>(4)); },
+     velm::Errc::bad_kind, ""},
+    {"mesh kind out of range",
+     [] {
+       velm::mesh(Vec{0, 1}, 3, static_cast<velm::MeshKind>(2));
+     },
+     velm::Errc::bad_kind, ""},
+    {"mesh geometry out of range",
+     [] {
+       velm::mesh(Vec{0, 1}, 3, velm::MeshKind::lobatto, {}, static_cast<velm::Geometry>(5));
+     },
+     velm::Errc::bad_geometry, ""},
+    {"rule points on too short an interval",
+     [] {
+       velm::rule_points(velm::RuleKind::gauss, 3, {}, {1, 1 + 0x1p-52});
+     },
+     velm::Errc::bad_interval, ""},
 };
 
 TEST(CheckedLayer, RefusesWithCodesAndZeroBasedPositions) {
@@ -213,6 +240,25 @@ TEST(Rules, AgreeWithTheLowerLayer) {
   }
 }
 
+// rule_points gives the rule's nodes and weights bit for bit without its
+// matrices, on [0, 1] and on other intervals, for weights with exponents.
+TEST(Rules, PointsAreTheRulesNodesAndWeights) {
+  const velm::RuleKind kinds[] = {velm::RuleKind::gauss, velm::RuleKind::radau_left,
+                                  velm::RuleKind::radau_right, velm::RuleKind::lobatto};
+  const struct {
+    velm::Exponents e;
+    velm::Interval iv;
+  } cases[] = {{{}, {}}, {{0.5, 1.5}, {10, 14}}, {{-0.75, 3}, {-1e-3, 1.7}}, {{2, 0}, {-5, -4}}};
+  for (const velm::RuleKind kind : kinds)
+    for (const auto& c : cases)
+      for (const int n : {0, 1, 6, 40}) {
+        const velm::Rule r = velm::rule(kind, n, c.e, c.iv);
+        const velm::RulePoints p = velm::rule_points(kind, n, c.e, c.iv);
+        EXPECT_TRUE(same(p.x, r.nodes)) << static_cast<int>(kind) << " " << n;
+        EXPECT_TRUE(same(p.W, r.weights)) << static_cast<int>(kind) << " " << n;
+      }
+}
+
 // The solution of A c = b by Gaussian elimination with partial pivoting,
 // A dense n x n in row order (a test's own small solver).
 Vec solve(std::vector<double> A, Vec b) {
@@ -238,7 +284,7 @@ Vec solve(std::vector<double> A, Vec b) {
 
 // The effectiveness factor of first-order kinetics, L c = phi^2 c inside
 // and c = 1 at the surface, with L and W of a body (dense L in row order).
-double effectiveness(const std::vector<double>& L, const Vec& W, double phi) {
+double effectiveness(const std::vector<double>& L, std::span<const double> W, double phi) {
   const std::size_t n = W.size();
   std::vector<double> A(L);
   for (std::size_t i = 0; i + 1 < n; ++i) A[i * n + i] -= phi * phi;

@@ -128,3 +128,57 @@ for c = 1:rows (bary_cases)
   err = abs (w - want) ./ (8 * eps * abs (want));
   assert (! any (err > 1), "velm_barycentric of %d nodes: %s", numel (x), mat2str (w, 17));
 end
+
+% Intervals and elements too short for their nodes: refused, where they once
+% gave repeated nodes (and a mesh that velm_mesh_interp then refused as none
+% of velm's). Positions count from 1.
+short_cases = {
+  @() velm_rule ("gauss", 3, 0, 0, [1, 1 + 2^-52]), "velm_rule:badInterval", ...
+  "interval must be long enough for 3 distinct nodes, got [1, 1.0000000000000002], where nodes 1 and 2 are both 1";
+  @() velm_rule ("lobatto", 1, 0, 0, [1e16, 1e16 + 2]), "velm_rule:badInterval", "";
+  @() velm_matrices (3, 1, 1, 0, 0, [1, 1 + 2^-51]), "velm_matrices:badInterval", "";
+  @() velm_mesh ([1e16, 1e16 + 2, 1e16 + 4], 5, "lobatto"), "velm_mesh:badBreaks", ...
+  "breaks must leave each element room for distinct nodes, got element 1 = [1e+16, 10000000000000002] of 7 nodes, where nodes 1 and 2 are both 1e+16";
+  @() velm_mesh ([0, 1, 1 + 2^-51], 3, "radau"), "velm_mesh:badBreaks", ""};
+for c = 1:rows (short_cases)
+  [call, id, text] = short_cases{c, :};
+  try
+    call ();
+    error ("test:accepted", "%s: an interval too short was taken", func2str (call));
+  catch err
+    assert (strcmp (err.identifier, id), "%s: %s (%s)", func2str (call), err.identifier,
+            err.message);
+    if (! isempty (text))
+      name = strtok (id, ":");
+      assert (strcmp (err.message, [name ": " text]), err.message);
+    end
+  end
+end
+% Just long enough: every node distinct, the weights summing to b - a.
+h = 2^-52;
+[x, W] = velm_rule ("lobatto", 0, 0, 0, [1, 1 + h]);
+assert (isequal (x, [1; 1 + h]) && sum (W) == h);
+assert (sum (velm_quadrature ([1 1 + h], 0, 0, [1, 1 + h])) == h);
+assert (isequal (velm_integration ([1 1 + h], [1, 1 + h]) * [1; 1], [0; h]));
+M = velm_mesh ([1, 2, 2 + 16 * eps(2)], 2, "lobatto");
+assert (all (diff (M.x) > 0) && size (velm_mesh_interp (M, M.x), 1) == numel (M.x));
+
+% Names that a NUL follows a valid name in, and counts with a fraction,
+% are refused by every function that reads them (a reader that stops at the
+% NUL, or truncates, would take them).
+M = velm_mesh ([0 0.5 1], 2, "lobatto");
+tampered = M;  tampered.kind = ["lobatto" char(0) "x"];
+named_cases = {
+  @() velm_rule (["gauss" char(0) "x"], 3), "velm_rule:badKind";
+  @() velm_rule (["lobatto" char(0)], 3), "velm_rule:badKind";
+  @() velm_symmetric (3, ["slab" char(0) "x"]), "velm_symmetric:badGeometry";
+  @() velm_mesh ([0 1], 3, ["radau" char(0) "x"]), "velm_mesh:badKind";
+  @() velm_mesh ([0 1], 3, "lobatto", 0, 0, ["sphere" char(0)]), "velm_mesh:badGeometry";
+  @() velm_mesh_interp (tampered, 0.5), "velm_mesh_interp:badKind";
+  @() velm_rule ("lobatto", 1.5), "velm_rule:badCount";
+  @() velm_symmetric (2.7, "slab"), "velm_symmetric:badCount";
+  @() velm_mesh ([0 0.5 1], [2 2.5], "radau"), "velm_mesh:badCount";
+  @() velm_mesh ([0 1], single(2.5), "lobatto"), "velm_mesh:badCount"};
+for c = 1:rows (named_cases)
+  expect_refusal (named_cases{c, 2}, named_cases{c, 1}, {});
+end

@@ -238,3 +238,72 @@ def test_long_calls_release_the_interpreter_lock(name):
     assert duration > 0.02, "the call was too short to tell"
     # Held, the lock would stop this thread for about the whole call.
     assert longest < 0.5 * duration, (longest, duration)
+
+
+# Intervals and elements too short for their nodes: refused, where they once
+# gave repeated nodes (and a mesh that mesh_interp then refused as none of
+# velm's). Positions count from 0.
+SHORT = [
+    (lambda: velm.rule("gauss", 3, interval=(1, 1 + EPS)), "badInterval",
+     "interval must be long enough for 3 distinct nodes, got [1, 1.0000000000000002], "
+     "where nodes 0 and 1 are both 1"),
+    (lambda: velm.rule("lobatto", 1, interval=(1e16, 1e16 + 2)), "badInterval", None),
+    (lambda: velm.matrices(3, 1, 1, 0, 0, (1, 1 + 2 * EPS)), "badInterval", None),
+    (lambda: velm.mesh([1e16, 1e16 + 2, 1e16 + 4], 5, "lobatto"), "badBreaks",
+     "breaks must leave each element room for distinct nodes, got element 0 = "
+     "[1e+16, 10000000000000002] of 7 nodes, where nodes 0 and 1 are both 1e+16"),
+    (lambda: velm.mesh([0, 1, 1 + 2 * EPS], 3, "radau"), "badBreaks", None),
+]
+
+
+@pytest.mark.parametrize("call, mnemonic, text", SHORT)
+def test_intervals_too_short_for_their_nodes_are_refused(call, mnemonic, text):
+    with pytest.raises(velm.InvalidArgument) as info:
+        call()
+    assert info.value.mnemonic == mnemonic
+    if text is not None:
+        assert str(info.value) == text
+
+
+def test_intervals_just_long_enough_keep_their_nodes():
+    r = velm.rule("lobatto", 0, interval=(1, 1 + EPS))
+    assert r.nodes.tolist() == [1, 1 + EPS] and r.weights.sum() == EPS
+    assert velm.quadrature([1, 1 + EPS], 0, 0, (1, 1 + EPS)).sum() == EPS
+    assert (velm.integration([1, 1 + EPS], (1, 1 + EPS)) @ [1, 1]).tolist() == [0, EPS]
+    M = velm.mesh([1, 2, 2 + 32 * EPS], 2, "lobatto")
+    assert np.all(np.diff(M.x) > 0)
+    assert velm.mesh_interp(M, M.x).shape == (len(M.x), len(M.x))
+
+
+# A mesh whose element numbers were altered, fractional ones among them, is
+# no mesh of velm's: the core's one check of x and element, as in Octave.
+def altered(field, k, value):
+    M = velm.mesh([0, 0.5, 1], 2, "lobatto")
+    v = getattr(M, field).astype(np.float64)
+    v[k] = value
+    return M._replace(**{field: v})
+
+
+@pytest.mark.parametrize("field, k, value", [("element", 1, 0.5), ("element", 3, 0.5),
+                                             ("element", 4, 1.5), ("element", 6, 2.0),
+                                             ("x", 2, 0.3)])
+def test_meshes_with_altered_fields_are_refused(field, k, value):
+    with pytest.raises(velm.InvalidArgument) as info:
+        velm.mesh_interp(altered(field, k, value), [0.25])
+    assert info.value.mnemonic == "badMesh"
+
+
+# Names that a NUL follows a valid name in are no names.
+@pytest.mark.parametrize("call, mnemonic", [
+    (lambda: velm.rule("gauss\0x", 3), "badKind"),
+    (lambda: velm.rule_points("lobatto\0", 3), "badKind"),
+    (lambda: velm.symmetric(3, "slab\0x"), "badGeometry"),
+    (lambda: velm.mesh([0, 1], 3, "radau\0x"), "badKind"),
+    (lambda: velm.mesh([0, 1], 3, "lobatto", geometry="sphere\0"), "badGeometry"),
+    (lambda: velm.mesh_interp(velm.mesh([0, 1], 3, "lobatto")._replace(kind="lobatto\0x"), [0.5]),
+     "badKind"),
+])
+def test_names_with_a_nul_are_refused(call, mnemonic):
+    with pytest.raises(velm.InvalidArgument) as info:
+        call()
+    assert info.value.mnemonic == mnemonic

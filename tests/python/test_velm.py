@@ -345,3 +345,34 @@ def test_version_matches_the_metadata_and_the_source():
 def test_extension_carries_no_debug_information():
     with open(velm._velm.__file__, "rb") as f:
         assert b".debug_info" not in f.read()
+
+
+# rule_points: the rule's nodes and weights bit for bit without its matrices,
+# with rule's refusals and defaults.
+@pytest.mark.parametrize("kind", ["gauss", "radau-left", "Radau-Right", "lobatto"])
+@pytest.mark.parametrize("n, alpha, beta, interval", [(0, 0.0, 0.0, (0.0, 1.0)),
+                                                      (1, 0.5, 1.5, (10, 14)),
+                                                      (6, -0.75, 3, (-1e-3, 1.7)),
+                                                      (40, 2, 0, np.array([-5.0, -4.0]))])
+def test_rule_points_are_the_rules_nodes_and_weights(kind, n, alpha, beta, interval):
+    r = velm.rule(kind, n, alpha, beta, interval)
+    p = velm.rule_points(kind, n, alpha, beta, interval)
+    assert isinstance(p, velm.RulePoints) and p._fields == ("x", "W")
+    assert p.x.tobytes() == r.nodes.tobytes() and p.W.tobytes() == r.weights.tobytes()
+    if n == 0 and alpha == 0:
+        d = velm.rule_points(kind, 0)
+        assert d.x.tobytes() == p.x.tobytes() and d.W.tobytes() == p.W.tobytes()
+
+
+@pytest.mark.parametrize("call, error, mnemonic", [
+    (lambda: velm.rule_points("simpson", 3), velm.InvalidArgument, "badKind"),
+    (lambda: velm.rule_points("gauss", -1), velm.InvalidArgument, "badCount"),
+    (lambda: velm.rule_points("gauss", 3, alpha=-1), velm.InvalidArgument, "badExponent"),
+    (lambda: velm.rule_points("gauss", 3, interval=(1, 0)), velm.InvalidArgument, "badInterval"),
+    (lambda: velm.rule_points("gauss", 2.0), TypeError, None),
+])
+def test_rule_points_refuses_what_rule_refuses(call, error, mnemonic):
+    with pytest.raises(error) as caught:
+        call()
+    if mnemonic is not None:
+        assert caught.value.mnemonic == mnemonic
