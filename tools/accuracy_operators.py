@@ -9,7 +9,8 @@ large exponents and weights near the underflow threshold.
 
 (the venv is built by `ctest --preset dev -R python`). It prints markdown
 tables, then every case worse than 8 eps with a one-line reproducer. About
-two to four minutes on 15 cores; --quick thins the sweep of n.
+six minutes on 15 cores (70 CPU minutes); --quick thins the sweep of n
+(about a minute).
 
 Every reference is computed in mpmath at 50 digits or more from the doubles
 velm used (the nodes it returned, the points passed), so the figures are
@@ -437,6 +438,230 @@ def section_interp(pool, bad_list):
                     worst = (cur[0], cur[1])
             wt = "" if worst[1] is None else f"({worst[1][0]:g}, {worst[1][1]})"
             print(f"| {label} | {cat} | " + " | ".join(cells) + f" | {wt} | {nb} | {over} |")
+    print()
+
+
+# --------------------------------------------------- node_set and matrices
+
+def task_node_set(args):
+    """P', P'', P''' at the nodes of node_set, P = prod (x - x_j): with
+    Q = P / (x - x_i), P^(k)(x_i) = k Q^(k-1)(x_i), so P' = 1/lambda_i,
+    P'' = 2 P' s1, P''' = 3 P' (s1^2 - s2), s_k = sum 1/(x_i - x_k)^k. Each
+    error is relative to |P'| times the magnitudes' sum (|P'| itself for P')."""
+    n, wz, wo, a, b = args
+    mp.mp.dps = DPS
+    r = velm.node_set(n, wz, wo, a, b)
+    xs = [M(v) for v in r.nodes]
+    lam = lambdas(xs)
+    worst = [0.0, 0.0, 0.0]
+    nb = 0
+    for i, xi in enumerate(xs):
+        s1 = s1a = s2 = mp.mpf(0)
+        for k, xk in enumerate(xs):
+            if k != i:
+                v = 1 / (xi - xk)
+                s1 += v
+                s1a += abs(v)
+                s2 += v * v
+        p1 = 1 / lam[i]
+        exact = [p1, 2 * p1 * s1, 3 * p1 * (s1 * s1 - s2)]
+        scale = [abs(p1), 2 * abs(p1) * s1a, 3 * abs(p1) * (s1a * s1a + s2)]
+        for k, got in enumerate((r.deriv1[i], r.deriv2[i], r.deriv3[i])):
+            g = float(got)
+            if not math.isfinite(g):
+                nb += 1
+                continue
+            if scale[k] == 0:
+                continue
+            worst[k] = max(worst[k], float(abs(mp.mpf(g) - exact[k]) / scale[k]) / EPS)
+    return args, worst, nb
+
+
+def task_matrices(args):
+    """A and B against the exact rows on the returned nodes and on the unit
+    set t (nodes = a + h t) over h and h**2; w against the exact Gauss
+    weights of the interior zeros, normalised to sum 1."""
+    n, wz, wo, a, b, iv = args
+    mp.mp.dps = DPS
+    r = velm.matrices(n, wz, wo, a, b, iv)
+    t = velm.node_set(n, wz, wo, a, b).nodes
+    h = M(iv[1] - iv[0])
+    out = {}
+    for label, nodes, s1, s2 in (("x", r.nodes, 1, 1), ("t", t, h, h * h)):
+        xs = [M(v) for v in nodes]
+        lam = lambdas(xs)
+        eA = eB = 0.0
+        for i in range(len(xs)):
+            d1, d2 = exact_d12(xs, lam, i)
+            eA = max(eA, row_error(r.A[i], [v / s1 for v in d1])[0])
+            eB = max(eB, row_error(r.B[i], [v / s2 for v in d2])[0])
+        out[label] = (eA, eB)
+    g = jacobi_rule(n, a, b)[1] if n else []
+    mass = mp.fsum(g)
+    ex = ([mp.mpf(0)] if wz else []) + [v / mass for v in g] + ([mp.mpf(0)] if wo else [])
+    ew = 0.0
+    for got, e in zip(r.w, ex):
+        if e == 0:
+            ew = max(ew, abs(float(got)) / EPS)
+        else:
+            ew = max(ew, float(abs((M(got) - e) / e)) / EPS)
+    return args, out, ew
+
+
+def section_sets(pool, bad_list):
+    cases = [(n, wz, wo, a, b) for (a, b) in [(0, 0), (1, 1), (-0.5, 0.5), (46.9, -0.8),
+                                              (-0.9999, 500), (250, 3)]
+             for (wz, wo) in [(0, 0), (1, 0), (0, 1), (1, 1)] for n in (1, 3, 10, 30, 100)]
+    res = pool.map(task_node_set, cases, chunksize=1)
+    worst = [(0.0, None)] * 3
+    nb = 0
+    for args, w, c in res:
+        nb += c
+        for k in range(3):
+            if w[k] >= worst[k][0]:
+                worst[k] = (w[k], args)
+            if w[k] > BAD:
+                bad_list.append((f"node_set deriv{k + 1}", w[k],
+                                 f"velm.node_set{args}.deriv{k + 1}"))
+    print("### velm.node_set: P', P'' and P''' at the nodes (n_interior 1, 3, 10, 30, 100; "
+          "every end choice; exponents (0, 0), (1, 1), (-0.5, 0.5), (46.9, -0.8), (-0.9999, 500), "
+          "(250, 3)); P' relative, P'' and P''' relative to |P'| times the sum of their terms' "
+          "magnitudes\n")
+    print("| P' (n, with_zero, with_one, alpha, beta) | P'' | P''' | non-finite |")
+    print("|---|---|---|---|")
+    print("| " + " | ".join(f"{fmt(e)} {where(a)}" for e, a in worst) + f" | {nb} |")
+    print()
+
+    mc = [(n, wz, wo, a, b, iv) for (a, b) in [(0, 0), (-0.5, 0.5), (46.9, -0.8), (250, 3)]
+          for (wz, wo) in [(0, 0), (1, 1)] for n in (3, 10, 30, 100)
+          for iv in [(0.0, 1.0), (1e6, 1e6 + 1), (-1.0, 1.0), (1.0, 3.0)]]
+    res = pool.map(task_matrices, mc, chunksize=1)
+    agg = {}
+    for args, out, ew in res:
+        iv = args[5]
+        cur = agg.setdefault(iv, {"Ax": (0, None), "Bx": (0, None), "At": (0, None),
+                                  "Bt": (0, None), "w": (0, None)})
+        for key, e in (("Ax", out["x"][0]), ("Bx", out["x"][1]), ("At", out["t"][0]),
+                       ("Bt", out["t"][1]), ("w", ew)):
+            if e >= cur[key][0]:
+                cur[key] = (e, args[:5])
+        for key, e in (("A", out["t"][0]), ("B", out["t"][1]), ("w", ew)):
+            if e > BAD:
+                bad_list.append((f"matrices {key} (unit set)", e, f"velm.matrices{args}.{key}"))
+    print("### velm.matrices (n_interior 3, 10, 30, 100; Gauss and Lobatto sets; exponents "
+          "(0, 0), (-0.5, 0.5), (46.9, -0.8), (250, 3)): A and B against the rows on the returned "
+          "nodes / on the unit set over h and h^2; w relative per weight\n")
+    print("| interval | A: on nodes / on the unit set (n, wz, wo, alpha, beta) | B | w |")
+    print("|---|---|---|---|")
+    for iv, cur in agg.items():
+        print(f"| [{iv[0]:g}, {iv[1]:.10g}] | {fmt(cur['Ax'][0])} / {fmt(cur['At'][0])} "
+              f"{where(cur['At'][1])} | {fmt(cur['Bx'][0])} / {fmt(cur['Bt'][0])} "
+              f"{where(cur['Bt'][1])} | {fmt(cur['w'][0])} {where(cur['w'][1])} |")
+    print()
+
+
+# ------------------------------------------------------------ mesh operators
+
+def task_mesh_ops(args):
+    """D1, D2, J and W of a mesh without a body, against the rows velm forms:
+    each element's rows on its unit nodes s over h and h**2 (at an inner
+    Lobatto break the mean of the two elements'), J the left element's D1 row
+    at the break minus the right one's, W the sum of h times the unit
+    weights of f dx. D1 and D2 also against the rows on M.x."""
+    name, breaks, nint, kind, a, b = args
+    mp.mp.dps = DPS
+    Mh = velm.mesh(breaks, nint, kind, a, b)
+    x = Mh.x
+    N = len(x)
+    D1, D2, J = Mh.D1.toarray(), Mh.D2.toarray(), Mh.J.toarray()
+    if kind == "lobatto":
+        unit = velm.rule("lobatto", nint, a, b).nodes
+    else:
+        unit = np.concatenate([[0.0], velm.rule("radau-right", nint, a, b).nodes])
+    ss = [M(v) for v in unit]
+    p = len(ss)
+    lam = lambdas(ss)
+    urows = [exact_d12(ss, lam, i) for i in range(p)]
+    # velm's unit weights: Lobatto, the exact rule for exponents (0, 0), else the
+    # interpolatory weights of its nodes; Radau, 0 at the left end and those
+    # of the right Radau points alone
+    if kind == "lobatto":
+        uw = (exact_rule_weights("lobatto", nint, 0, 0) if (a, b) == (0, 0)
+              else exact_weights(ss, 0, 0))
+    else:
+        uw = [mp.mpf(0)] + (exact_rule_weights("radau-right", nint, 0, 0) if (a, b) == (0, 0)
+                            else exact_weights(ss[1:], 0, 0))
+    rows1 = [dict() for _ in range(N)]
+    rows2 = [dict() for _ in range(N)]
+    xrows1 = [dict() for _ in range(N)]
+    xrows2 = [dict() for _ in range(N)]
+    count = [0] * N
+    W = [mp.mpf(0)] * N
+    jrows = []
+    for e in range(len(breaks) - 1):
+        lo, hi = breaks[e], breaks[e + 1]
+        idx = [i for i in range(N) if lo <= x[i] <= hi]
+        assert len(idx) == p
+        h = M(float(hi) - float(lo))
+        xs = [M(x[i]) for i in idx]
+        xl = lambdas(xs)
+        for k, gi in enumerate(idx):
+            W[gi] += h * uw[k]
+            if kind == "radau" and k == 0:
+                continue   # the left end is a collocation point of the element before it
+            d1, d2 = urows[k]
+            x1, x2 = exact_d12(xs, xl, k)
+            count[gi] += 1
+            for c, gj in enumerate(idx):
+                rows1[gi][gj] = rows1[gi].get(gj, 0) + d1[c] / h
+                rows2[gi][gj] = rows2[gi].get(gj, 0) + d2[c] / (h * h)
+                xrows1[gi][gj] = xrows1[gi].get(gj, 0) + x1[c]
+                xrows2[gi][gj] = xrows2[gi].get(gj, 0) + x2[c]
+        if kind == "lobatto" and e + 1 < len(breaks) - 1:
+            jrows.append({idx[c]: urows[p - 1][0][c] / h for c in range(p)})
+        if kind == "lobatto" and e > 0:
+            for c in range(p):
+                jrows[e - 1][idx[c]] = jrows[e - 1].get(idx[c], 0) - urows[0][0][c] / h
+    err = {"D1": 0.0, "D2": 0.0, "D1 on M.x": 0.0, "D2 on M.x": 0.0, "J": 0.0, "W": 0.0}
+    first = 1 if kind == "radau" else 0
+    for i in range(first, N):
+        for key, got, rows in (("D1", D1, rows1), ("D2", D2, rows2),
+                               ("D1 on M.x", D1, xrows1), ("D2 on M.x", D2, xrows2)):
+            full = [mp.mpf(0)] * N
+            for j, v in rows[i].items():
+                full[j] = v / count[i]
+            err[key] = max(err[key], row_error(got[i], full)[0])
+    for r, jr in enumerate(jrows):
+        full = [mp.mpf(0)] * N
+        for j, v in jr.items():
+            full[j] = v
+        err["J"] = max(err["J"], row_error(J[r], full)[0])
+    err["W"] = weight_errors(Mh.W, W)[0]
+    return name, err
+
+
+def section_mesh_ops(pool, bad_list):
+    meshes = [("lobatto, breaks 0 0.25 0.6 1, 5 interior", [0, 0.25, 0.6, 1], 5, "lobatto", 0, 0),
+              ("lobatto, 11 breaks from 1e6 step 0.1, 8 interior",
+               [1e6 + 0.1 * k for k in range(11)], 8, "lobatto", 0, 0),
+              ("lobatto, breaks 0 0.25 0.6 1, 12 interior, (0.5, 2)", [0, 0.25, 0.6, 1], 12,
+               "lobatto", 0.5, 2),
+              ("lobatto, breaks 0 1e-3 1, 30 interior", [0, 1e-3, 1], 30, "lobatto", 0, 0),
+              ("radau, breaks 0 0.25 0.6 1, 4 interior", [0, 0.25, 0.6, 1], 4, "radau", 0, 0),
+              ("radau, breaks -1 0 3, 20 interior, (1, 0)", [-1, 0, 3], 20, "radau", 1, 0)]
+    res = pool.map(task_mesh_ops, meshes, chunksize=1)
+    print("### velm.mesh operators without a body: D1 and D2 against the rows velm forms (unit "
+          "nodes over h and h^2, the mean at inner Lobatto breaks) / the rows on M.x; J; W "
+          "relative per weight\n")
+    print("| mesh | D1 | D2 | J | W |")
+    print("|---|---|---|---|---|")
+    for (name, err), m in zip(res, meshes):
+        print(f"| {name} | {fmt(err['D1'])} / {fmt(err['D1 on M.x'])} | "
+              f"{fmt(err['D2'])} / {fmt(err['D2 on M.x'])} | {fmt(err['J'])} | {fmt(err['W'])} |")
+        for key in ("D1", "D2", "J", "W"):
+            if err[key] > BAD:
+                bad_list.append((f"mesh {key}", err[key],
+                                 f"velm.mesh({m[1]}, {m[2]}, '{m[3]}', {m[4]}, {m[5]}).{key}"))
     print()
 
 
@@ -891,8 +1116,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--jobs", type=int, default=multiprocessing.cpu_count())
     ap.add_argument("--quick", action="store_true", help="fewer n in the rules' sweep")
-    ap.add_argument("--only", default="", help="comma list of sections: rules, interp, mesh, "
-                    "integration, weights, symmetric, mass, tiny")
+    ap.add_argument("--only", default="", help="comma list of sections: rules, interp, sets, "
+                    "mesh_ops, mesh, integration, weights, symmetric, mass, tiny")
     args = ap.parse_args()
     only = set(filter(None, args.only.split(",")))
     mp.mp.dps = DPS
@@ -901,6 +1126,8 @@ def main():
     with multiprocessing.Pool(args.jobs) as pool:
         for name, fn in [("rules", lambda: section_rules(pool, args.quick, bad)),
                          ("interp", lambda: section_interp(pool, bad)),
+                         ("sets", lambda: section_sets(pool, bad)),
+                         ("mesh_ops", lambda: section_mesh_ops(pool, bad)),
                          ("mesh", lambda: section_mesh(pool, bad)),
                          ("integration", lambda: section_integration(pool, bad)),
                          ("weights", lambda: section_weights(pool, bad)),
