@@ -273,12 +273,17 @@ def task_rule(args):
     lam = lambdas(xs)
     e1 = e2 = 0.0
     w1 = w2 = -1
+    off = [0.0, 0.0]    # the entries off the diagonal alone, relative to the same scale
     bad = 0
     for i in rows_sampled(len(xs)):
         d1, d2 = exact_d12(xs, lam, i)
         a, c1 = row_error(r.D1[i], d1)
         b, c2 = row_error(r.D2[i], d2)
         bad += c1 + c2
+        for k, (got, ex, full) in enumerate(((r.D1[i], d1, a), (r.D2[i], d2, b))):
+            masked = list(ex)
+            masked[i] = mp.mpf(got[i])      # the diagonal counted exact
+            off[k] = max(off[k], row_error(got, masked)[0])
         if a > e1:
             e1, w1 = a, i
         if b > e2:
@@ -297,7 +302,7 @@ def task_rule(args):
                 lost += 1
                 continue
             ew = max(ew, float(abs((mp.mpf(g) - e) / e)) / EPS)
-    return (kind, n, alpha, beta, (e1, w1), (e2, w2), bad, lost, None, ew)
+    return (kind, n, alpha, beta, (e1, w1, off[0]), (e2, w2, off[1]), bad, lost, None, ew)
 
 
 def section_rules(pool, quick, bad_list):
@@ -309,10 +314,12 @@ def section_rules(pool, quick, bad_list):
     agg = {}
     for kind, n, a, b, d1, d2, nbad, lost, err, ew in res:
         row = agg.setdefault((a, b), {"d1": (0.0, None), "d2": (0.0, None), "nf": 0,
+                                      "off": [0.0, 0.0],
                                       "w": (0.0, None), "lost": 0, "refused": []})
         if err is not None:
             row["refused"].append((kind, n, err))
             continue
+        row["off"] = [max(row["off"][0], d1[2]), max(row["off"][1], d2[2])]
         if d1[0] >= row["d1"][0]:
             row["d1"] = (d1[0], (kind, n, d1[1]))
         if d2[0] >= row["d2"][0]:
@@ -332,19 +339,19 @@ def section_rules(pool, quick, bad_list):
                              f"velm.rule('{kind}', {n}, {a}, {b})"))
     print(f"### Derivative matrices and weights of velm.rule (n_interior = "
           f"{ns[0]}..{ns[-3]}, 200, 500; rows sampled above 100; weights to n = 100)\n")
-    print("| alpha, beta | D1 worst (kind, n, row) | D2 worst (kind, n, row) | non-finite |"
-          " weights, relative (kind, n) | normal weights lost |")
-    print("|---|---|---|---|---|---|")
+    print("| alpha, beta | D1 worst (kind, n, row) | D2 worst (kind, n, row) | off the diagonal: "
+          "D1, D2 | non-finite | weights, relative (kind, n) | normal weights lost |")
+    print("|---|---|---|---|---|---|---|")
     for (a, b) in PAIRS:
         row = agg[(a, b)]
         d1, d2, w = row["d1"], row["d2"], row["w"]
         print(f"| {a:g}, {b:g} | {fmt(d1[0])} {where(d1[1])} | {fmt(d2[0])} {where(d2[1])} | "
-              f"{row['nf']} | {fmt(w[0])} {where(w[1])} | {row['lost']} |")
+              f"{fmt(row['off'][0])}, {fmt(row['off'][1])} | {row['nf']} | {fmt(w[0])} {where(w[1])} | {row['lost']} |")
         if row["refused"]:
             kinds = sorted({(k, e) for k, _, e in row["refused"]})
             for k, e in kinds:
                 nn = [n for kk, n, ee in row["refused"] if kk == k and ee == e]
-                print(f"|   refused: {k} n = {compress(nn)} | {e} | | | | |")
+                print(f"|   refused: {k} n = {compress(nn)} | {e} | | | | | |")
     print()
 
 
@@ -908,28 +915,29 @@ def section_weights(pool, bad_list):
                     qt.append((fam, n, a, b, iv))
     res = pool.map(task_quadrature, qt, chunksize=1)
     agg = {}
+    ns = sorted({t[1] for t in qt})
     for fam, n, a, b, iv, out, own in res:
-        for key, e in (((fam, "interpolatory weights of the given doubles"), out),
-                       ((fam, "the exact rule (nodes a Jacobi set, its own exponents)"), own)):
-            if e is None or (own is not None and key[1].startswith("interp")):
+        for what, e in (("interpolatory weights of the given doubles", out),
+                        ("the exact rule (a Jacobi set, its own exponents)", own)):
+            if e is None or (own is not None and what.startswith("interp")):
                 continue
-            cur = agg.setdefault(key, [(0.0, None), (0.0, None), 0])
-            for k in (0, 1):
-                if e[k] >= cur[k][0]:
-                    cur[k] = (e[k], (n, a, b, iv))
+            cur = agg.setdefault((fam, what), {}).setdefault(n, [0.0, 0.0, 0])
+            cur[0] = max(cur[0], e[1])
+            cur[1] = max(cur[1], e[0])
             cur[2] += e[2]
             if e[1] > BAD or e[2]:
                 bad_list.append((f"quadrature, {fam} nodes, relative to the largest weight", e[1],
                                  f"velm.quadrature(<{fam} nodes, n = {n}, on {iv}>, {a}, {b}, {iv})"
                                  f" (relative per weight {fmt(e[0])})"))
-    print("### velm.quadrature on given nodes (n 3, 10, 30, 60; exponents (0, 0), (-0.5, 0.5), "
-          "(46.9, -0.8), (250, 3), (-0.9999, 500); on [0, 1] and [1, 3])\n")
-    print("| nodes | against | relative per weight, worst (n, alpha, beta, interval) |"
-          " relative to the largest weight | normal weights lost |")
-    print("|---|---|---|---|---|")
-    for (fam, what), cur in agg.items():
-        print(f"| {fam} | {what} | {fmt(cur[0][0])} {where(cur[0][1])} | "
-              f"{fmt(cur[1][0])} {where(cur[1][1])} | {cur[2]} |")
+    print("### velm.quadrature on given nodes (exponents (0, 0), (-0.5, 0.5), (46.9, -0.8), "
+          "(250, 3), (-0.9999, 500); on [0, 1] and [1, 3]): worst error relative to the largest "
+          "weight / relative per weight, for each node count\n")
+    print("| nodes | against | " + " | ".join(f"n = {n}" for n in ns) + " | normal weights lost |")
+    print("|---|---|" + "---|" * len(ns) + "---|")
+    for (fam, what), row in agg.items():
+        print(f"| {fam} | {what} | " + " | ".join(
+            f"{fmt(row[n][0])} / {fmt(row[n][1])}" if n in row else "-" for n in ns)
+            + f" | {sum(v[2] for v in row.values())} |")
     print()
 
     bt = [(fam, n, s, c) for fam in fams for n in (3, 10, 50, 100, 300)
@@ -1088,8 +1096,9 @@ def task_tiny(args):
             lost += 1
             continue
         worst = max(worst, float(abs((mp.mpf(g) - e) / e)) / EPS)
-    sub = [float(abs((M(g) - e) / e)) for g, e in zip(r.weights, ex)
-           if abs(e) < DBL_MIN and e != 0]
+    # below the normal range: the error in units of the subnormal spacing 2**-1074
+    sub = [float(abs(M(g) - e) / mp.mpf(2) ** -1074) for g, e in zip(r.weights, ex)
+           if abs(e) < DBL_MIN and abs(e) >= mp.mpf(2) ** -1075]
     return args, worst, lost, smallest, min(ex), (max(sub) if sub else None)
 
 
@@ -1097,16 +1106,19 @@ def section_tiny(pool, bad_list):
     cases = [("gauss", 20, 500, 500), ("gauss", 12, 500, 500), ("lobatto", 3, 500, 500),
              ("radau-left", 6, 500, 500), ("gauss", 50, 0, 1000), ("gauss", 60, 1000, 0),
              ("lobatto", 40, 0, 700), ("gauss", 100, 250, 3), ("gauss", 30, 300, 300),
-             ("radau-right", 25, 2000, 5), ("gauss", 80, -0.9999, 500), ("gauss", 15, 600, 600)]
+             ("radau-right", 25, 2000, 5), ("gauss", 80, -0.9999, 500), ("gauss", 15, 600, 600),
+             ("gauss", 5, 1e10, 0), ("gauss", 5, 0, 1e10), ("radau-right", 5, 0, 1e10),
+             ("lobatto", 5, 0, 1e10), ("gauss", 10, 0, 1e6), ("gauss", 10, 1e6, 0)]
     res = pool.map(task_tiny, cases, chunksize=1)
-    print("### Rules whose smallest weights are near the underflow threshold: relative "
-          "error of every normal weight\n")
+    print("### Rules whose smallest weights are near the underflow threshold, and rules "
+          "with huge exponents: relative error of every normal weight against the exact rule\n")
     print("| rule | smallest normal weight | smallest exact weight | worst, normal weights |"
-          " normal weights lost | worst relative error of a subnormal weight |")
+          " normal weights lost | worst subnormal weight, in units of 2^-1074 |")
     print("|---|---|---|---|---|---|")
     for (kind, n, a, b), e, lost, smallest, least, sub in res:
-        print(f"| {kind}, {n}, ({a:g}, {b:g}) | {mp.nstr(smallest, 3)} | {mp.nstr(least, 3)} | "
-              f"{fmt(e)} | {lost} | {'-' if sub is None else f'{sub:.2g}'} |")
+        small = "-" if smallest is None else mp.nstr(smallest, 3)
+        print(f"| {kind}, {n}, ({a:g}, {b:g}) | {small} | {mp.nstr(least, 3)} | "
+              f"{fmt(e)} | {lost} | {'-' if sub is None else f'{sub:.2f}'} |")
         if e > BAD or lost:
             bad_list.append(("weights near underflow", e, f"velm.rule('{kind}', {n}, {a}, {b}).weights"))
     print()
