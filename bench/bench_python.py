@@ -1,10 +1,11 @@
-"""Speed of velm.node_set against scipy.special.roots_sh_jacobi for the same
-Gauss rule, in one run: 10 and 100 nodes for the weight x (1 - x) on [0, 1]
-(roots_sh_jacobi(n, p, q) has weight (1 - x)**(p - q) x**(q - 1)), and
-velm.interp onto 1000 points; velm.mesh of 10**6 elements and velm.mesh_interp
-at 10**6 points, where the arrays handed to scipy are most of the cost.
+"""Speed of velm's rules against scipy.special.roots_sh_jacobi for the same
+Gauss rule, nodes and weights both, in one run: 10 to 10**4 nodes for the
+weight x (1 - x) on [0, 1] (roots_sh_jacobi(n, p, q) has weight
+(1 - x)**(p - q) x**(q - 1)), and velm.interp onto 1000 points; velm.mesh of
+10**6 elements and velm.mesh_interp at 10**6 points, where the arrays handed
+to scipy are most of the cost.
 
-    .venv/bin/python bench/bench_python.py
+    build/default/tests/python/venv/bin/python bench/bench_python.py
 """
 import timeit
 
@@ -19,15 +20,18 @@ def best(call, number):
     return min(timeit.repeat(call, number=number, repeat=15)) / number * 1e6
 
 
-for n in (10, 100):
-    ours = velm.node_set(n, False, False, 1.0, 1.0).nodes
-    theirs = roots_sh_jacobi(n, 3, 2)[0]
-    print(f"n = {n}: same nodes to {np.max(np.abs(ours - theirs)):.1e}")
-    reps = 20000 if n == 10 else 2000
-    t_velm = best(lambda: velm.node_set(n, False, False, 1.0, 1.0), reps)
-    t_scipy = best(lambda: roots_sh_jacobi(n, 3, 2), reps // 10)
-    print(f"  velm.node_set({n}, False, False, 1.0, 1.0)   {t_velm:8.2f} us")
-    print(f"  scipy.special.roots_sh_jacobi({n}, 3, 2)     {t_scipy:8.2f} us")
+for n in (10, 100, 1000, 10000):
+    ours = velm.rule_points("gauss", n, 1.0, 1.0)
+    theirs = roots_sh_jacobi(n, 3, 2)
+    # scipy's weights are for the same weight function, scaled to sum to
+    # its integral; velm's integrate against it as well.
+    print(f"n = {n}: same nodes to {np.max(np.abs(ours.x - theirs[0])):.1e}, "
+          f"weights to {np.max(np.abs(ours.W / theirs[1] - 1)):.1e} relative")
+    reps = max(2, 20000 // n)
+    t_velm = best(lambda: velm.rule_points("gauss", n, 1.0, 1.0), reps)
+    t_scipy = best(lambda: roots_sh_jacobi(n, 3, 2), max(1, reps // 10))
+    print(f"  velm.rule_points('gauss', {n}, 1.0, 1.0)   {t_velm:10.2f} us")
+    print(f"  scipy.special.roots_sh_jacobi({n}, 3, 2)   {t_scipy:10.2f} us")
     print(f"  velm is {t_scipy / t_velm:.1f} times faster")
 
 x = velm.node_set(98, True, True, 1.0, 1.0).nodes

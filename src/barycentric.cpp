@@ -59,11 +59,17 @@ ScaledDD node_product(int n, const double* xs, double t, int skip) {
 // The exponent of the largest magnitude among the nodes.
 int barycentric_shift(int n, const double* x) {
   double largest = 0;
-  for (int j = 0; j < n; ++j) largest = std::fmax(largest, std::fabs(x[j]));
+  for (int j = 0; j < n; ++j) {
+    const double v = std::fabs(x[j]);
+    largest = v > largest ? v : largest;
+  }
   return largest > 0 ? exponent_of(largest) : 0;
 }
 
 }  // namespace
+
+// Node counts up to which the weights' products run in extended precision.
+constexpr int extended_limit = 512;
 
 long barycentric_weights(int n, const double* x, double* lambda, double* work, double* split) {
   if (n <= 0) return 0;
@@ -74,31 +80,95 @@ long barycentric_weights(int n, const double* x, double* lambda, double* work, d
   double* exps = work + n;
   for (int j = 0; j < n; ++j) xs[j] = std::ldexp(x[j], -shift);
   long top = std::numeric_limits<long>::min();
-  // Four products side by side: each is one long chain of dependent
-  // operations, and independent chains keep the processor busy. Each lane
-  // does exactly what node_product does.
-  constexpr int lanes = 4;
-  for (int j0 = 0; j0 < n; j0 += lanes) {
-    ScaledDD p[lanes];
-    double t[lanes];
-    for (int l = 0; l < lanes; ++l) t[l] = j0 + l < n ? xs[j0 + l] : 2.0;
-    for (int k = 0; k < n; ++k) {
-      const double xk = xs[k];
-      for (int l = 0; l < lanes; ++l) {
-        if (k == j0 + l) continue;
-        p[l].m = mul(p[l].m, two_sum(t[l], -xk));
+  const auto keep = [&](int j, double inverse_mantissa, long total) {
+    lambda[j] = inverse_mantissa;
+    exps[j] = static_cast<double>(total);
+    if (total > top) top = total;
+  };
+  if (n <= extended_limit) {
+    // In extended precision (64-bit significands): each product's error
+    // stays below n 2^-64, a small part of the last place of a double at
+    // these node counts, at a fraction of the cost of double-double. Four
+    // products side by side: each is one long chain of dependent
+    // operations, and independent chains keep the processor busy.
+    struct Lane {
+      long double p = 1, t = 2;
+      long scale = 0;
+      void rescale() {
+        if (std::fabs(p) > 0x1p-6000L && std::fabs(p) < 0x1p6000L) return;
+        int e = 0;
+        p = std::frexp(p, &e);
+        scale += e;
       }
-      for (int l = 0; l < lanes; ++l)
-        if (!(std::fabs(p[l].m.hi) > 0x1p-500 && std::fabs(p[l].m.hi) < 0x1p500)) p[l].normalise();
+    };
+    for (int j0 = 0; j0 < n; j0 += 4) {
+      Lane a, b, c, d;
+      if (j0 < n) a.t = xs[j0];
+      if (j0 + 1 < n) b.t = xs[j0 + 1];
+      if (j0 + 2 < n) c.t = xs[j0 + 2];
+      if (j0 + 3 < n) d.t = xs[j0 + 3];
+      // The four factors with k in j0 .. j0 + 3 skip their own node; every
+      // other k multiplies all four, eight at a time between rescalings
+      // (eight factors of at least 2^-1075 and at most 2 each cannot take
+      // a product inside 2^+-6000 out of the extended range).
+      const auto all = [&](int from, int to) {
+        for (int k0 = from; k0 < to; k0 += 8) {
+          const int k1 = k0 + 8 < to ? k0 + 8 : to;
+          for (int k = k0; k < k1; ++k) {
+            const long double xk = xs[k];
+            a.p *= a.t - xk;
+            b.p *= b.t - xk;
+            c.p *= c.t - xk;
+            d.p *= d.t - xk;
+          }
+          a.rescale();
+          b.rescale();
+          c.rescale();
+          d.rescale();
+        }
+      };
+      const int own = j0 + 4 < n ? j0 + 4 : n;
+      all(0, j0);
+      for (int k = j0; k < own; ++k) {
+        const long double xk = xs[k];
+        if (k != j0) a.p *= a.t - xk;
+        if (k != j0 + 1) b.p *= b.t - xk;
+        if (k != j0 + 2) c.p *= c.t - xk;
+        if (k != j0 + 3) d.p *= d.t - xk;
+      }
+      all(own, n);
+      const Lane* lanes[4] = {&a, &b, &c, &d};
+      for (int l = 0; l < 4 && j0 + l < n; ++l) {
+        int e = 0;
+        const long double m = std::frexp(1.0L / lanes[l]->p, &e);
+        int f = 0;
+        const double rounded = std::frexp(static_cast<double>(m), &f);
+        keep(j0 + l, rounded, e + f - lanes[l]->scale);
+      }
     }
-    for (int l = 0; l < lanes && j0 + l < n; ++l) {
-      const int j = j0 + l;
-      p[l].normalise();
-      int e = 0;
-      lambda[j] = std::frexp(div(DD{1, 0}, p[l].m).hi, &e);
-      const long total = e - p[l].e;
-      exps[j] = static_cast<double>(total);
-      if (total > top) top = total;
+  } else {
+    // Beyond that, double-double, four products side by side as above.
+    constexpr int lanes = 4;
+    for (int j0 = 0; j0 < n; j0 += lanes) {
+      ScaledDD p[lanes];
+      double t[lanes];
+      for (int l = 0; l < lanes; ++l) t[l] = j0 + l < n ? xs[j0 + l] : 2.0;
+      for (int k = 0; k < n; ++k) {
+        const double xk = xs[k];
+        for (int l = 0; l < lanes; ++l) {
+          if (k == j0 + l) continue;
+          p[l].m = mul(p[l].m, two_sum(t[l], -xk));
+        }
+        for (int l = 0; l < lanes; ++l)
+          if (!(std::fabs(p[l].m.hi) > 0x1p-500 && std::fabs(p[l].m.hi) < 0x1p500))
+            p[l].normalise();
+      }
+      for (int l = 0; l < lanes && j0 + l < n; ++l) {
+        p[l].normalise();
+        int e = 0;
+        const double m = std::frexp(div(DD{1, 0}, p[l].m).hi, &e);
+        keep(j0 + l, m, e - p[l].e);
+      }
     }
   }
   if (split != nullptr)
@@ -124,8 +194,8 @@ Barycentric barycentric_of(int n, const double* x, double* lambda, double* work,
   b.split = split;
   b.scale = barycentric_weights(n, x, lambda, work, split);
   for (int j = 0; j < n; ++j) {
-    b.lo = j == 0 ? x[j] : std::fmin(b.lo, x[j]);
-    b.hi = j == 0 ? x[j] : std::fmax(b.hi, x[j]);
+    b.lo = j == 0 || x[j] < b.lo ? x[j] : b.lo;
+    b.hi = j == 0 || x[j] > b.hi ? x[j] : b.hi;
   }
   return b;
 }
@@ -140,38 +210,61 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
   }
   if (t > lo && t < hi) {
     // Inside the nodes: the second (true) barycentric formula. The weights
-    // are at most 1, so no quotient overflows unless t lies within 2^-900
-    // of a node, which takes the scaled pass below.
-    double sum = 0, compensation = 0, nearest = HUGE_VAL;
-    int hit = -1;
-    for (int j = 0; j < n; ++j) {
-      const double d = t - x[j];
-      if (d == 0) hit = j;
-      nearest = std::fmin(nearest, std::fabs(d));
-      const double c = lambda[j] / d;
-      at(j) = c;
+    // are at most 1, so a quotient overflows only when t lies within about
+    // 2^-1000 of a node or on it; the sum then is not finite and the
+    // careful pass below takes over. The fast pass: the quotients (a loop
+    // the compiler can vectorise), their compensated sum in two
+    // interleaved halves (half the dependent chain), one division.
+    if (stride == 1)
+      for (int j = 0; j < n; ++j) row[j] = lambda[j] / (t - x[j]);
+    else
+      for (int j = 0; j < n; ++j) at(j) = lambda[j] / (t - x[j]);
+    double s0 = 0, c0 = 0, s1 = 0, c1 = 0;
+    int j = 0;
+    for (; j + 1 < n; j += 2) {
+      const DD u = two_sum(s0, at(j)), v = two_sum(s1, at(j + 1));
+      s0 = u.hi;
+      c0 += u.lo;
+      s1 = v.hi;
+      c1 += v.lo;
+    }
+    if (j < n) {
+      const DD u = two_sum(s0, at(j));
+      s0 = u.hi;
+      c0 += u.lo;
+    }
+    const DD both = two_sum(s0, s1);
+    const double total = both.hi + (both.lo + (c0 + c1));
+    if (std::isfinite(total) && total != 0) {
+      const double inverse = 1 / total;
+      if (stride == 1)
+        for (int k = 0; k < n; ++k) row[k] = row[k] * inverse;
+      else
+        for (int k = 0; k < n; ++k) at(k) = at(k) * inverse;
+      return;
+    }
+    double nearest = HUGE_VAL;
+    for (int k = 0; k < n; ++k) {
+      const double d = t - x[k];
+      if (d == 0) {
+        for (int q = 0; q < n; ++q) at(q) = q == k ? 1.0 : 0.0;
+        return;
+      }
+      const double ad = std::fabs(d);
+      nearest = ad < nearest ? ad : nearest;
+    }
+    // Differences scaled by a power of two (exactly) before dividing.
+    const long f = -exponent_of(nearest);
+    double sum = 0, compensation = 0;
+    for (int k = 0; k < n; ++k) {
+      const double c = lambda[k] / scale2(t - x[k], f);
+      at(k) = c;
       const DD u = two_sum(sum, c);
       sum = u.hi;
       compensation += u.lo;
     }
-    if (hit >= 0) {
-      for (int k = 0; k < n; ++k) at(k) = k == hit ? 1.0 : 0.0;
-      return;
-    }
-    if (nearest < 0x1p-900) {
-      // Differences scaled by a power of two (exactly) before dividing.
-      const long f = -exponent_of(nearest);
-      sum = compensation = 0;
-      for (int j = 0; j < n; ++j) {
-        const double c = lambda[j] / scale2(t - x[j], f);
-        at(j) = c;
-        const DD u = two_sum(sum, c);
-        sum = u.hi;
-        compensation += u.lo;
-      }
-    }
-    const double total = sum + compensation;
-    for (int j = 0; j < n; ++j) at(j) = at(j) / total;
+    const double inverse = 1 / (sum + compensation);
+    for (int k = 0; k < n; ++k) at(k) = at(k) * inverse;
     return;
   }
   for (int j = 0; j < n; ++j)
@@ -284,12 +377,12 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   // y_j = 1 / (x_i - x_j), one division per entry: D1_ij = lambda_j /
   // lambda_i y_j. The direct diagonal l_i'(x_i) = S1 = sum y_j, summed only
   // when the negative sum is refused. With the second row, y_j also in
-  // double-double (its low part from the exact residual 1 - y_j d_j, kept
-  // in work), and S1 and S2 = sum y_j^2 summed in double-double. The first
-  // row has the same bits with or without the second.
+  // extended precision (kept as two doubles, the second in work), and S1
+  // and S2 = sum y_j^2 summed in it. The first row has the same bits with
+  // or without the second.
   double y_abs = 0, rest_abs = 0;
-  double sh = 0, sl = 0, qh = 0, ql = 0;
-  Sum rest;
+  long double s1l = 0;
+  double rest = 0, rest_err = 0;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
     const double xj = plain ? x[j] : ns(x[j]);
@@ -299,22 +392,21 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     const double dv = plain ? lambda[j] * inverse * y
                             : scale2(m[j] * inverse * y, static_cast<long>(e[j] - e[i]) + off);
     row1[j] = dv;
-    rest.add(dv);
+    const DD t = two_sum(rest, dv);
+    rest = t.hi;
+    rest_err += t.lo;
     rest_abs += std::fabs(dv);
     if (row2 == nullptr) continue;
-    const DD p = two_prod(y, d.hi);
-    const double yl = (((1 - p.hi) - p.lo) - y * d.lo) * y;
-    row2[j] = y;
-    work[j] = yl;
-    const DD u = two_sum(sh, y);
-    sh = u.hi;
-    sl += u.lo + yl;
-    const DD sq = two_prod(y, y);
-    const DD w = two_sum(qh, sq.hi);
-    qh = w.hi;
-    ql += w.lo + (sq.lo + 2 * y * yl);
+    // y_j to 2^-64 relative: one correction of the double quotient in
+    // extended precision, without a second division.
+    const long double dl = static_cast<long double>(xi) - xj;
+    const long double yl = y + y * (1 - y * dl);
+    const double hi = static_cast<double>(yl);
+    row2[j] = hi;
+    work[j] = static_cast<double>(yl - hi);
+    s1l += yl;
   }
-  const double negative = -rest.value();
+  const double negative = -(rest + rest_err);
   if (std::isfinite(negative) && rest_abs <= 0x1p10 * scale2(y_abs, off)) {
     row1[i] = negative;
   } else {
@@ -325,23 +417,59 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   }
   if (row2 == nullptr) return;
   // D2_ij = 2 D1_ij (S1 - y_j): S1 - y_j, the sum of the others, in
-  // double-double, as it cancels when nodes lie symmetric about x_i; the
-  // direct diagonal l_i''(x_i) = S1^2 - S2.
-  Sum rest2;
-  double rest2_abs = 0;
+  // extended precision, as it cancels when nodes lie symmetric about x_i;
+  // where it cancels by more than 2^8 of y_j (a node far nearer to x_i
+  // than the rest), in double-double.
+  DD s1{0, 0}, s2{0, 0};
+  bool exact = false;
+  const auto exact_sums = [&] {
+    if (exact) return;
+    exact = true;
+    for (int j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const DD y = reciprocal_difference(xi, plain ? x[j] : ns(x[j]));
+      s1 = add(s1, y);
+      s2 = add(s2, mul(y, y));
+    }
+  };
+  // others in work: NaN marks the cancelling ones, redone in double-double
+  // apart, so that the loops stay free of the rare path.
+  bool cancels = false;
   for (int j = 0; j < n; ++j) {
     if (j == i) continue;
-    const DD o = two_sum(sh, -row2[j]);
-    const double others = o.hi + (o.lo + (sl - work[j]));
-    const double v = 2 * row1[j] * (plain ? others : scale2(others, off));
+    const double others = static_cast<double>((s1l - row2[j]) - work[j]);
+    const bool bad = !(std::fabs(row2[j]) <= 0x1p8 * std::fabs(others));
+    work[j] = bad ? std::numeric_limits<double>::quiet_NaN() : others;
+    cancels = cancels || bad;
+  }
+  if (cancels) {
+    exact_sums();
+    for (int j = 0; j < n; ++j) {
+      if (j == i || !std::isnan(work[j])) continue;
+      const DD o = add(s1, neg(reciprocal_difference(xi, plain ? x[j] : ns(x[j]))));
+      work[j] = o.hi + o.lo;
+    }
+  }
+  double rest2 = 0, rest2_err = 0, rest2_abs = 0;
+  for (int j = 0; j < n; ++j) {
+    if (j == i) continue;
+    const double v = 2 * row1[j] * (plain ? work[j] : scale2(work[j], off));
     row2[j] = v;
-    rest2.add(v);
+    const DD t = two_sum(rest2, v);
+    rest2 = t.hi;
+    rest2_err += t.lo;
     rest2_abs += std::fabs(v);
   }
-  const DD s = fast_two_sum(sh, sl), q = fast_two_sum(qh, ql);
-  const DD direct = add(mul(s, s), neg(q));
-  row2[i] = diagonal(rest2, rest2_abs, scale2(direct.hi + direct.lo, 2 * off),
-                     scale2(y_abs * y_abs, 2 * off));
+  // The direct diagonal l_i''(x_i) = S1^2 - S2, in double-double, only where
+  // the negative sum is refused.
+  const double negative2 = -(rest2 + rest2_err);
+  if (std::isfinite(negative2) && rest2_abs <= 0x1p10 * scale2(y_abs * y_abs, 2 * off)) {
+    row2[i] = negative2;
+  } else {
+    exact_sums();
+    const DD direct = add(mul(s1, s1), neg(s2));
+    row2[i] = scale2(direct.hi + direct.lo, 2 * off);
+  }
 }
 
 void differentiation_matrices(int n, const double* x, const double* split, const MatrixView& D1,

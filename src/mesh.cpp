@@ -331,11 +331,16 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
       if (el == 0 || k > 0) out.element[start + k] = static_cast<std::int64_t>(el);
       out.W[start + k] = out.W[start + k] + (body ? volume(k) : h * u.W[k]);
     }
-    const auto row1 = [&](std::size_t r, std::size_t c) { return scaled(u.D1[r * p + c], h, 1); };
-    const auto row2 = [&](std::size_t r, std::size_t c) { return scaled(u.D2[r * p + c], h, 2); };
+    const double inverse = 1 / h;
+    const auto row1 = [&](std::size_t r, std::size_t c) {
+      return scaled(u.D1[r * p + c], inverse, 1);
+    };
+    const auto row2 = [&](std::size_t r, std::size_t c) {
+      return scaled(u.D2[r * p + c], inverse, 2);
+    };
     // The body's Laplacian: the centre's own, elsewhere d2/dx2 + (a-1)/x d/dx.
     const auto rowL = [&](std::size_t r, std::size_t c) {
-      if (centre) return scaled(u.L[r * p + c], h, 2);
+      if (centre) return scaled(u.L[r * p + c], inverse, 2);
       if (a_dim == 1) return row2(r, c);
       return row2(r, c) + (a_dim - 1) / out.x[start + r] * row1(r, c);
     };
@@ -345,8 +350,8 @@ Status mesh(const MeshTable& m, const MeshSpan& out, std::span<double> scratch) 
       d1.begin();
       d2.begin();
       for (std::size_t c = 0; c < p; ++c) {
-        d1.put(start + c, scaled(r1[c], h, 1));
-        d2.put(start + c, scaled(r2[c], h, 2));
+        d1.put(start + c, scaled(r1[c], inverse, 1));
+        d2.put(start + c, scaled(r2[c], inverse, 2));
       }
       if (!laplacian) return;
       lw.begin();
@@ -511,8 +516,10 @@ void element_row(const MeshTable& m, std::size_t e, double t, int order, double*
       for (int c = 0; c < p; ++c) out[c] = out[c] + coefficient * w.part[c];
     }
   }
-  if (order > 0)
-    for (int c = 0; c < p; ++c) out[c] = scaled(out[c], h, order);
+  if (order > 0) {
+    const double inverse = 1 / h;
+    for (int c = 0; c < p; ++c) out[c] = scaled(out[c], inverse, order);
+  }
 }
 
 }  // namespace

@@ -58,12 +58,13 @@ void to_interval(const Interval& iv, std::size_t n, double* x, const MatrixView&
   if (iv.a == 0.0 && iv.b == 1.0) return;
   const double h = iv.b - iv.a;
   if (h != 1.0) {
+    const double inverse = 1 / h;
     for (double& w : W) w = w * h;
     for (int order = 1; order <= 2; ++order) {
       const MatrixView& D = order == 1 ? D1 : D2;
       if (D.data != nullptr)
         for (std::size_t i = 0; i < n; ++i)
-          for (std::size_t j = 0; j < n; ++j) D(i, j) = scaled(D(i, j), h, order);
+          for (std::size_t j = 0; j < n; ++j) D(i, j) = scaled(D(i, j), inverse, order);
     }
   }
   for (std::size_t j = 0; j < n; ++j) x[j] = map_point(iv, h, x[j]);

@@ -55,10 +55,12 @@ inline double map_point(const Interval& iv, double h, double t) {
   return std::clamp(iv.a + h * t, iv.a, iv.b);
 }
 
-// An operator entry on [0, 1] scaled to an element of length h: divided by
-// h once per derivative order.
-inline double scaled(double v, double h, int order) {
-  for (int k = 0; k < order; ++k) v = v / h;
+// An operator entry on [0, 1] scaled to an element of length h: times
+// inverse = 1 / h once per derivative order (a multiplication, where a
+// division per entry would cost more than writing the operators; one unit
+// of rounding more than dividing).
+inline double scaled(double v, double inverse, int order) {
+  for (int k = 0; k < order; ++k) v = v * inverse;
   return v;
 }
 
