@@ -354,12 +354,13 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   const double xi = plain ? x[i] : ns(x[i]);
   const double inverse = plain ? 1 / lambda[i] : 1 / m[i];
   // y_j = 1 / (x_i - x_j), one division per entry: D1_ij = lambda_j /
-  // lambda_i y_j. y_j also to 2^-64 relative (one correction of the double
-  // quotient in extended precision, without a second division) for the
-  // direct diagonal l_i'(x_i) = S1 = sum y_j; with the second row, kept as
-  // two doubles (the second in work), with S2 = sum y_j^2. The first row
-  // has the same bits with or without the second.
-  double largest = 0;
+  // lambda_i y_j; the direct diagonal l_i'(x_i) = S1 = sum y_j, summed with
+  // compensation. With the second row, y_j also to 2^-64 relative (one
+  // correction of the double quotient in extended precision, without a
+  // second division), kept as two doubles (the second in work), with S1
+  // and S2 = sum y_j^2 in extended precision. The first row has the same
+  // bits with or without the second.
+  double largest = 0, sum1 = 0, sum1_err = 0;
   long double s1l = 0, s2l = 0;
   double rest = 0, rest_err = 0;
   for (int j = 0; j < n; ++j) {
@@ -375,16 +376,19 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     rest_err += t.lo;
     const double size = std::fabs(dv);
     largest = size > largest ? size : largest;
+    const DD u = two_sum(sum1, y);
+    sum1 = u.hi;
+    sum1_err += u.lo;
+    if (row2 == nullptr) continue;
     const long double dl = static_cast<long double>(xi) - xj;
     const long double yl = y + y * (1 - y * dl);
     s1l += yl;
-    if (row2 == nullptr) continue;
     const double hi = static_cast<double>(yl);
     row2[j] = hi;
     work[j] = static_cast<double>(yl - hi);
     s2l += yl * yl;
   }
-  row1[i] = diagonal(-(rest + rest_err), scale2(static_cast<double>(s1l), off), largest);
+  row1[i] = diagonal(-(rest + rest_err), scale2(sum1 + sum1_err, off), largest);
   if (row2 == nullptr) return;
   // D2_ij = 2 D1_ij (S1 - y_j): S1 - y_j, the sum of the others, in
   // extended precision, as it cancels when nodes lie symmetric about x_i;
