@@ -10,6 +10,7 @@
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
+#include "dd.hpp"
 #include "engine.hpp"
 #include "storage.hpp"
 
@@ -364,6 +365,17 @@ struct GaussRowsWork {
   }
 };
 
+// With the Gauss points' residuals and the first-derivative rows that take
+// the points' rounding out of the weights.
+struct CorrectionWork {
+  double *residual, *split, *slope, *work;
+  static CorrectionWork carve(Workspace& w, std::size_t n) {
+    const std::size_t m = quadrature_points(n);
+    return {w.take(m), w.take(3 * n), w.take(n),
+            w.take(std::max(2 * n, detail::point_row_work(n, n > 1 ? 1 : 0)))};
+  }
+};
+
 }  // namespace
 
 std::size_t integration_scratch(std::size_t n) noexcept { return measure<GaussRowsWork>(n); }
@@ -449,8 +461,10 @@ bool jacobi_set_weights(std::span<const double> x, const Exponents& e, const Int
 struct QuadratureWork {
   RuleWork set;
   GaussRowsWork rows;
+  CorrectionWork correction;
   static QuadratureWork carve(Workspace& w, std::size_t n) {
-    return {RuleWork::carve(w, n, static_cast<int>(n)), GaussRowsWork::carve(w, n)};
+    return {RuleWork::carve(w, n, static_cast<int>(n)), GaussRowsWork::carve(w, n),
+            CorrectionWork::carve(w, n)};
   }
 };
 
@@ -476,21 +490,43 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, const Inter
   if (jacobi_set_weights(nodes, e, iv, W.data(), w.set)) return scaled();
 
   // Any other nodes: W_j = sum_k g_k l_j(t_k) over a Gauss rule (t, g) for
-  // the same weight that integrates every l_j exactly, on [0, 1].
+  // the same weight that integrates every l_j exactly, on [0, 1]. The
+  // points t_k are doubles: their rounding r_k, times the slope of l_j
+  // (of order n^2 and far more on equispaced nodes), is taken out to first
+  // order, l_j(t_k - r_k) = l_j(t_k) - r_k l_j'(t_k), and the sums are
+  // compensated.
   GaussRowsWork& r = w.rows;
+  const CorrectionWork& c = w.correction;
   s = to_unit(nodes, iv, r.u);
   if (!s.ok()) return s;
   const std::size_t m = quadrature_points(n);
-  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, r.t, r.g, nullptr, r.gauss.work))
+  if (!detail::gauss_jacobi(static_cast<int>(m), e.alpha, e.beta, r.t, r.g, c.residual,
+                            r.gauss.work))
     return no_rule(static_cast<long long>(m), e.alpha, e.beta);
   const double total = detail::beta_integral(e.alpha, e.beta);
-  const detail::Barycentric b = detail::barycentric_of(static_cast<int>(n), r.u, r.lambda, r.work);
-  for (std::size_t j = 0; j < n; ++j) W[j] = 0.0;
+  const int nn = static_cast<int>(n);
+  const detail::Barycentric b = detail::barycentric_of(nn, r.u, r.lambda, r.work, c.split);
+  for (std::size_t j = 0; j < n; ++j) W[j] = r.sum[j] = 0.0;
   for (std::size_t k = 0; k < m; ++k) {
-    b.row(r.t[k], r.row, 1, r.work);
+    const double t = r.t[k];
+    b.row(t, r.row, 1, r.work);
+    if (n > 1 && c.residual[k] != 0) {
+      const double* hit = std::find(r.u, r.u + n, t);
+      if (hit != r.u + n)
+        detail::node_derivative_row(nn, r.u, c.split, static_cast<int>(hit - r.u), 1, c.slope, 1,
+                                    c.work);
+      else
+        detail::point_derivative_row(nn, r.u, c.split, t, 1, c.slope, 1, c.work);
+      for (std::size_t j = 0; j < n; ++j) r.row[j] = r.row[j] - c.residual[k] * c.slope[j];
+    }
     const double gk = total * r.g[k];
-    for (std::size_t j = 0; j < n; ++j) W[j] = W[j] + gk * r.row[j];
+    for (std::size_t j = 0; j < n; ++j) {
+      const detail::DD u = detail::two_sum(W[j], gk * r.row[j]);
+      W[j] = u.hi;
+      r.sum[j] += u.lo;
+    }
   }
+  for (std::size_t j = 0; j < n; ++j) W[j] = W[j] + r.sum[j];
   return scaled();
 }
 

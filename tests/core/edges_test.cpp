@@ -258,4 +258,42 @@ TEST(Edges, BodyWeightsOnClusteredNodes) {
   }
 }
 
+// Interpolatory weights on nodes that are no Jacobi set for the weight
+// (tests/data/quadrature.txt, from mpmath): within 8 eps of the largest.
+// The inner Gauss rule's points are doubles, and their rounding times the
+// slope of the Lagrange basis (large on equispaced nodes) once cost
+// hundreds to millions of units.
+TEST(Edges, QuadratureOnAnyNodes) {
+  std::ifstream in(std::string(VELM_DATA_DIR) + "/quadrature.txt");
+  ASSERT_TRUE(in.good());
+  std::string line, label;
+  double alpha = 0, beta = 0;
+  std::vector<double> nodes;
+  int cases = 0;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string word;
+    fields >> word;
+    if (word == "case") {
+      fields >> label >> alpha >> beta;
+    } else if (word == "nodes") {
+      nodes.clear();
+      for (std::string v; fields >> v;) nodes.push_back(std::strtod(v.c_str(), nullptr));
+    } else {
+      std::vector<long double> exact;
+      for (std::string v; fields >> v;) exact.push_back(std::strtold(v.c_str(), nullptr));
+      ASSERT_EQ(exact.size(), nodes.size());
+      const std::vector<double> W = velm::quadrature(nodes, {alpha, beta});
+      long double largest = 0;
+      for (long double v : exact) largest = std::fmax(largest, std::fabs(v));
+      for (std::size_t j = 0; j < W.size(); ++j)
+        EXPECT_LE(std::fabs(W[j] - exact[j]) / largest, 8 * eps)
+            << label << " " << alpha << " " << beta << " " << j;
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, 4);
+}
+
 }  // namespace
