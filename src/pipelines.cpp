@@ -511,12 +511,21 @@ Status quadrature(std::span<const double> nodes, const Exponents& e, const Inter
     const double t = r.t[k];
     b.row(t, r.row, 1, r.work);
     if (n > 1 && c.residual[k] != 0) {
+      // The correction is itself at the level of rounding, so the slope
+      // needs only a few digits: l_j'(t) = l_j(t) (S - y_j), y_m = 1/(t -
+      // u_m), S = sum y_m, in double; on a node, that node's row.
       const double* hit = std::find(r.u, r.u + n, t);
-      if (hit != r.u + n)
+      if (hit != r.u + n) {
         detail::node_derivative_row(nn, r.u, c.split, static_cast<int>(hit - r.u), 1, c.slope, 1,
                                     c.work);
-      else
-        detail::point_derivative_row(nn, r.u, c.split, t, 1, c.slope, 1, c.work);
+      } else {
+        double sum = 0;
+        for (std::size_t j = 0; j < n; ++j) {
+          c.slope[j] = 1 / (t - r.u[j]);
+          sum += c.slope[j];
+        }
+        for (std::size_t j = 0; j < n; ++j) c.slope[j] = r.row[j] * (sum - c.slope[j]);
+      }
       for (std::size_t j = 0; j < n; ++j) r.row[j] = r.row[j] - c.residual[k] * c.slope[j];
     }
     const double gk = total * r.g[k];
