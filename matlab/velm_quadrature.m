@@ -32,7 +32,9 @@
 %   On the matching node set from velm_matrices the weights are the rule's
 %   own, each within a few units of rounding, tiny end weights included. On
 %   any other nodes they integrate each Lagrange polynomial with a Gauss
-%   rule of floor(n/2) + 1 points for the same weight.
+%   rule of floor(n/2) + 1 points for the same weight, the rounding of that
+%   rule's points taken out to first order: within a few units of rounding
+%   of the largest weight, on equally spaced nodes too.
 %
 %   Example: the integral of exp over [1, 3] on equally spaced nodes
 %     x = linspace (1, 3, 9);
