@@ -311,13 +311,15 @@ struct Sum {
 
 // The diagonal of a derivative row: the negative sum of the rest of the
 // row where it agrees with the direct formula to 2 units of rounding of the
-// row's largest entry, since it makes the row annihilate constants (the
-// smaller error on smooth data); otherwise, as where the rest of the row
-// dwarfs the diagonal (very unequal exponents) or overflows, the direct
-// value.
-double diagonal(double negative, double direct, double largest) {
+// row's largest entry and to 4 of the direct formula's own error scale
+// (sum |1/(x_i - x_k)| to the power of the order), since it makes the row
+// annihilate constants (the smaller error on smooth data); otherwise, as
+// where the rest of the row dwarfs the diagonal (very unequal exponents)
+// or overflows, the direct value.
+double diagonal(double negative, double direct, double scale, double largest) {
   const double size = std::fabs(direct) > largest ? std::fabs(direct) : largest;
-  if (std::isfinite(negative) && std::fabs(negative - direct) <= 0x1p-51 * size) return negative;
+  const double gap = std::fabs(negative - direct);
+  if (std::isfinite(negative) && gap <= 0x1p-51 * size && gap <= 0x1p-50 * scale) return negative;
   return direct;
 }
 
@@ -360,7 +362,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   // second division), kept as two doubles (the second in work), with S1
   // and S2 = sum y_j^2 in extended precision. The first row has the same
   // bits with or without the second.
-  double largest = 0, sum1 = 0, sum1_err = 0;
+  double sum1 = 0, sum1_err = 0, y_abs = 0, largest = 0;
   long double s1l = 0, s2l = 0;
   double rest = 0, rest_err = 0;
   for (int j = 0; j < n; ++j) {
@@ -374,6 +376,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     const DD t = two_sum(rest, dv);
     rest = t.hi;
     rest_err += t.lo;
+    y_abs += std::fabs(y);
     const double size = std::fabs(dv);
     largest = size > largest ? size : largest;
     const DD u = two_sum(sum1, y);
@@ -388,7 +391,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
     work[j] = static_cast<double>(yl - hi);
     s2l += yl * yl;
   }
-  row1[i] = diagonal(-(rest + rest_err), scale2(sum1 + sum1_err, off), largest);
+  row1[i] = diagonal(-(rest + rest_err), scale2(sum1 + sum1_err, off), scale2(y_abs, off), largest);
   if (row2 == nullptr) return;
   // D2_ij = 2 D1_ij (S1 - y_j): S1 - y_j, the sum of the others, in
   // extended precision, as it cancels when nodes lie symmetric about x_i;
@@ -439,7 +442,7 @@ void differentiation_row(int n, const double* x, const double* split, int i, dou
   // judge the negative sum, in double-double where it is refused.
   const double judge = scale2(static_cast<double>(s1l * s1l - s2l), 2 * off);
   const double negative2 = -(rest2 + rest2_err);
-  row2[i] = diagonal(negative2, judge, largest2);
+  row2[i] = diagonal(negative2, judge, scale2(y_abs * y_abs, 2 * off), largest2);
   if (row2[i] != negative2) {
     exact_sums();
     const DD direct = add(mul(s1, s1), neg(s2));
@@ -581,8 +584,9 @@ void node_derivative_row(int n, const double* x, const double* split, int i, int
   // e_r in the unscaled y: times 2^(-r g) for c and 2^(-r shift) for the nodes.
   const long unscale = -static_cast<long>(g) - ns.shift;
   Sum others;
-  double largest = 0;
+  double y_abs = 0, largest = 0;
   for (int j = 0; j < n; ++j) {
+    y_abs += std::fabs(y[j].hi);
     if (j == i) continue;
     const double v = fm * (m[j] / m[i] / (xi - ns(x[j]))) * bm[j];
     at(j) = scale2(v, fe + static_cast<long>(ex[j] - ex[i]) - ns.shift + static_cast<long>(be[j]) +
@@ -591,8 +595,16 @@ void node_derivative_row(int n, const double* x, const double* split, int i, int
     const double size = std::fabs(at(j));
     largest = size > largest ? size : largest;
   }
+  // The direct value's error scale: k! e_k(|y|) <= (sum |y|)^k.
+  double power = 1;
+  long power_e = 0;
+  for (int q = 0; q < order; ++q) {
+    int f = 0;
+    power = std::frexp(power * y_abs, &f);
+    power_e += f;
+  }
   const double direct = scale2(fm * em[i], fe + static_cast<long>(ee[i]) + order * unscale);
-  at(i) = diagonal(-others.value(), direct, largest);
+  at(i) = diagonal(-others.value(), direct, scale2(power, power_e - order * ns.shift), largest);
 }
 
 void point_derivative_row(int n, const double* x, const double* split, double t, int order,

@@ -296,4 +296,19 @@ TEST(Edges, QuadratureOnAnyNodes) {
   EXPECT_EQ(cases, 4);
 }
 
+// The rules' own matrices where the negative sum of a row was wrong by 50
+// orders of magnitude (D1's diagonal, and D2 built from it) or NaN: the
+// diagonals against mpmath's sum 1/(x_0 - x_k) on velm's nodes, and the
+// largest entry of D2's first row.
+TEST(Edges, DiagonalsOfUnequalExponents) {
+  const velm::Rule g = velm::rule(velm::RuleKind::gauss, 100, {-0.9999, 500});
+  EXPECT_LE(std::fabs(g.D1(0, 0) / -469.011198687987475045L - 1), 4 * eps);
+  EXPECT_LE(std::fabs(g.D2(0, 94) / 3.6889443826722792596e70L - 1), 4 * eps);
+  const velm::Rule l = velm::rule(velm::RuleKind::lobatto, 2000, {-0.9999, 500});
+  EXPECT_LE(std::fabs(l.D1(0, 0) / -9969.12788844620638239L - 1), 4 * eps);
+  std::size_t not_finite = 0;
+  for (std::size_t i = 0; i < l.nodes.size(); ++i) not_finite += !std::isfinite(l.D1(i, i));
+  EXPECT_EQ(not_finite, 0u);
+}
+
 }  // namespace
