@@ -220,22 +220,34 @@ void barycentric_row(int n, const double* x, const double* lambda, long lambda_s
       for (int j = 0; j < n; ++j) row[j] = lambda[j] / (t - x[j]);
     else
       for (int j = 0; j < n; ++j) at(j) = lambda[j] / (t - x[j]);
-    double s0 = 0, c0 = 0, s1 = 0, c1 = 0, magnitude = 0;
-    int j = 0;
-    for (; j + 1 < n; j += 2) {
-      const DD u = two_sum(s0, at(j)), v = two_sum(s1, at(j + 1));
-      s0 = u.hi;
-      c0 += u.lo;
-      s1 = v.hi;
-      c1 += v.lo;
-      magnitude += std::fabs(at(j)) + std::fabs(at(j + 1));
-    }
-    if (j < n) {
-      const DD u = two_sum(s0, at(j));
-      s0 = u.hi;
-      c0 += u.lo;
-      magnitude += std::fabs(at(j));
-    }
+    double s0 = 0, c0 = 0, s1 = 0, c1 = 0, m0 = 0, m1 = 0;
+    // The same sums for any stride; written for a stride known at compile
+    // time when it is 1.
+    const auto sums = [&](const double* v, std::ptrdiff_t step) {
+      int j = 0;
+      for (; j + 1 < n; j += 2) {
+        const double a = v[j * step], b = v[(j + 1) * step];
+        const DD u = two_sum(s0, a), w = two_sum(s1, b);
+        s0 = u.hi;
+        c0 += u.lo;
+        s1 = w.hi;
+        c1 += w.lo;
+        m0 += std::fabs(a);
+        m1 += std::fabs(b);
+      }
+      if (j < n) {
+        const double a = v[j * step];
+        const DD u = two_sum(s0, a);
+        s0 = u.hi;
+        c0 += u.lo;
+        m0 += std::fabs(a);
+      }
+    };
+    if (stride == 1)
+      sums(row, 1);
+    else
+      sums(row, stride);
+    const double magnitude = m0 + m1;
     const DD both = two_sum(s0, s1);
     const double total = both.hi + (both.lo + (c0 + c1));
     if (std::isfinite(magnitude) && std::fabs(total) >= 0x1p-8 * magnitude && total != 0) {
