@@ -123,6 +123,28 @@ Status optional_room(const char* name, std::span<double> v, std::size_t n) {
   return v.empty() ? Status{} : check::room(name, v.size(), n);
 }
 
+// P', P'' and P''' of P(x) = prod (x - x_j) at each node, by the row
+// routines' recurrence (d3 = y d3 + 3 d2, d2 = y d2 + 2 d1, d1 = y d1) in
+// extended precision: each product's rounding, n units in double, stays a
+// small part of the last place, and the range of the exponent takes any
+// node count (a value beyond the double range comes out infinite).
+void extended_node_derivatives(std::size_t n, const double* x, double* d1, double* d2, double* d3) {
+  for (std::size_t i = 0; i < n; ++i) {
+    long double p1 = 1, p2 = 0, p3 = 0;
+    const long double xi = x[i];
+    for (std::size_t j = 0; j < n; ++j) {
+      if (j == i) continue;
+      const long double y = xi - x[j];
+      p3 = y * p3 + 3 * p2;
+      p2 = y * p2 + 2 * p1;
+      p1 = y * p1;
+    }
+    d1[i] = static_cast<double>(p1);
+    d2[i] = static_cast<double>(p2);
+    d3[i] = static_cast<double>(p3);
+  }
+}
+
 struct GaussWork {
   double* work;
   static GaussWork carve(Workspace& w, int m) {
@@ -206,8 +228,8 @@ Status node_set(int n_interior, Ends ends, const Exponents& e, const NodeSetSpan
   if (!s.ok() || n == 0) return s;
   s = detail::unit_set(n_interior, ends, e, out.nodes.data(), nullptr, nullptr, w.work);
   if (s.ok())
-    node_derivatives(static_cast<int>(n), out.nodes.data(), out.deriv1.data(), out.deriv2.data(),
-                     out.deriv3.data());
+    extended_node_derivatives(n, out.nodes.data(), out.deriv1.data(), out.deriv2.data(),
+                              out.deriv3.data());
   return s;
 }
 

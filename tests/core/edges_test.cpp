@@ -311,4 +311,26 @@ TEST(Edges, DiagonalsOfUnequalExponents) {
   EXPECT_EQ(not_finite, 0u);
 }
 
+// node_set's P' and P'' at 100 nodes, against each other through
+// P''(x_i) / (2 P'(x_i)) = sum 1/(x_i - x_j), summed here in extended
+// precision: within 4 eps of the sum's magnitude (the products in double
+// were off by 14).
+TEST(Edges, NodePolynomialDerivatives) {
+  for (const auto& [with_zero, with_one, alpha, beta] :
+       {std::tuple{false, true, -0.5, 0.5}, {true, true, 0.0, 0.0}, {false, false, 46.9, -0.8}}) {
+    const velm::NodeSet s = velm::node_set(100, velm::ends(with_zero, with_one), {alpha, beta});
+    for (std::size_t i = 0; i < s.nodes.size(); ++i) {
+      long double sum = 0, size = 0;
+      for (std::size_t j = 0; j < s.nodes.size(); ++j) {
+        if (j == i) continue;
+        const long double y = 1 / (static_cast<long double>(s.nodes[i]) - s.nodes[j]);
+        sum += y;
+        size += std::fabs(y);
+      }
+      const long double ratio = static_cast<long double>(s.deriv2[i]) / (2 * s.deriv1[i]);
+      EXPECT_LE(std::fabs(ratio - sum), 4 * eps * size) << alpha << " " << i;
+    }
+  }
+}
+
 }  // namespace
