@@ -13,6 +13,13 @@
 
 namespace {
 
+// The time per entry written, as a counter.
+void per_entry(benchmark::State& state, std::size_t entries) {
+  state.counters["ns_per_entry"] = benchmark::Counter(
+      static_cast<double>(entries),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 std::vector<double> lobatto(std::size_t n) {
   std::vector<double> x(n), W(n), scratch(velm::rule_scratch(n));
   if (!velm::rule(velm::RuleKind::lobatto, static_cast<int>(n) - 2, {}, {}, {x, W, {}, {}}, scratch)
@@ -37,9 +44,7 @@ void BM_diff_matrices(benchmark::State& state) {
     benchmark::DoNotOptimize(D2.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_entry"] = benchmark::Counter(
-      static_cast<double>(n * n * (second ? 2 : 1)),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  per_entry(state, n * n * (second ? 2 : 1));
 }
 BENCHMARK(BM_diff_matrices)->ArgsProduct({{22, 100, 400}, {0, 1}})->ArgNames({"n", "D2"});
 
@@ -91,9 +96,7 @@ void BM_plain_diff_matrices(benchmark::State& state) {
     benchmark::DoNotOptimize(D2.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_entry"] = benchmark::Counter(
-      static_cast<double>(n * n * (second ? 2 : 1)),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  per_entry(state, n * n * (second ? 2 : 1));
 }
 BENCHMARK(BM_plain_diff_matrices)->ArgsProduct({{22, 100, 400}, {0, 1}})->ArgNames({"n", "D2"});
 
@@ -110,9 +113,7 @@ void BM_interp_rows(benchmark::State& state) {
     benchmark::DoNotOptimize(L.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_entry"] = benchmark::Counter(
-      static_cast<double>(points * n),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  per_entry(state, points * n);
 }
 BENCHMARK(BM_interp_rows)->Arg(22)->Arg(100)->ArgName("n");
 
@@ -142,9 +143,7 @@ void BM_plain_interp_rows(benchmark::State& state) {
     benchmark::DoNotOptimize(L.data());
     benchmark::ClobberMemory();
   }
-  state.counters["ns_per_entry"] = benchmark::Counter(
-      static_cast<double>(points * n),
-      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  per_entry(state, points * n);
 }
 BENCHMARK(BM_plain_interp_rows)->Arg(22)->Arg(100)->ArgName("n");
 

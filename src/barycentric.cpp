@@ -1,9 +1,7 @@
 // Barycentric interpolation and differentiation on any distinct nodes, with
 // weights that neither overflow nor underflow at any scale.
-#include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 
 #include "dd.hpp"
@@ -21,25 +19,6 @@ int exponent_of(double v) {
   int e = 0;
   std::frexp(v, &e);
   return e;
-}
-
-// v 2^k without a call to ldexp: exact unless the result leaves the normal
-// range, where it is rounded once (or, below 2^-1022, twice).
-inline double pow2(int k) {
-  return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
-}
-inline double scale2(double v, long k) {
-  if (k > 2100) k = 2100;
-  if (k < -2200) k = -2200;
-  while (k > 1023) {
-    v *= pow2(1023);
-    k -= 1023;
-  }
-  while (k < -1022) {
-    v *= pow2(-1022);
-    k += 1022;
-  }
-  return v * pow2(static_cast<int>(k));
 }
 
 // prod_{k != skip} (t - xs_k) as a scaled double-double; t and the nodes xs
@@ -191,7 +170,6 @@ Barycentric barycentric_of(int n, const double* x, double* lambda, double* work,
   b.n = n;
   b.x = x;
   b.lambda = lambda;
-  b.split = split;
   b.scale = barycentric_weights(n, x, lambda, work, split);
   for (int j = 0; j < n; ++j) {
     b.lo = j == 0 || x[j] < b.lo ? x[j] : b.lo;

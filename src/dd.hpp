@@ -4,7 +4,9 @@
 // hi + lo with |lo| <= ulp(hi) / 2. Used where a double result must be
 // correct to its last bits: products over many factors, sums that cancel.
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace velm::detail {
 
@@ -74,6 +76,19 @@ inline DD div(const DD& a, const DD& b) {
   const DD r2 = add(r, neg(mul(b, q2)));
   const double q3 = r2.hi / b.hi;
   return add(fast_two_sum(q1, q2), q3);
+}
+
+// 2^k for -1022 <= k <= 1023, from its bits.
+inline double pow2(int k) {
+  return std::bit_cast<double>(static_cast<std::uint64_t>(k + 1023) << 52);
+}
+
+// v 2^k rounded once, for any k: one multiplication by an exact power of
+// two where 2^k is a normal double (no call to ldexp in the row loops),
+// ldexp beyond.
+inline double scale2(double v, long k) {
+  if (k >= -1022 && k <= 1023) return v * pow2(static_cast<int>(k));
+  return std::ldexp(v, static_cast<int>(k < -2200 ? -2200 : k > 2200 ? 2200 : k));
 }
 
 // A product kept as a double-double mantissa in [0.5, 1) in magnitude and a

@@ -106,7 +106,6 @@ struct Barycentric {
   int n = 0;
   const double* x = nullptr;
   double* lambda = nullptr;
-  double* split = nullptr;  // the split form, when asked for
   long scale = 0;
   double lo = 0, hi = 0;  // the smallest and largest node
 

@@ -704,11 +704,6 @@ double beta_integral(double alpha, double beta) { return beta_scaled(alpha, beta
 
 namespace {
 
-// v 2^k, rounded once, for any k.
-double scale_by(double v, long k) {
-  return std::ldexp(v, static_cast<int>(std::clamp(k, -2200L, 2200L)));
-}
-
 // The end node 0's weight for zeros of (alpha, beta) at many points, in
 // closed form: n! G(b) G(b + 1) G(a + n + 1) / (G(b + n + 1) G(a + b + n + 1)),
 // from log Gamma differences in double-double (O(1) where the Christoffel
@@ -745,17 +740,17 @@ void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,
     if (left != 0) den = x[k] - residual[k];
     if (right != 0) den = den * ((1 - x[k]) + residual[k]);
     const long e = mu.e + he + (exponent != nullptr ? static_cast<long>(exponent[k]) : 0);
-    W[left + k] = scale_by(m * lambda[k] / den * hm, e);
+    W[left + k] = scale2(m * lambda[k] / den * hm, e);
   }
   // A fixed end node weighs the Christoffel function there, for the weight
   // that the other end's factor leaves; at many points in closed form.
   const auto end = [&](double a, double b) {
     if (n >= end_closed_form) {
       const ScaledDD w = end_weight(n, a, b);
-      return scale_by((w.m.hi + w.m.lo) * hm, w.e + he);
+      return scale2((w.m.hi + w.m.lo) * hm, w.e + he);
     }
     const ScaledDD mb = beta_scaled(a, b - 1), sum = endpoint_sum(n, b - 1, a);
-    return scale_by((mb.m.hi + mb.m.lo) / (sum.m.hi + sum.m.lo) * hm,
+    return scale2((mb.m.hi + mb.m.lo) / (sum.m.hi + sum.m.lo) * hm,
                     std::clamp(mb.e - sum.e, -1100L, 1100L) + he);
   };
   if (left != 0) W[0] = end(alpha, beta);

@@ -18,18 +18,19 @@ namespace {
 constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr double largest = std::numeric_limits<double>::max();
 
-struct RowCase {
-  std::string label;
-  int order = 0;
-  double t = 0;
+// A case of a reference table in tests/data: "case" and its fields, a
+// line of nodes (hex) and a line of exact values.
+struct TableCase {
+  std::vector<std::string> fields;
   std::vector<double> nodes;
   std::vector<long double> exact;
+  double number(std::size_t k) const { return std::strtod(fields[k].c_str(), nullptr); }
 };
 
-std::vector<RowCase> read_rows() {
-  std::ifstream in(std::string(VELM_DATA_DIR) + "/rows.txt");
-  EXPECT_TRUE(in.good());
-  std::vector<RowCase> cases;
+std::vector<TableCase> read_table(const std::string& file) {
+  std::ifstream in(std::string(VELM_DATA_DIR) + "/" + file);
+  EXPECT_TRUE(in.good()) << file;
+  std::vector<TableCase> cases;
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
@@ -37,11 +38,8 @@ std::vector<RowCase> read_rows() {
     std::string word;
     fields >> word;
     if (word == "case") {
-      RowCase c;
-      std::string t;
-      fields >> c.label >> c.order >> t;
-      c.t = std::strtod(t.c_str(), nullptr);
-      cases.push_back(c);
+      cases.emplace_back();
+      for (std::string v; fields >> v;) cases.back().fields.push_back(v);
     } else if (word == "nodes") {
       for (std::string v; fields >> v;)
         cases.back().nodes.push_back(std::strtod(v.c_str(), nullptr));
@@ -56,15 +54,19 @@ std::vector<RowCase> read_rows() {
 // Every entry within 8 eps of the largest exact entry of its row that a
 // double holds; entries beyond the double range are infinities of their sign.
 TEST(Edges, DerivativeRowsAtHardPointsAreExact) {
-  const std::vector<RowCase> cases = read_rows();
+  const std::vector<TableCase> cases = read_table("rows.txt");
   ASSERT_GT(cases.size(), 50u);
-  for (const RowCase& c : cases) {
+  for (const TableCase& c : cases) {
+    // case <label> <order> <t>
+    const std::string& label = c.fields[0];
+    const int order = static_cast<int>(c.number(1));
+    const double point = c.number(2);
     const std::size_t n = c.nodes.size();
-    ASSERT_EQ(c.exact.size(), n) << c.label;
-    std::vector<double> row(n), scratch(velm::interp_scratch(n, static_cast<std::size_t>(c.order)));
-    const double t[1] = {c.t};
+    ASSERT_EQ(c.exact.size(), n) << label;
+    std::vector<double> row(n), scratch(velm::interp_scratch(n, static_cast<std::size_t>(order)));
+    const double t[1] = {point};
     ASSERT_TRUE(
-        velm::interp(c.nodes, t, c.order, velm::MatrixView::row_major(row.data(), 1, n), scratch)
+        velm::interp(c.nodes, t, order, velm::MatrixView::row_major(row.data(), 1, n), scratch)
             .ok());
     long double scale = 0;
     for (long double v : c.exact)
@@ -74,14 +76,14 @@ TEST(Edges, DerivativeRowsAtHardPointsAreExact) {
       const long double e = c.exact[j];
       if (std::fabs(e) > largest) {
         EXPECT_EQ(row[j], std::copysign(HUGE_VAL, static_cast<double>(e)))
-            << c.label << " order " << c.order << " t " << c.t << " entry " << j;
+            << label << " order " << order << " t " << point << " entry " << j;
         continue;
       }
       ASSERT_TRUE(std::isfinite(row[j]))
-          << c.label << " order " << c.order << " t " << c.t << " entry " << j;
+          << label << " order " << order << " t " << point << " entry " << j;
       worst = std::fmax(worst, static_cast<double>(std::fabs(row[j] - e) / scale) / eps);
     }
-    EXPECT_LE(worst, 8) << c.label << " order " << c.order << " t " << c.t;
+    EXPECT_LE(worst, 8) << label << " order " << order << " t " << point;
   }
 }
 
@@ -264,36 +266,19 @@ TEST(Edges, BodyWeightsOnClusteredNodes) {
 // slope of the Lagrange basis (large on equispaced nodes) once cost
 // hundreds to millions of units.
 TEST(Edges, QuadratureOnAnyNodes) {
-  std::ifstream in(std::string(VELM_DATA_DIR) + "/quadrature.txt");
-  ASSERT_TRUE(in.good());
-  std::string line, label;
-  double alpha = 0, beta = 0;
-  std::vector<double> nodes;
-  int cases = 0;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string word;
-    fields >> word;
-    if (word == "case") {
-      fields >> label >> alpha >> beta;
-    } else if (word == "nodes") {
-      nodes.clear();
-      for (std::string v; fields >> v;) nodes.push_back(std::strtod(v.c_str(), nullptr));
-    } else {
-      std::vector<long double> exact;
-      for (std::string v; fields >> v;) exact.push_back(std::strtold(v.c_str(), nullptr));
-      ASSERT_EQ(exact.size(), nodes.size());
-      const std::vector<double> W = velm::quadrature(nodes, {alpha, beta});
-      long double largest = 0;
-      for (long double v : exact) largest = std::fmax(largest, std::fabs(v));
-      for (std::size_t j = 0; j < W.size(); ++j)
-        EXPECT_LE(std::fabs(W[j] - exact[j]) / largest, 8 * eps)
-            << label << " " << alpha << " " << beta << " " << j;
-      ++cases;
-    }
+  const std::vector<TableCase> cases = read_table("quadrature.txt");
+  ASSERT_EQ(cases.size(), 4u);
+  for (const TableCase& c : cases) {
+    // case <label> <alpha> <beta>
+    const double alpha = c.number(1), beta = c.number(2);
+    ASSERT_EQ(c.exact.size(), c.nodes.size());
+    const std::vector<double> W = velm::quadrature(c.nodes, {alpha, beta});
+    long double largest = 0;
+    for (long double v : c.exact) largest = std::fmax(largest, std::fabs(v));
+    for (std::size_t j = 0; j < W.size(); ++j)
+      EXPECT_LE(std::fabs(W[j] - c.exact[j]) / largest, 8 * eps)
+          << c.fields[0] << " " << alpha << " " << beta << " " << j;
   }
-  EXPECT_EQ(cases, 4);
 }
 
 // The rules' own matrices where the negative sum of a row was wrong by 50
