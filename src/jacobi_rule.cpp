@@ -751,7 +751,7 @@ void rule_weights(int n, Ends ends, double alpha, double beta, const double* x,
     }
     const ScaledDD mb = beta_scaled(a, b - 1), sum = endpoint_sum(n, b - 1, a);
     return scale2((mb.m.hi + mb.m.lo) / (sum.m.hi + sum.m.lo) * hm,
-                    std::clamp(mb.e - sum.e, -1100L, 1100L) + he);
+                  std::clamp(mb.e - sum.e, -1100L, 1100L) + he);
   };
   if (left != 0) W[0] = end(alpha, beta);
   if (right != 0) W[left + n] = end(beta, alpha);
