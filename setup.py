@@ -45,7 +45,8 @@ extension = Extension(
     # -O3 as in the CMake build (the bits do not depend on it);
     # -g0: the installed extension carries no debug information.
     extra_compile_args=gnu_flags + ["-O3", "-fvisibility=hidden", "-g0"],
-    extra_link_args=["-g0"],
+    extra_link_args=["-g0"] + [flag for entry in listed("libs") if entry[0] == "gnu"
+                                for flag in entry[1:]],
 )
 
 # A fresh folder for every build, so that no object built from older

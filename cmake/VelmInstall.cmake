@@ -11,6 +11,8 @@ set(_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/velm)
 install(EXPORT velmTargets NAMESPACE velm:: FILE velmTargets.cmake DESTINATION ${_config_dir})
 file(WRITE ${PROJECT_BINARY_DIR}/velmConfig.cmake.in [=[
 @PACKAGE_INIT@
+include(CMakeFindDependencyMacro)
+find_dependency(LAPACK)
 include("${CMAKE_CURRENT_LIST_DIR}/velmTargets.cmake")
 check_required_components(velm)
 ]=])

@@ -1,14 +1,16 @@
 # Reads sources.txt, the one list of sources and compiler settings, into
 # VELM_CORE_SOURCES, VELM_CXX_SOURCES, VELM_MEX_SOURCES, VELM_MODULES (names)
 # and VELM_GNU_FLAGS / VELM_MSVC_FLAGS.
-file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(flags|core|cxx|mex|module) ")
+file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(flags|libs|core|cxx|mex|module) ")
 foreach(kind CORE CXX MEX MODULES GNU_FLAGS MSVC_FLAGS)
   set(VELM_${kind} "")
 endforeach()
 foreach(line IN LISTS _velm_lines)
   string(REGEX REPLACE " +" ";" fields "${line}")
   list(POP_FRONT fields what)
-  if(what STREQUAL "flags")
+  if(what STREQUAL "libs")
+    # CMake finds LAPACK itself (VelmNumerics.cmake); the line is for the other builds.
+  elseif(what STREQUAL "flags")
     list(POP_FRONT fields compiler)
     string(TOUPPER "${compiler}" compiler)
     list(APPEND VELM_${compiler}_FLAGS ${fields})

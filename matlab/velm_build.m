@@ -36,6 +36,16 @@ function outdir = velm_build (outdir)
   gnu = regexp (list, '^flags gnu +([^\r\n]*)', 'tokens', 'lineanchors');
   msvc = regexp (list, '^flags msvc +([^\r\n]*)', 'tokens', 'lineanchors');
   in_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
+  % LAPACK and BLAS: Octave's own, or MATLAB's with 64-bit integers; -D
+  % settings are for the compiler, the rest for the linker.
+  if (in_octave)
+    libs = regexp (list, '^libs gnu +([^\r\n]*)', 'tokens', 'lineanchors');
+  else
+    libs = regexp (list, '^libs matlab +([^\r\n]*)', 'tokens', 'lineanchors');
+  end
+  libs = strsplit (strtrim (libs{1}{1}));
+  defines = libs(strncmp (libs, '-D', 2));
+  libs = libs(~ strncmp (libs, '-D', 2));
   include = {['-I' fullfile(root, 'include')], ['-I' here]};
 
   if (in_octave)
@@ -67,7 +77,7 @@ function outdir = velm_build (outdir)
       else
         objects{k} = fullfile (objdir, [base '.o']);
       end
-      mex (include{:}, flags{:}, '-c', '-outdir', objdir, core{k});
+      mex (include{:}, defines{:}, flags{:}, '-c', '-outdir', objdir, core{k});
     end
   end
 
@@ -75,9 +85,9 @@ function outdir = velm_build (outdir)
     name = modules{m}{1};
     sources = [{fullfile(here, [name '.cpp'])}, objects];
     if (in_octave)
-      mex (include{:}, '-o', fullfile (outdir, [name '.mex']), sources{:});
+      mex (include{:}, '-o', fullfile (outdir, [name '.mex']), sources{:}, libs{:});
     else
-      mex (include{:}, flags{:}, '-outdir', outdir, '-output', name, sources{:});
+      mex (include{:}, defines{:}, flags{:}, '-outdir', outdir, '-output', name, sources{:}, libs{:});
     end
     copyfile (fullfile (here, [name '.m']), outdir);
   end

@@ -90,6 +90,12 @@ const char* mnemonic(Errc code) noexcept {
       return "badMesh";
     case Errc::bad_points:
       return "badPoints";
+    case Errc::bad_shape:
+      return "badShape";
+    case Errc::bad_tolerance:
+      return "badTolerance";
+    case Errc::bad_function:
+      return "badFunction";
     case Errc::out_of_memory:
       return "outOfMemory";
   }
@@ -239,6 +245,37 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
     case Errc::out_of_memory:
       format(buf, size, "not enough memory for %s", name);
       break;
+    case Errc::bad_shape:
+      // expected x limit wanted, got x terms[0] given; form 1: counts alone.
+      if (s.form == 0)
+        format(buf, size, "%s must be %lld x %lld, got %lld x %lld", name, s.expected, s.limit,
+               s.got, s.terms[0]);
+      else
+        format(buf, size, "%s must have %lld values, got %lld", name, s.expected, s.got);
+      break;
+    case Errc::bad_tolerance:
+      if (s.form == 0)
+        format(buf, size, "%s must be finite and greater than 0, got %s%s", name,
+               show(s.value, v), where);
+      else if (s.form == 1)
+        format(buf, size, "%s must be at least %lld (the points of x), got %s", name, s.limit,
+               show(s.value, v));
+      else
+        format(buf, size, "%s must be an integer from %lld to %lld, got %s", name, s.expected,
+               s.limit, show(s.value, v));
+      break;
+    case Errc::bad_function:
+      // value: what came, second: x; position: the component (form 0) or residual (1).
+      if (s.form == 0)
+        format(buf, size, "%s returned %s for component %lld at x = %s, at the first guess", name,
+               show(s.value, v), at, show(s.second, a));
+      else if (s.form == 1)
+        format(buf, size, "%s returned %s for residual %lld, at the first guess", name,
+               show(s.value, v), at);
+      else
+        format(buf, size, "%s makes the Jacobian singular at the first guess, near x = %s", name,
+               show(s.second, a));
+      break;
     case Errc::bad_flag:
     case Errc::bad_exponent:
     case Errc::bad_order:
@@ -295,6 +332,10 @@ const char* message(const Report& r, char* buf, std::size_t size) noexcept {
       break;
     case Outcome::interrupted:
       format(buf, size, "stopped: interrupted");
+      break;
+    case Outcome::bc_missed:
+      format(buf, size, "stopped: the boundary residuals are %s, above their tolerance",
+             show(r.residual, e));
       break;
   }
   return buf;

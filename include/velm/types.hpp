@@ -120,6 +120,9 @@ enum class Errc : unsigned char {
   bad_mesh,         // a mesh whose fields are not those velm made
   bad_points,       // points outside the mesh, or not finite
   out_of_memory,    // storage for a mesh could not be had
+  bad_shape,        // an array of the wrong shape or size
+  bad_tolerance,    // a tolerance or node limit that is not allowed
+  bad_function,     // a user function with no finite values at the first guess
 };
 
 // The name an error identifier carries, such as "badCount".
@@ -165,6 +168,7 @@ enum class Outcome : unsigned char {
   singular,          // the Jacobian is singular
   callback_failed,   // a user function failed or returned no finite values
   interrupted,       // the host asked the solve to stop
+  bc_missed,         // the boundary residuals (or S y(a)) are above their tolerance
 };
 
 // A solver's report: the outcome and the figures that back it.

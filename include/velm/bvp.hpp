@@ -1,0 +1,126 @@
+#pragma once
+// Boundary-value problems on adaptive velm meshes:
+//
+//   y' = f(x, y, p) + S y / (x - a) on [a, b],   bc(y(a), y(b), p) = 0,
+//
+// n components, m unknown parameters p, n + m boundary residuals. The
+// solution is continuous and of degree k_e on each element e of a Lobatto
+// mesh, collocated at the k_e Gauss points of every element (order 2 k_e at
+// the breaks). Newton's method is damped by an affine-invariant
+// monotonicity test; the Jacobian of f comes from fun_jac or from
+// differences taken at all points at once. Each Newton system is condensed
+// element by element and the remaining values at the breaks solved by
+// LAPACK's banded LU, so the cost grows linearly with the elements.
+//
+// The error of each element is estimated against the solution on the same
+// breaks two degrees higher (one Newton step from the solution carried
+// there); elements above the tolerance are split or raised in degree, from
+// the decay of their Legendre coefficients, and over-resolved ones merged
+// or lowered. success() only when every estimate meets
+//   |error_c(x)| <= atol_c + rtol |y_c(x)|
+// at every node of the higher-degree solution.
+//
+// Callbacks see arrays laid out row by row, component first: y[c * N + j]
+// is component c at point j of N. They return Callback::ok, or failed when
+// the host function raised (the host keeps its error and raises it once the
+// solve returns), or interrupted. The core solve itself never throws but
+// for what a C++ callback throws, and it leaves no state behind.
+#include <cstddef>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+#include <velm/mesh.hpp>
+#include <velm/types.hpp>
+
+namespace velm {
+
+enum class Callback : unsigned char { ok = 0, failed, interrupted };
+
+// f at N points: x (N), y (n x N), p (m); writes f (n x N).
+using BvpFun = std::function<Callback(std::span<const double> x, std::span<const double> y,
+                                      std::span<const double> p, std::span<double> f)>;
+// The boundary residuals: ya, yb (n each), p (m); writes r (n + m).
+using BvpBc = std::function<Callback(std::span<const double> ya, std::span<const double> yb,
+                                     std::span<const double> p, std::span<double> r)>;
+// df/dy (n x n x N: [(c * n + d) * N + j] is df_c/dy_d at point j) and, when
+// m > 0, df/dp (n x m x N, the same way).
+using BvpFunJac =
+    std::function<Callback(std::span<const double> x, std::span<const double> y,
+                           std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp)>;
+// dbc/dya and dbc/dyb ((n + m) x n, row by row) and, when m > 0, dbc/dp ((n + m) x m).
+using BvpBcJac = std::function<Callback(std::span<const double> ya, std::span<const double> yb,
+                                        std::span<const double> p, std::span<double> dya,
+                                        std::span<double> dyb, std::span<double> dp)>;
+
+struct BvpProblem {
+  std::size_t n = 0;          // components
+  BvpFun fun;                 // required
+  BvpBc bc;                   // required
+  BvpFunJac fun_jac;          // optional
+  BvpBcJac bc_jac;            // optional
+  std::span<const double> x;  // the first mesh: at least two points, strictly increasing
+  std::span<const double> y;  // the guess at x: n x x.size()
+  std::span<const double> p;  // the parameters' guess (m values)
+  std::span<const double> S;  // the singular term: empty, or n x n row by row
+};
+
+struct BvpOptions {
+  double rtol = 1e-3;               // relative tolerance (> 0)
+  std::vector<double> atol;         // absolute: empty for rtol, one value, or one per component
+  double bc_tol = -1;               // largest boundary residual allowed; < 0: rtol
+  std::size_t max_nodes = 1000;     // the most nodes a mesh may have (per component)
+  int degree = 0;                   // the first mesh's degree; 0: 4, or less to fit max_nodes
+  int max_degree = 16;              // the highest degree of an element
+  int max_meshes = 60;              // the most meshes tried
+  int verbose = 0;                  // 0 silent, 1 a summary, 2 a line per mesh
+  std::function<void(const char*)> print;  // where the verbose lines go (one call a line)
+};
+
+struct BvpSolution {
+  std::size_t n = 0, m = 0;
+  MeshTable mesh;                   // the breaks, and k_e - 1 free nodes in element e
+  std::vector<double> x;            // the nodes (N)
+  std::vector<double> y, yp;        // n x N: the solution and f(x, y, p) + S y / (x - a)
+  std::vector<double> p;            // the parameters (m)
+  std::vector<double> error;        // per component, the largest estimated error
+  std::vector<double> element_error;  // per element, its estimate over the tolerance
+  std::vector<double> rms_residuals;  // per element, the rms of (y' - f) / (1 + |f|)
+  std::vector<double> S;            // the singular term (n x n) or empty
+  double a = 0;
+  double bc_residual = 0;           // the largest boundary residual
+  Report report;
+  int component = -1;               // where the outcome arose: the component, or -1,
+  double where_a = 0, where_b = 0;  // and the x interval, when it has one
+  std::string message;
+  bool success() const noexcept { return report.success(); }
+};
+
+// Solves the problem; a refusal (bad input, or a guess at which a callback
+// gives no finite values) comes back as a Status and leaves out unset.
+// Otherwise out holds the best solution reached and its report.
+Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSolution& out);
+
+// The order-th derivative of a solution at the points (inside the mesh),
+// written to out (n x points.size(), row by row): y holds the n x
+// mesh.nodes() values of a solution on the mesh (a Lobatto mesh, as
+// solve_bvp makes). At a break, the element on its left.
+Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
+                std::span<const double> points, int order, std::span<double> out);
+
+// The report of a solve as one line, components counted from base (1 for
+// the MATLAB-style hosts, 0 for C++ and Python), with where it arose.
+std::string bvp_message(const BvpSolution& sol, int base);
+
+// What a host checks of an array a callback returned: rows x cols where
+// want_rows x want_cols are wanted (name: "fun", "bc", "fun_jac"...).
+Status bvp_output_shape(const char* name, std::size_t rows, std::size_t cols,
+                        std::size_t want_rows, std::size_t want_cols) noexcept;
+
+// The C++ forms: throw velm::InvalidArgument on a refusal (<velm/velm.hpp>).
+BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options = {});
+// n x points.size(), row by row.
+std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points,
+                             int order = 0);
+
+}  // namespace velm
