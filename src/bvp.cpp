@@ -726,6 +726,17 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
         R.swap(Rt);
         r.swap(rt);
         accepted = true;
+        // A full step whose simplified correction is already below the goal:
+        // take that correction too, with no new Jacobian.
+        if (lambda == 1 && largest_bar <= goal) {
+          for (std::size_t i = 0; i < V.size(); ++i) V[i] = V[i] + dbar[i];
+          if (!sys.residual(V, R, r, out.fault)) {
+            out.end = NewtonEnd::fault;
+            return out;
+          }
+          out.end = NewtonEnd::converged;
+          return out;
+        }
         // The next step: full once the contraction is fast.
         lambda = theta < 0.25 ? 1 : std::min(1.0, 2 * lambda);
         break;
