@@ -7,6 +7,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <velm/bvp.hpp>
 #include <velm/check.hpp>
@@ -845,7 +847,7 @@ PYBIND11_MODULE(_velm, m) {
          const py::object& y_in, const py::object& p_in, const py::object& S_in,
          const py::object& fun_jac, const py::object& bc_jac, const py::object& rtol_in,
          const py::object& atol_in, const py::object& bc_tol_in, const py::object& max_nodes_in,
-         const py::object& verbose_in) {
+         const py::object& verbose_in, bool one_tol) {
         callable_in(fun, "fun", false);
         callable_in(bc, "bc", false);
         callable_in(fun_jac, "fun_jac", true);
@@ -866,8 +868,8 @@ PYBIND11_MODULE(_velm, m) {
           check_shape("S", S, {n, n});
         }
         velm::BvpOptions options;
-        options.rtol = real_in(rtol_in, "rtol");
-        const Input atol = doubles_in(atol_in, "atol", true);
+        options.rtol = real_in(rtol_in, one_tol ? "tol" : "rtol");
+        const Input atol = doubles_in(atol_in, one_tol ? "tol" : "atol", true);
         options.atol.assign(atol.data(), atol.data() + atol.size());
         if (!bc_tol_in.is_none()) {
           options.bc_tol = real_in(bc_tol_in, "bc_tol");
@@ -914,6 +916,10 @@ PYBIND11_MODULE(_velm, m) {
           s = velm::solve_bvp(problem, options, sol);
         }
         py_fns.raise_kept();
+        // One tolerance given for both: refusals name it.
+        if (!s.ok() && one_tol &&
+            (std::string_view(s.argument) == "rtol" || std::string_view(s.argument) == "atol"))
+          s.argument = "tol";
         raise_if_refused(s);
         if (sol.report.outcome == velm::Outcome::interrupted) {
           // Stopped without an error kept: the interrupt itself.
@@ -924,7 +930,7 @@ PYBIND11_MODULE(_velm, m) {
       },
       py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"), py::arg("p"), py::arg("S"),
       py::arg("fun_jac"), py::arg("bc_jac"), py::arg("rtol"), py::arg("atol"), py::arg("bc_tol"),
-      py::arg("max_nodes"), py::arg("verbose"));
+      py::arg("max_nodes"), py::arg("verbose"), py::arg("one_tol") = false);
 
   m.def(
       "_bvp_eval",
