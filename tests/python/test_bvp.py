@@ -26,6 +26,14 @@ def worst(got, want):
     return np.max(np.abs(got - want) / (1 + np.abs(want)))
 
 
+def sine_fun(x, y):
+    return np.vstack((y[1], -y[0]))
+
+
+def sine_bc(ya, yb):
+    return np.array([ya[0], yb[0] - 1])
+
+
 # ---------------------------------------------------------------------------
 # A scipy script with velm's import in place of scipy's
 
@@ -298,6 +306,16 @@ JACOBIAN_CASES = {
                                          np.array([[0.0, 0], [1, 0]]))),
     "sturm": dict(fun=sturm, bc=sturm_bc, x=sturm_guess()[0], y=sturm_guess()[1], p=[6],
                   fun_jac=sturm_jac, bc_jac=sturm_bc_jac),
+    # Nonlinear conditions coupling both ends: a transposed or swapped
+    # dbc_dya, dbc_dyb costs Newton many more iterations, or convergence.
+    "coupled ends": dict(fun=sine_fun,
+                         bc=lambda ya, yb: np.array([ya[0] + 2 * yb[0]**2 - 1,
+                                                     ya[1] * yb[0] - 0.2]),
+                         x=np.linspace(0, 1, 5), y=np.full((2, 5), 0.5),
+                         fun_jac=lambda x, y: np.broadcast_to(
+                             np.array([[0.0, 1.0], [-1.0, 0.0]])[:, :, None], (2, 2, x.size)),
+                         bc_jac=lambda ya, yb: (np.array([[1.0, 0], [0, yb[0]]]),
+                                                np.array([[4 * yb[0], 0], [ya[1], 0]]))),
 }
 
 
@@ -331,14 +349,6 @@ def test_user_jacobians_give_the_differences_answer(name, which):
 
 # ---------------------------------------------------------------------------
 # Refusals: velm.InvalidArgument (a ValueError) with the core's mnemonic
-
-def sine_fun(x, y):
-    return np.vstack((y[1], -y[0]))
-
-
-def sine_bc(ya, yb):
-    return np.array([ya[0], yb[0] - 1])
-
 
 X5 = np.linspace(0, 1, 5)
 Y5 = np.zeros((2, 5))
@@ -536,6 +546,31 @@ def test_verbose_lines_go_to_sys_stdout(capsys):
     res = velm.solve_bvp(sine_fun, sine_bc, X5, Y5, tol=1e-10, verbose=2)
     lines = capsys.readouterr().out.splitlines()
     assert lines[-1] == res.message and len(lines) >= 3 and "mesh" in lines[0]
+
+
+def test_an_error_writing_the_verbose_lines_propagates(monkeypatch):
+    class Closed:
+        def write(self, text):
+            raise OSError("stdout is closed")
+
+    monkeypatch.setattr("sys.stdout", Closed())
+    with pytest.raises(OSError, match="stdout is closed"):
+        velm.solve_bvp(sine_fun, sine_bc, X5, Y5, verbose=2)
+
+
+def test_a_solve_inside_a_users_function():
+    # The inner solve releases and takes back the lock the outer one's
+    # callback holds; both reach their answers.
+    inner = []
+
+    def fun(x, y):
+        if not inner:
+            inner.append(velm.solve_bvp(sine_fun, sine_bc, X5, Y5, tol=1e-8))
+        return sine_fun(x, y)
+
+    outer = velm.solve_bvp(fun, sine_bc, X5, Y5, tol=1e-8)
+    t = np.linspace(0, 1, 11)
+    assert np.array_equal(inner[0].sol(t), outer.sol(t))
 
 
 def bits(res):
