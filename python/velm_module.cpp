@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -353,6 +354,8 @@ void result_to(const py::handle& r, const char* name, std::initializer_list<std:
                          py::str(a.dtype()).cast<std::string>());
   check_shape(name, a, want);
   const Input v = Input::ensure(a);
+  if (static_cast<std::size_t>(v.size()) != out.size())  // the core's storage: a fault of velm
+    throw std::logic_error(std::string(name) + ": the solver's storage does not fit the shape");
   std::copy(v.data(), v.data() + v.size(), out.begin());
 }
 
