@@ -795,6 +795,7 @@ struct Estimate {
   MeshTable fine;                 // the breaks, two degrees up
   std::vector<double> Vf;         // the solution there
   std::vector<double> r, sigma;   // per element: error over tolerance, Legendre decay rate
+  std::vector<double> tail;       // per element: what degree k cannot hold, over tolerance
   std::vector<int> worst;         // per element: the component of its largest error
   std::vector<double> component;  // per component: the largest error
   Fault fault;
@@ -809,6 +810,7 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
   for (double& c : counts) c = c + 2;
   est.r.assign(E, std::numeric_limits<double>::infinity());
   est.sigma.assign(E, 0.0);
+  est.tail.assign(E, std::numeric_limits<double>::infinity());
   est.worst.assign(E, 0);
   est.component.assign(n, std::numeric_limits<double>::infinity());
   if (!make_mesh({mesh.breaks().begin(), mesh.breaks().end()}, counts, est.fine).ok()) return est;
@@ -853,12 +855,13 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
     for (std::size_t j = 0; j < p; ++j)
       scale = std::max(scale, std::fabs(est.Vf[(F.first + j) * n + c]));
     scale = pr.atol[c] + pr.rtol * scale;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, tail = 0;
     const std::size_t from = p >= 4 ? p - 4 : 0;
     for (std::size_t i = from; i < p; ++i) {
       double coef = 0;
       for (std::size_t j = 0; j < p; ++j)
         coef = coef + dg->legendre[i + j * p] * est.Vf[(F.first + j) * n + c];
+      if (i + 2 >= p) tail = tail + std::fabs(coef) / scale;
       const double y = std::log(std::fabs(coef) / scale + 1e-300);
       const double x = static_cast<double>(i);
       sx = sx + x;
@@ -869,6 +872,7 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
     const double count = static_cast<double>(p - from);
     const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
     est.sigma[e] = std::isfinite(slope) ? -slope : 0;
+    est.tail[e] = tail;
   }
   return est;
 }
@@ -894,11 +898,18 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
   constexpr double aim = 0.5;      // the error sought, of the tolerance
   constexpr double smooth = 1.0;   // decay per degree above which degree pays
   constexpr double coarse = 0.05;  // the error a coarsening may leave
+  // The estimate is of the global error, which an unresolved layer spreads
+  // over every element: refine only the elements whose own solution the
+  // degree cannot hold (the last two Legendre coefficients two degrees up).
+  double top_tail = 0;
+  for (std::size_t e = 0; e < E; ++e)
+    if (!(est.r[e] <= 1)) top_tail = std::max(top_tail, est.tail[e]);
+  const double marked = std::min(0.1, 0.25 * top_tail);
   plan.breaks.push_back(b[0]);
   for (std::size_t e = 0; e < E; ++e) {
     const int k = static_cast<int>(counts[e]) + 1;
     const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
-    if (!(r <= 1)) {
+    if (!(r <= 1) && (!est.ok || !(est.tail[e] < marked))) {
       if (est.ok && sigma >= smooth && k < max_degree) {
         const double more = std::ceil(std::log(r / aim) / sigma);
         const int raised = std::min(max_degree, k + static_cast<int>(std::clamp(more, 1.0, 6.0)));
@@ -907,7 +918,7 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
         ++plan.raised;
       } else {
         double parts = est.ok ? std::ceil(std::pow(r / aim, 1.0 / (k + 1))) : 2;
-        parts = std::clamp(parts, 2.0, 8.0);
+        parts = std::clamp(parts, 2.0, 2.0);
         const int s = static_cast<int>(parts);
         const double h = (b[e + 1] - b[e]) / s;
         for (int i = 1; i < s; ++i) plan.breaks.push_back(b[e] + h * i);
