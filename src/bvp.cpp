@@ -719,7 +719,9 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
       }
       sys.solve(Rt, rt, dbar);
       double rms_bar = 0, largest_bar = 0;
-      sizes(pr, N, Vt, dbar, rms_bar, largest_bar);
+      // Both corrections in the scale of the step's start, so that the test
+      // compares like with like.
+      sizes(pr, N, V, dbar, rms_bar, largest_bar);
       const double theta = rms_bar / rms;
       if (theta <= 1 - lambda / 4) {
         V.swap(Vt);
