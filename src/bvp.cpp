@@ -719,7 +719,9 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
       }
       sys.solve(Rt, rt, dbar);
       double rms_bar = 0, largest_bar = 0;
-      sizes(pr, N, Vt, dbar, rms_bar, largest_bar);
+      // Both corrections in the scale of the step's start, so that the test
+      // compares like with like.
+      sizes(pr, N, V, dbar, rms_bar, largest_bar);
       const double theta = rms_bar / rms;
       if (theta <= 1 - lambda / 4) {
         V.swap(Vt);
@@ -795,6 +797,7 @@ struct Estimate {
   MeshTable fine;                 // the breaks, two degrees up
   std::vector<double> Vf;         // the solution there
   std::vector<double> r, sigma;   // per element: error over tolerance, Legendre decay rate
+  std::vector<double> tail;       // per element: what degree k cannot hold, over tolerance
   std::vector<int> worst;         // per element: the component of its largest error
   std::vector<double> component;  // per component: the largest error
   Fault fault;
@@ -809,6 +812,7 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
   for (double& c : counts) c = c + 2;
   est.r.assign(E, std::numeric_limits<double>::infinity());
   est.sigma.assign(E, 0.0);
+  est.tail.assign(E, std::numeric_limits<double>::infinity());
   est.worst.assign(E, 0);
   est.component.assign(n, std::numeric_limits<double>::infinity());
   if (!make_mesh({mesh.breaks().begin(), mesh.breaks().end()}, counts, est.fine).ok()) return est;
@@ -853,12 +857,13 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
     for (std::size_t j = 0; j < p; ++j)
       scale = std::max(scale, std::fabs(est.Vf[(F.first + j) * n + c]));
     scale = pr.atol[c] + pr.rtol * scale;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0, tail = 0;
     const std::size_t from = p >= 4 ? p - 4 : 0;
     for (std::size_t i = from; i < p; ++i) {
       double coef = 0;
       for (std::size_t j = 0; j < p; ++j)
         coef = coef + dg->legendre[i + j * p] * est.Vf[(F.first + j) * n + c];
+      if (i + 2 >= p) tail = tail + std::fabs(coef) / scale;
       const double y = std::log(std::fabs(coef) / scale + 1e-300);
       const double x = static_cast<double>(i);
       sx = sx + x;
@@ -869,6 +874,7 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
     const double count = static_cast<double>(p - from);
     const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
     est.sigma[e] = std::isfinite(slope) ? -slope : 0;
+    est.tail[e] = tail;
   }
   return est;
 }
@@ -894,11 +900,18 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
   constexpr double aim = 0.5;      // the error sought, of the tolerance
   constexpr double smooth = 1.0;   // decay per degree above which degree pays
   constexpr double coarse = 0.05;  // the error a coarsening may leave
+  // The estimate is of the global error, which an unresolved layer spreads
+  // over every element: refine only the elements whose own solution the
+  // degree cannot hold (the last two Legendre coefficients two degrees up).
+  double top_tail = 0;
+  for (std::size_t e = 0; e < E; ++e)
+    if (!(est.r[e] <= 1)) top_tail = std::max(top_tail, est.tail[e]);
+  const double marked = std::min(0.1, 0.25 * top_tail);
   plan.breaks.push_back(b[0]);
   for (std::size_t e = 0; e < E; ++e) {
     const int k = static_cast<int>(counts[e]) + 1;
     const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
-    if (!(r <= 1)) {
+    if (!(r <= 1) && (!est.ok || !(est.tail[e] < marked))) {
       if (est.ok && sigma >= smooth && k < max_degree) {
         const double more = std::ceil(std::log(r / aim) / sigma);
         const int raised = std::min(max_degree, k + static_cast<int>(std::clamp(more, 1.0, 6.0)));
@@ -907,7 +920,7 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
         ++plan.raised;
       } else {
         double parts = est.ok ? std::ceil(std::pow(r / aim, 1.0 / (k + 1))) : 2;
-        parts = std::clamp(parts, 2.0, 8.0);
+        parts = std::clamp(parts, 2.0, 2.0);
         const int s = static_cast<int>(parts);
         const double h = (b[e + 1] - b[e]) / s;
         for (int i = 1; i < s; ++i) plan.breaks.push_back(b[e] + h * i);
@@ -1356,13 +1369,21 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
     have_best = true;
     best_mesh = mesh;
     best_V = V;
-    double top = 0;
+    // The largest estimate, and where the solution is least resolved: of
+    // the elements above the tolerance, the one whose own solution the
+    // degree holds worst (the global estimate spreads over every element).
+    double top = 0, worst_tail = -1;
     std::size_t at = 0;
-    for (std::size_t e = 0; e < est.r.size(); ++e)
-      if (!(est.r[e] <= top)) {
-        top = est.r[e];
+    for (std::size_t e = 0; e < est.r.size(); ++e) {
+      if (!(est.r[e] <= top)) top = est.r[e];
+      if (!(est.r[e] <= 1) && !(est.tail[e] <= worst_tail)) {
+        worst_tail = est.tail[e];
         at = e;
       }
+    }
+    if (worst_tail < 0)
+      for (std::size_t e = 0; e < est.r.size(); ++e)
+        if (est.r[e] == top) at = e;
     report.error = top;
     where_a = mesh.breaks()[at];
     where_b = mesh.breaks()[at + 1];
@@ -1448,8 +1469,8 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
 Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
                 std::span<const double> points, int order, std::span<double> out) {
   const std::size_t N = mesh.nodes(), P = points.size();
-  Status s = check::room("y", y.size(), n * N);
-  if (s.ok() && y.size() != n * N) {
+  Status s;
+  if (y.size() != n * N) {
     s = refuse(Errc::bad_shape, "y", 1);
     s.expected = static_cast<long long>(n * N);
     s.got = static_cast<long long>(y.size());
@@ -1476,7 +1497,12 @@ Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
 std::string bvp_message(const BvpSolution& sol, int base) {
   char a[32], b[32], v[32], e[32], line[400];
   auto show = [](double x, char(&buf)[32]) {
-    std::snprintf(buf, sizeof buf, "%.6g", x);
+    if (std::isnan(x))
+      std::snprintf(buf, sizeof buf, "NaN");
+    else if (std::isinf(x))
+      std::snprintf(buf, sizeof buf, x > 0 ? "Inf" : "-Inf");
+    else
+      std::snprintf(buf, sizeof buf, "%.6g", x);
     return buf;
   };
   const Report& r = sol.report;
@@ -1492,15 +1518,16 @@ std::string bvp_message(const BvpSolution& sol, int base) {
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
                     "stopped: the next mesh needs more nodes than allowed; the estimated error is "
-                    "%s times the tolerance in [%s, %s], component %d, on %zu nodes",
-                    show(r.error, e), show(sol.where_a, a), show(sol.where_b, b), c, r.nodes);
+                    "%s times the tolerance on %zu nodes, and the solution least resolved in "
+                    "[%s, %s], component %d",
+                    show(r.error, e), r.nodes, show(sol.where_a, a), show(sol.where_b, b), c);
       break;
     case Outcome::tolerance_missed:
       std::snprintf(line, sizeof line,
-                    "stopped after %d meshes: the estimated error is %s times the tolerance in "
-                    "[%s, %s], component %d, on %zu nodes",
-                    r.meshes, show(r.error, e), show(sol.where_a, a), show(sol.where_b, b), c,
-                    r.nodes);
+                    "stopped after %d meshes: the estimated error is %s times the tolerance on "
+                    "%zu nodes, and the solution least resolved in [%s, %s], component %d",
+                    r.meshes, show(r.error, e), r.nodes, show(sol.where_a, a), show(sol.where_b, b),
+                    c);
       break;
     case Outcome::no_convergence:
       std::snprintf(line, sizeof line,
