@@ -588,6 +588,45 @@ THREAD_CASES = [
 ] + [dict(fun=sturm, bc=sturm_bc, x=sturm_guess()[0], y=sturm_guess()[1], p=[6], tol=1e-8)]
 
 
+# The problems of bvp_refs.cpp, their functions in the same arithmetic in
+# the same order, so that the values, and so every solve, are the core's.
+REF_EPS = 1e-3
+REF_CASES = {
+    "quadratic": dict(fun=lambda x, y: np.vstack((y[1], 1.5 * y[0] * y[0])),
+                      bc=lambda ya, yb: np.array([ya[0] - 4, yb[0] - 1]),
+                      x=[0, 0.25, 0.5, 0.75, 1], y=[[4, 2.5, 1.8, 1.3, 1], [-8, -4, -2, -1.5, -1]],
+                      tol=1e-10),
+    "layer": dict(fun=lambda x, y: np.vstack((y[1], -y[1] / REF_EPS)),
+                  bc=lambda ya, yb: np.array([ya[0], yb[0] - 1]),
+                  x=[0, 0.25, 0.5, 0.75, 1], y=[[0, 1, 1, 1, 1], [0, 0, 0, 0, 0]], tol=1e-8),
+    "eigenvalue": dict(fun=lambda x, y, p: np.vstack((y[1], -p[0] * p[0] * y[0])),
+                       bc=lambda ya, yb, p: np.array([ya[0], yb[0], ya[1] - p[0]]),
+                       x=[0, 0.25, 0.5, 0.75, 1], y=[[0, 0.7, 1, 0.7, 0], [3, 2, 0, -2, -3]],
+                       p=[3], tol=1e-9),
+    "sphere": dict(fun=lambda x, y: np.vstack((y[1], 25 * y[0])),
+                   bc=lambda ya, yb: np.array([ya[1], yb[0] - 1]),
+                   x=[0, 0.5, 1], y=[[1, 1, 1], [0, 0, 0]], S=[[0, 0], [0, -2]], tol=1e-9),
+}
+
+
+def test_solutions_are_the_cores_bit_for_bit():
+    path = os.environ.get("VELM_BVP_REFS")
+    if not path:
+        pytest.skip("VELM_BVP_REFS not set: run through ctest")
+    want = {}
+    with open(path, encoding="utf-8") as f:
+        for text in f:
+            name, field, *values = text.split()
+            want[name, field] = np.array([float(v) for v in values])
+    assert {name for name, _ in want} == set(REF_CASES)
+    for name, case in REF_CASES.items():
+        res = velm.solve_bvp(**case, max_nodes=100000)
+        p = np.zeros(0) if res.p is None else res.p
+        for field, got in (("x", res.x), ("y", res.y), ("yp", res.yp), ("p", p),
+                           ("error", res.error)):
+            assert got.tobytes() == want[name, field].tobytes(), (name, field)
+
+
 def test_the_same_problem_gives_the_same_bits():
     for case in THREAD_CASES:
         assert bits(velm.solve_bvp(**case)) == bits(velm.solve_bvp(**case))
