@@ -864,7 +864,7 @@ PYBIND11_MODULE(_velm, m) {
                     ") (a row per component), got " + shape_text(dims_of(y)));
         const std::size_t n = static_cast<std::size_t>(y.shape(0));
         const Input p = p_in.is_none() ? Input(0) : doubles_in(p_in, "p", true);
-        const std::size_t m = static_cast<std::size_t>(p.size());
+        const std::size_t params = static_cast<std::size_t>(p.size());
         Input S(0);
         if (!S_in.is_none()) {
           S = doubles_in(S_in, "S", false);
@@ -892,7 +892,7 @@ PYBIND11_MODULE(_velm, m) {
         const double verbose = integer_in(verbose_in, "verbose");
         options.verbose = verbose < INT_MIN ? INT_MIN : verbose > INT_MAX ? INT_MAX : int(verbose);
 
-        PythonFunctions py_fns(fun, bc, fun_jac, bc_jac, n, m);
+        PythonFunctions py_fns(fun, bc, fun_jac, bc_jac, n, params);
         PythonFunctions* f = &py_fns;
         velm::BvpProblem problem;
         problem.n = n;

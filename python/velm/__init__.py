@@ -498,7 +498,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3
     import numpy as np
     r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
                          verbose, one_tol=True)
-    sol = BvpInterpolant(r["breaks"], r["degrees"], r["x"], r["y"])
+    # The callable keeps its own copies: changing the result's arrays leaves it be.
+    sol = BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), r["y"].copy())
     return BvpResult(
         sol=sol, p=r["p"] if r["p"].size > 0 else None, x=r["x"], y=r["y"], yp=r["yp"],
         rms_residuals=r["rms_residuals"], niter=r["niter"], status=r["status"],
