@@ -372,10 +372,15 @@ py::sequence parts_of(const py::object& r, const char* name, std::size_t count, 
   return py::reinterpret_borrow<py::sequence>(r);
 }
 
+// A new array holding a copy of v. Written here rather than by numpy's copy,
+// which lets the GIL go: a callback then gives up the GIL only where the
+// user's own code does.
 Array copy_of(std::span<const double> v, std::initializer_list<std::size_t> shape) {
   std::vector<py::ssize_t> dims;
   for (std::size_t d : shape) dims.push_back(static_cast<py::ssize_t>(d));
-  return Array(dims, v.data());
+  Array a(dims);
+  std::copy(v.begin(), v.end(), a.mutable_data());
+  return a;
 }
 
 // The Python functions of a problem, called from the solve with the GIL

@@ -5,7 +5,9 @@ bits."""
 import os
 import re
 import signal
+import sys
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -642,6 +644,37 @@ def test_threads_solving_at_once_give_the_sequential_bits():
     with ThreadPoolExecutor(max_workers=4) as pool:
         for _ in range(3):
             assert list(pool.map(lambda c: bits(velm.solve_bvp(**c)), THREAD_CASES)) == sequential
+
+
+def test_the_lock_is_released_while_the_core_works():
+    # With a switch interval far longer than the solve, the interpreter only
+    # changes threads when one lets the lock go. The main thread then gets
+    # to run during the solve only if the solve releases the lock between
+    # its calls into Python; held throughout, it would first run at the end.
+    # fun uses no numpy operation, some of which let the lock go.
+    calls = []
+
+    def fun(x, y):
+        calls.append(None)
+        slope = y[1].tolist()
+        return [slope, [-v / 1e-4 for v in slope]]
+
+    def bc(ya, yb):
+        return [float(ya[0]), float(yb[0]) - 1]
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(30.0)
+    try:
+        worker = threading.Thread(target=velm.solve_bvp, args=(fun, bc, X5, Y5),
+                                  kwargs=dict(tol=1e-10, max_nodes=10**6))
+        worker.start()
+        while not calls and worker.is_alive():
+            time.sleep(0)
+        seen = len(calls)
+        worker.join()
+    finally:
+        sys.setswitchinterval(old)
+    assert len(calls) > 20 and seen < len(calls) / 2, (seen, len(calls))
 
 
 def test_help_and_stubs_describe_solve_bvp():
