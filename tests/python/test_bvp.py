@@ -354,6 +354,26 @@ def test_user_jacobians_give_the_differences_answer(name, which):
         assert with_jac.niter <= plain.niter + 1
 
 
+def test_any_layout_of_the_functions_results_gives_the_same_bits():
+    # Fortran order, negative strides, zero strides (broadcasts) and other
+    # dtypes: the values are read, not the memory.
+    case = JACOBIAN_CASES["coupled ends"]
+    want = velm.solve_bvp(**case)
+    fun, bc, fun_jac, bc_jac = case["fun"], case["bc"], case["fun_jac"], case["bc_jac"]
+    odd = dict(case)
+    odd["fun"] = lambda x, y: np.asfortranarray(fun(x, y))
+    odd["bc"] = lambda ya, yb: np.repeat(bc(ya, yb), 2)[::-2][::-1].astype(np.longdouble)
+    odd["fun_jac"] = lambda x, y: np.ascontiguousarray(fun_jac(x, y)[:, :, ::-1])[:, :, ::-1]
+    odd["bc_jac"] = lambda ya, yb: tuple(np.asfortranarray(a) for a in bc_jac(ya, yb))
+    got = velm.solve_bvp(**odd)
+    assert bits(got) == bits(want)
+    # With differences instead of the Jacobians too.
+    del odd["fun_jac"], odd["bc_jac"]
+    plain = dict(case)
+    del plain["fun_jac"], plain["bc_jac"]
+    assert bits(velm.solve_bvp(**odd)) == bits(velm.solve_bvp(**plain))
+
+
 # ---------------------------------------------------------------------------
 # Refusals: velm.InvalidArgument (a ValueError) with the core's mnemonic
 
