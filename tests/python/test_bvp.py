@@ -186,6 +186,7 @@ def test_sol_has_ppolys_shapes_and_derivatives():
     assert np.all(np.isnan(out[:, 2]))
     assert np.all(np.isnan(sol([-0.01, 3.01], extrapolate=False)))
     assert np.array_equal(sol([0.5, 2.0], extrapolate=False), sol([0.5, 2.0]))
+    assert np.array_equal(sol([-0.5, 3.5, 6.5], extrapolate="periodic"), sol([2.5, 0.5, 0.5]))
     # sol keeps its own arrays, as PPoly keeps its coefficients.
     before = sol(t)
     for key in ("x", "y", "breaks", "degrees"):
