@@ -907,6 +907,15 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
   return est;
 }
 
+// The largest even degree up to k and limit (1 when the limit is 1). Gauss
+// collocation of odd degree k maps a growing mode e^(lambda x) across an
+// element by a rational function of h lambda with a real pole, where the
+// collocation equations are singular; of even degree it has none.
+int even_at_most(int k, int limit) {
+  const int d = std::min(k, limit);
+  return d >= 2 ? d - d % 2 : 1;
+}
+
 struct Plan {
   std::vector<double> breaks, counts;  // counts: free nodes, the degree less one
   std::size_t split = 0, raised = 0, merged = 0, lowered = 0;
@@ -942,20 +951,20 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
     const int k = static_cast<int>(counts[e]) + 1;
     const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
     if (!(r <= 1) && (!est.ok || !(est.tail[e] < marked))) {
-      if (est.ok && sigma >= smooth && k < max_degree) {
-        const double more = std::ceil(std::log(r / aim) / sigma);
-        const int raised = std::min(max_degree, k + static_cast<int>(std::clamp(more, 1.0, 6.0)));
+      const double more = est.ok ? std::ceil(std::log(r / aim) / std::max(sigma, 1e-3)) : 1;
+      const int raised =
+          even_at_most(k + static_cast<int>(std::clamp(more, 1.0, 6.0)) + 1, max_degree);
+      if (est.ok && sigma >= smooth && raised > k) {
         plan.breaks.push_back(b[e + 1]);
         plan.counts.push_back(raised - 1);
         ++plan.raised;
       } else {
-        double parts = est.ok ? std::ceil(std::pow(r / aim, 1.0 / (k + 1))) : 2;
-        parts = std::clamp(parts, 2.0, 2.0);
-        const int s = static_cast<int>(parts);
-        const double h = (b[e + 1] - b[e]) / s;
-        for (int i = 1; i < s; ++i) plan.breaks.push_back(b[e] + h * i);
+        // Halves: halving the unresolved elements mesh after mesh grades
+        // the mesh geometrically into a layer.
+        plan.breaks.push_back(0.5 * (b[e] + b[e + 1]));
         plan.breaks.push_back(b[e + 1]);
-        for (int i = 0; i < s; ++i) plan.counts.push_back(k - 1);
+        plan.counts.push_back(k - 1);
+        plan.counts.push_back(k - 1);
         ++plan.split;
       }
       continue;
@@ -971,9 +980,9 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
       continue;
     }
     int lower = k;
-    if (sigma >= smooth && k > 3 && r > 0) {
+    if (sigma >= smooth && k > 4 && r > 0) {
       const double fewer = std::floor(std::log(coarse / r) / sigma);
-      lower = std::max(3, k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)));
+      lower = std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));
     }
     if (lower < k) ++plan.lowered;
     plan.breaks.push_back(b[e + 1]);
@@ -1261,8 +1270,7 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
   int k0 = options.degree;
   if (k0 == 0) {
     const std::size_t fits = (options.max_nodes - 1) / (M - 1);
-    k0 = static_cast<int>(std::clamp<std::size_t>(fits, 1, 4));
-    k0 = std::min(k0, options.max_degree);
+    k0 = even_at_most(static_cast<int>(std::clamp<std::size_t>(fits, 1, 4)), options.max_degree);
   }
   std::vector<double> breaks(problem.x.begin(), problem.x.end());
   std::vector<double> counts(M - 1, static_cast<double>(k0 - 1));
