@@ -8,7 +8,8 @@ import pytest
 
 @pytest.mark.parametrize("name, says", [("boundary_layer", "Boundary layer"),
                                         ("pellet_lh", "Langmuir-Hinshelwood"),
-                                        ("danckwerts_bvp", "plug flow")])
+                                        ("danckwerts_bvp", "plug flow"),
+                                        ("bvp_sphere", "modulus for 10% at the centre")])
 def test_boundary_value_examples(name, says, capsys):
     here = os.path.dirname(os.path.abspath(__file__))
     runpy.run_path(os.path.join(here, "..", "..", "examples", "python", name + ".py"),
