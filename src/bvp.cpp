@@ -1074,7 +1074,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
     if (s = positive("atol", o.atol[i], o.atol.size() > 1 ? static_cast<std::ptrdiff_t>(i) : -1);
         !s.ok())
       return s;
-  if (!(o.bc_tol < 0)) s = positive("bc_tol", o.bc_tol);
+  if (o.bc_tol) s = positive("bc_tol", *o.bc_tol);
   if (!s.ok()) return s;
   if (o.max_nodes < M) {
     s = refuse(Errc::bad_tolerance, "max_nodes", 1);
@@ -1103,11 +1103,13 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (std::all_of(pr.S.begin(), pr.S.end(), [](double v) { return v == 0; })) pr.S.clear();
   pr.a = pb.x.front();
   pr.b = pb.x.back();
-  pr.rtol = o.rtol;
-  pr.atol.assign(n, o.rtol);
+  // No solution is correct to less than its own rounding: a relative
+  // tolerance below 100 eps is taken as 100 eps.
+  pr.rtol = std::max(o.rtol, 100 * eps);
+  pr.atol.assign(n, pr.rtol);
   if (o.atol.size() == 1) pr.atol.assign(n, o.atol[0]);
   if (o.atol.size() == n) pr.atol.assign(o.atol.begin(), o.atol.end());
-  pr.bc_tol = o.bc_tol < 0 ? o.rtol : o.bc_tol;
+  pr.bc_tol = o.bc_tol ? *o.bc_tol : pr.rtol;
   return {};
 }
 
