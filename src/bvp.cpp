@@ -84,7 +84,7 @@ Status legendre_map(const std::vector<double>& t, std::vector<double>& out) {
   for (std::size_t i = 0; i < t.size(); ++i) out[i + i * t.size()] = 1;
   std::vector<Int> pivots(t.size());
   Int info = 0;
-  dgetrf_(&p, &p, V.data(), &p, pivots.data(), &info);
+  dgetf2_(&p, &p, V.data(), &p, pivots.data(), &info);
   if (info == 0) dgetrs_("N", &p, &p, V.data(), &p, pivots.data(), out.data(), &p, &info, 1);
   Status s;
   if (info != 0) s.code = Errc::no_convergence;
@@ -460,7 +460,7 @@ bool System::condense() {
     if (ni > 0) {
       const Int rows = static_cast<Int>(q), cols = static_cast<Int>(ni);
       Int info = 0;
-      dgetrf_(&rows, &cols, A.data(), &rows, pivots_[e].data(), &info);
+      dgetf2_(&rows, &cols, A.data(), &rows, pivots_[e].data(), &info);
       if (info != 0) {
         singular_ = true;
         singular_a_ = els[e].a;
@@ -559,7 +559,7 @@ bool System::condense() {
     }
   band_pivots_.assign(static_cast<std::size_t>(order_), 0);
   Int info = 0;
-  dgbtrf_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
+  dgbtf2_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
   if (info != 0) {
     singular_ = true;
     const std::size_t brk = std::min(static_cast<std::size_t>(info - 1) / q, E);
@@ -1122,7 +1122,7 @@ bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vecto
   piv.assign(n, 0);
   const Int nn = static_cast<Int>(n);
   Int info = 0;
-  dgetrf_(&nn, &nn, lu.data(), &nn, piv.data(), &info);
+  dgetf2_(&nn, &nn, lu.data(), &nn, piv.data(), &info);
   return info == 0;
 }
 
