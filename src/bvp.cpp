@@ -1003,8 +1003,12 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
       continue;
     }
     int lower = k;
+    // Lowered by two degrees when the error, grown by the decay rate (at
+    // most a factor 10 a degree, as a fitted rate may flatter), stays a
+    // fifth of what a coarsening may leave: a lowering undone by the next
+    // mesh would cycle.
     if (sigma >= smooth && k > 4 && r > 0) {
-      const double fewer = std::floor(std::log(coarse / r) / sigma);
+      const double fewer = std::floor(std::log(0.2 * coarse / r) / std::min(sigma, std::log(10.0)));
       lower = std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));
     }
     if (lower < k) ++plan.lowered;
