@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <string>
 #include <string_view>
 #include <velm/bvp.hpp>
 
@@ -146,6 +147,8 @@ class Session {
   char text[velm::message_capacity] = {};
   std::exception_ptr error;      // Fault::host_error, in Octave
   mxArray* exception = nullptr;  // Fault::host_error, elsewhere: the trapped MException
+  std::string held;              // the last verbose line, not yet printed
+  bool holding = false;
 
   velm::Callback fun(std::span<const double> x, std::span<const double> y,
                      std::span<const double> p, std::span<double> f);
@@ -156,7 +159,11 @@ class Session {
   velm::Callback bc_jac(std::span<const double> ya, std::span<const double> yb,
                         std::span<const double> p, std::span<double> dya, std::span<double> dyb,
                         std::span<double> dp);
+  // The core's verbose lines. Each is held until the next comes, so that
+  // the last, the core's own summary (its components counted from 0, its
+  // functions by the core's names), can be given in the user's terms.
   void print(const char* line);
+  void flush(const std::string& core_message, const char* message);
 
   // Guards a callback's body: a C++ exception of velm's own code is kept as
   // a message, and once anything failed no more host calls are made.
@@ -253,11 +260,15 @@ bool Session::take(const char* label, int output, mxArray* a, std::size_t rows, 
                   mxGetClassName(a));
     return false;
   }
-  const std::size_t got_rows = mxGetM(a);
-  const std::size_t got_cols = mxGetNumberOfDimensions(a) == 2 ? mxGetN(a) : 0;
-  velm::Status s = velm::bvp_output_shape(label, got_rows, got_cols, rows, cols);
-  if (mxGetNumberOfDimensions(a) != 2 && s.ok())
-    s = velm::bvp_output_shape(label, 0, 0, rows, cols);
+  if (mxGetNumberOfDimensions(a) != 2) {
+    fault = Fault::message;
+    std::snprintf(id, sizeof id, "badShape");
+    std::snprintf(text, sizeof text,
+                  "%s must return a %zu x %zu matrix, got an array of %zu dimensions", label, rows,
+                  cols, static_cast<std::size_t>(mxGetNumberOfDimensions(a)));
+    return false;
+  }
+  const velm::Status s = velm::bvp_output_shape(label, mxGetM(a), mxGetN(a), rows, cols);
   if (!s.ok()) {
     fault = Fault::refusal;
     status = s;
@@ -393,16 +404,29 @@ velm::Callback Session::bc_jac(std::span<const double> ya, std::span<const doubl
 
 void Session::print(const char* line) {
   if (fault != Fault::none) return;
+  if (holding) {
 #if defined(HAVE_OCTAVE)
-  try {
-    mexPrintf("%s\n", line);
-  } catch (...) {
-    fault = Fault::host_error;
-    error = std::current_exception();
-  }
+    // Ctrl-C may arrive while the host prints.
+    try {
+      mexPrintf("%s\n", held.c_str());
+    } catch (...) {
+      fault = Fault::host_error;
+      error = std::current_exception();
+      return;
+    }
 #else
-  mexPrintf("%s\n", line);
+    mexPrintf("%s\n", held.c_str());
 #endif
+  }
+  held = line;
+  holding = true;
+}
+
+void Session::flush(const std::string& core_message, const char* message) {
+  if (!holding) return;
+  if (held == core_message) held = message;
+  print("");
+  holding = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -718,15 +742,19 @@ void solve(const Inputs& in, Session& session, Result& result) {
 
   velm::BvpSolution sol;
   const velm::Status s = velm::solve_bvp(problem, options, sol);
+  if (session.fault == Fault::none && !s.ok()) session.flush("", "");
   if (session.fault != Fault::none) return;
   if (!s.ok()) {
     result.refusal = s;
     return;
   }
   // The messages name the user's functions.
+  const std::string core_message = sol.message;
   sol.function = function_name(sol.function);
   const std::string line = velm::bvp_message(sol, 1);
   std::snprintf(result.message, sizeof result.message, "%s", line.c_str());
+  session.flush(core_message, result.message);
+  if (session.fault != Fault::none) return;
   const velm::Report& r = sol.report;
   std::snprintf(result.summary, sizeof result.summary,
                 "velm_bvp: %s\n"

@@ -100,39 +100,44 @@ end
 % Functions, constant matrices and cells give the solution the differences give.
 jac = {{"FJacobian", @(x, y) [0 1; -1 0], "BCJacobian", @(a, b) deal([1 0; 0 0], [0 0; 1 0])}, ...
        {"FJacobian", [0 1; -1 0], "BCJacobian", {[1 0; 0 0], [0 0; 1 0]}}};
-plain = velm_bvp(@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, tight);
+plain = velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, tight);
 for j = jac
-  sol = velm_bvp(@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, velm_bvpset(tight, j{1}{:}));
-  assert(sol.stats.success && max(abs(sol.y - [sin(sol.x); cos(sol.x)])(:)) < 1e-8);
-  assert(sol.stats.nodefun < plain.stats.nodefun);
+  sol = velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, velm_bvpset (tight, j{1}{:}));
+  assert (sol.stats.success && max (abs (sol.y - [sin(sol.x); cos(sol.x)])(:)) < 1e-8);
+  assert (sol.stats.nodefun < plain.stats.nodefun);
 end
-assert(sol.stats.nfjac == 0 && sol.stats.nbcjac == 0);  % constants: no calls
+assert (sol.stats.nfjac == 0 && sol.stats.nbcjac == 0);  % constants: no calls
 % With the parameter: [dfdy, dfdp] and [dbcdya, dbcdyb, dbcdp].
-fj = @(x, y, lambda) deal([0 1; -lambda 0], [0; -y(1)]);
-bj = @(a, b, lambda) deal([1 0; 0 0; 0 1], [0 0; 1 0; 0 0], [0; 0; 0]);
-sol = velm_bvp(ode, bc, init, velm_bvpset(tight, "FJacobian", fj, "BCJacobian", bj));
-assert(abs(sol.parameters - 4) < 1e-8 && sol.stats.nfjac > 0 && sol.stats.nbcjac > 0);
+fj = @(x, y, lambda) deal ([0 1; -lambda 0], [0; -y(1)]);
+bj = @(a, b, lambda) deal ([1 0; 0 0; 0 1], [0 0; 1 0; 0 0], [0; 0; 0]);
+sol = velm_bvp (ode, bc, init, velm_bvpset (tight, "FJacobian", fj, "BCJacobian", bj));
+assert (abs (sol.parameters - 4) < 1e-8 && sol.stats.nfjac > 0 && sol.stats.nbcjac > 0);
 
 % --- A solve that falls short is a warning, and sol says why -------------------
-lastwarn("");
-short = velm_bvp(odefun, bcfun, velm_bvpinit(linspace(0, 4, 5), [1 0]), ...
-                  velm_bvpset("RelTol", 1e-10, "NMax", 40));
-[msg, id] = lastwarn();
-assert(strcmp(id, "velm_bvp:notConverged"), id);
-assert(! short.stats.success && strcmp(short.stats.outcome, "node_limit"));
-assert(! isempty(strfind(msg, short.message)) && ! isempty(strfind(msg, "component")), msg);
-assert(numel(short.x) <= 40 && isequal(size(short.y), [2 numel(short.x)]));
+lastwarn ("");
+short = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), ...
+                  velm_bvpset ("RelTol", 1e-10, "NMax", 40));
+[msg, id] = lastwarn ();
+assert (strcmp (id, "velm_bvp:notConverged"), id);
+assert (! short.stats.success && strcmp (short.stats.outcome, "node_limit"));
+assert (! isempty (strfind (msg, short.message)) && ! isempty (strfind (msg, "component")), msg);
+assert (numel (short.x) <= 40 && isequal (size (short.y), [2 numel(short.x)]));
 
 % Stats and Verbose print; a quiet solve prints nothing.
-text = evalc("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Stats', 'on'));");
-assert(! isempty(strfind(text, "odefun")) && ! isempty(strfind(text, "converged")), text);
-text = evalc("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Verbose', 2));");
-assert(numel(strsplit(strtrim(text), "\n")) >= up.stats.nmeshes, text);
-assert(isempty(evalc("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));")));
+text = evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Stats', 'on'));");
+assert (! isempty (strfind (text, "odefun")) && ! isempty (strfind (text, "converged")), text);
+text = evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Verbose', 2));");
+assert (numel (strsplit (strtrim (text), "\n")) >= up.stats.nmeshes, text);
+assert (isempty (evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));")));
+% The last verbose line is the solution's message, components counted from 1.
+warning ("off", "velm_bvp:notConverged");
+text = evalc ("quiet = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('RelTol', 1e-10, 'NMax', 40, 'Verbose', 1));");
+warning ("on", "velm_bvp:notConverged");
+assert (strcmp (strtrim (text), quiet.message) && isequal (quiet, short), text);
 
 % --- Errors -------------------------------------------------------------------
-reference = velm_bvp(odefun, bcfun, velm_bvpinit(linspace(0, 4, 5), [1 0]));
-g = velm_bvpinit(linspace(0, 4, 5), [1 0]);
+reference = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+g = velm_bvpinit (linspace (0, 4, 5), [1 0]);
 two = @(a, b) [a(1); b(1) + 2];
 % {what, call, identifier, a part of the message}
 errors = {
