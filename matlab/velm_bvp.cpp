@@ -106,14 +106,24 @@ struct HostFunction {
   bool given() const { return name[0] != '\0'; }
 };
 
-void bind(HostFunction& f, const char* label, const mxArray* a) {
+// Binds f to a handle, or to the name of a function the host knows (what
+// exist calls a file, a module, a built-in or a command-line function).
+void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a) {
   f.label = label;
   if (mxGetClassID(a) == mxFUNCTION_CLASS) {
     f.handle = a;
     std::snprintf(f.name, sizeof f.name, "feval");
-  } else {
-    mxGetString(a, f.name, sizeof f.name);
+    return;
   }
+  const bool whole = mxGetString(a, f.name, sizeof f.name) == 0;
+  mxArray* in = const_cast<mxArray*>(a);
+  mxArray* kind = nullptr;
+  const bool asked = whole && mexCallMATLAB(1, &kind, 1, &in, "exist") == 0 && kind != nullptr;
+  const double k =
+      asked && mxIsDouble(kind) && mxGetNumberOfElements(kind) == 1 ? mxGetPr(kind)[0] : 0;
+  if (kind != nullptr) mxDestroyArray(kind);
+  if (!(k == 2 || k == 3 || k == 5 || k == 6 || k == 103))
+    call.refuse("badType", "%s names no function: '%.40s'", label, f.name);
 }
 
 // Whether a is a function handle or a name.
@@ -598,7 +608,7 @@ void read_options(const Call& call, Inputs& in, Session& session) {
   }
   if (const mxArray* v = given[opt_FJacobian]) {
     if (is_function(v)) {
-      bind(session.fjac, "FJacobian", v);
+      bind(call, session.fjac, "FJacobian", v);
     } else {
       read_constant(call, "FJacobian", v, m > 0 ? 2 : 1, session.fjac_constant);
       require_shape(call, "options.FJacobian", session.fjac_constant.parts[0], n, n);
@@ -607,7 +617,7 @@ void read_options(const Call& call, Inputs& in, Session& session) {
   }
   if (const mxArray* v = given[opt_BCJacobian]) {
     if (is_function(v)) {
-      bind(session.bcjac, "BCJacobian", v);
+      bind(call, session.bcjac, "BCJacobian", v);
     } else {
       read_constant(call, "BCJacobian", v, m > 0 ? 3 : 2, session.bcjac_constant);
       require_shape(call, "options.BCJacobian{1}", session.bcjac_constant.parts[0], n + m, n);
@@ -777,8 +787,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       {record("options", "velm_bvpset")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   Session session;
-  bind(session.ode, "odefun", call.array(1));
-  bind(session.bc, "bcfun", call.array(2));
+  bind(call, session.ode, "odefun", call.array(1));
+  bind(call, session.bc, "bcfun", call.array(2));
   Inputs in;
   read_guess(call, in, session);
   read_options(call, in, session);

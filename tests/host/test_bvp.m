@@ -84,6 +84,10 @@ assert (max (abs (eig.y(1, :) - sin (2 * eig.x) / 2)) < 1e-8);
 again = velm_bvp (ode, bc, eig, tight);
 assert (again.stats.niter <= 2 && abs (again.parameters - 4) < 1e-8);
 
+% A function's name serves as its handle does.
+assert (isequal (velm_bvp ("unit_ode", @(a, b) [a(1); b(1) - 1], cases{1, 4}), ...
+                 velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4})));
+
 % --- Vectorized 'on' and 'off' give the same bits ------------------------------
 for c = {{@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, {}}, ...
          {ode, bc, init, {}}, ...
@@ -163,6 +167,7 @@ errors = {
   "an unknown option", @() velm_bvp(odefun, two, g, struct("RelTol", 1e-3, "MaxIter", 4)), "velm_bvp:badOption", "MaxIter";
   "Vectorized 'yes'", @() velm_bvp(odefun, two, g, velm_bvpset("Vectorized", "yes")), "velm_bvp:badOption", "'on' or 'off'";
   "odefun not a function", @() velm_bvp(3, two, g), "velm_bvp:badType", "odefun must be a function";
+  "a name of no function", @() velm_bvp(odefun, "no_such_function_here", g), "velm_bvp:badType", "bcfun names no function: 'no_such_function_here'";
   "solinit not a struct", @() velm_bvp(odefun, two, [0 1]), "velm_bvp:badType", "velm_bvpinit";
   "two outputs", @() two_outputs(odefun, two, g), "velm_bvp:tooManyOutputs", "";
   "eval: a point outside", @() velm_bvp_eval(reference, [1 4.5]), "velm_bvp_eval:badPoints", "xi must lie in the mesh [0, 4], got 4.5";

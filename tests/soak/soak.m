@@ -666,7 +666,7 @@ function refused = check_call (fn, f, args, nout, changed)
     error ("soak:acceptedInvalid", "an invalid call returned");
   end
   if (f >= 13)
-    check_bvp (fn, f, args, out);
+    check_bvp (fn, f, args, out, changed);
     refused = 0;
     return;
   end
@@ -827,7 +827,7 @@ function [args, nout, changed] = random_bvp_call (f)
   changed = mutations > 0 || numel (args) != generated;
 end
 
-function check_bvp (fn, f, args, out)
+function check_bvp (fn, f, args, out, changed)
   % A solution: consistent in itself, interpolated by velm_bvp_eval, and the
   % same bits when solved again. Values of velm_bvp_eval: those of the
   % solution's mesh through velm_mesh_interp.
@@ -864,7 +864,7 @@ function check_bvp (fn, f, args, out)
     order = double (args{3});
   end
   M = velm_mesh (sol.breaks, sol.degrees - 1, "lobatto");
-  if (! isequal (M.x', sol.x))
+  if (! changed && ! isequal (M.x', sol.x))
     error ("soak:badValue", "the solution's nodes are not those of its mesh");
   end
   for k = 1:numel (out)

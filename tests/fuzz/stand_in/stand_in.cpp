@@ -324,6 +324,11 @@ int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const ch
     mxDestroyArray(prhs[0]);
     throw stand_in::Refusal(text, "rethrown");
   }
+  if (std::strcmp(name, "exist") == 0) {
+    // The stand-in knows functions only by their handles.
+    if (nlhs > 0) plhs[0] = mxCreateDoubleScalar(0);
+    return 0;
+  }
   if (!host_call(nlhs, plhs, nrhs, prhs, name))
     throw stand_in::HostError(stand_in::error_id, "the function failed");
   return 0;
