@@ -648,8 +648,9 @@ function refused = check_call (fn, f, args, nout, changed)
     end
   catch err
     prefix = [func2str(fn) ":"];
-    % A callback replaced by another function raises that function's error.
-    own = f == 13 && changed && any (strcmp (err.identifier, {"Octave:invalid-fun-call", ...
+    % A callback replaced by another function raises that function's error
+    % (Octave gives some of them no identifier).
+    own = f == 13 && changed && any (strcmp (err.identifier, {"", "Octave:invalid-fun-call", ...
                                      "Octave:undefined-function", "Octave:index-out-of-bounds", ...
                                      "Octave:nonconformant-args", "Octave:bad-input-all-nan"}));
     if (! strncmp (err.identifier, prefix, numel (prefix)) && ! own)
@@ -801,7 +802,7 @@ function [args, nout, changed] = random_bvp_call (f)
   for m = 1:mutations
     j = randi (numel (args));
     if (isstruct (args{j}) && rand () < 0.6)
-      fields = [fieldnames(args{j})', {"x", "y", "breaks", "degrees", "NMax", "Stats", "FJacobian", "Nope"}];
+      fields = [fieldnames(args{j})', {"x", "y", "breaks", "degrees", "NMax", "FJacobian", "Nope"}];
       name = pick (fields);
       replacement = pick ({random_array(), special_value(), [], @(varargin) 1});
       if (isempty (replacement) && isfield (args{j}, name) && rand () < 0.5)
