@@ -663,6 +663,15 @@ mxArray* host_matrix(std::span<const double> v, std::size_t rows, std::size_t co
   return a;
 }
 
+// The largest of the elements' rms collocation residuals (Report::residual
+// holds the boundary residual).
+double largest_residual(const velm::BvpSolution& sol) {
+  double r = 0;
+  for (double v : sol.rms_residuals)
+    if (!(v <= r)) r = v;
+  return r;
+}
+
 mxArray* stats_struct(const velm::BvpSolution& sol, const Session& s, const char* message) {
   static const char* fields[] = {"nmeshes", "niter",   "nnodes",  "nelements", "maxerr",
                                  "maxres",  "bcres",   "nodefun", "nbcfun",    "nfjac",
@@ -675,7 +684,7 @@ mxArray* stats_struct(const velm::BvpSolution& sol, const Session& s, const char
   number("nnodes", static_cast<double>(r.nodes));
   number("nelements", static_cast<double>(sol.mesh.elements().size()));
   number("maxerr", r.error);
-  number("maxres", r.residual);
+  number("maxres", largest_residual(sol));
   number("bcres", sol.bc_residual);
   number("nodefun", static_cast<double>(s.ode.calls));
   number("nbcfun", static_cast<double>(s.bc.calls));
@@ -773,8 +782,8 @@ void solve(const Inputs& in, Session& session, Result& result) {
                 "residual %.3g\n"
                 "  calls: odefun %zu, bcfun %zu, FJacobian %zu, BCJacobian %zu\n",
                 result.message, r.nodes, sol.mesh.elements().size(), r.meshes, r.iterations,
-                r.error, r.residual, sol.bc_residual, session.ode.calls, session.bc.calls,
-                session.fjac.calls, session.bcjac.calls);
+                r.error, largest_residual(sol), sol.bc_residual, session.ode.calls,
+                session.bc.calls, session.fjac.calls, session.bcjac.calls);
   result.warn = !sol.success();
   result.sol = solution_struct(sol, session, result.message);
 }

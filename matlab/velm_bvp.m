@@ -52,7 +52,9 @@
 %     solver      'velm_bvp'
 %     stats       nmeshes, niter (Newton iterations), nnodes, nelements,
 %                 maxerr (the largest error estimate over the tolerance),
-%                 maxres (the largest scaled residual), bcres, the calls of
+%                 maxres (the largest rms over an element of the residual
+%                 (y' - f) / (1 + |f|)), bcres (the largest boundary
+%                 residual), the calls of
 %                 each function (nodefun, nbcfun, nfjac, nbcjac), success
 %                 (true when the tolerance is met), outcome ('converged',
 %                 'node_limit', 'no_convergence', 'tolerance_missed',
