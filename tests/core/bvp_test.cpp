@@ -464,3 +464,43 @@ TEST(BvpEval, RefusesPointsOutsideAndShortValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sphere pellet with Langmuir-Hinshelwood kinetics, y'' + (2/x) y' =
+// phi^2 y / (1 + y)^2, from the guess exp(phi (x - 1)) that its steep
+// profile suggests: the first Newton step overshoots to y of about -5000,
+// which a monotonicity test in the scale of the trial point takes for
+// progress. The effectiveness factor 3 y'(1) / (phi^2 r(1)) tends to
+// 3 sqrt(2 int_0^1 r) / (phi r(1)) as 1/phi.
+TEST(SolveBvp, SteepNonlinearPelletFromItsUsualGuess) {
+  for (const double phi : {500.0, 5000.0}) {
+    SCOPED_TRACE(phi);
+    velm::BvpProblem pb;
+    pb.n = 2;
+    const Vec S{0, 0, 0, -2};
+    pb.S = S;
+    pb.fun = pointwise(2, [phi](double, const double* y, Span, double* f) {
+      const double q = 1 + y[0];
+      f[0] = y[1];
+      f[1] = phi * phi * y[0] / (q * q);
+    });
+    pb.bc = [](Span ya, Span yb, Span, Out r) {
+      r[0] = ya[1];
+      r[1] = yb[0] - 1;
+      return Callback::ok;
+    };
+    const Vec x = grid(0, 1, 11);
+    Vec y(22, 0.0);
+    for (std::size_t j = 0; j < 11; ++j) y[j] = std::exp(phi * (x[j] - 1));
+    pb.x = x;
+    pb.y = y;
+    const velm::BvpSolution s = velm::solve_bvp(pb, options(1e-8));
+    ASSERT_TRUE(s.success()) << s.message;
+    const double eta = 3 * s.y[2 * s.x.size() - 1] * 4 / (phi * phi);
+    const double limit = 3 * std::sqrt(2 * (std::log(2.0) - 0.5)) * 4 / phi;
+    EXPECT_LE(std::fabs(eta / limit - 1), 2 / phi) << eta << " " << limit;
+  }
+}
+
+}  // namespace
