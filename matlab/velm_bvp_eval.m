@@ -1,19 +1,22 @@
 % VELM_BVP_EVAL  Evaluate a collocation solution of velm_bvp and its derivatives.
 %
 %   [y, yp] = velm_bvp_eval (sol, xi)
-%   [d, dnext] = velm_bvp_eval (sol, xi, order)
+%   [y, yp] = velm_bvp_eval (sol, xi, idx)
+%   [d, dnext] = velm_bvp_eval (sol, xi, idx, order)
 %
 %   Evaluates the piecewise polynomial of a solution that velm_bvp returned
 %   at the points xi: y (n x numel (xi)) holds its values and yp its first
-%   derivatives. With order, the first output is the order-th derivative
-%   (0 the values) and the second the next one. At a break, the element on
-%   its left decides the derivatives.
+%   derivatives, as deval gives them. idx picks components (their rows, in
+%   its order; [] for all). With order, the first output is the order-th
+%   derivative (0 the values) and the second the next one. At a break, the
+%   element on its left decides the derivatives.
 %
 %   Inputs:
 %     sol    a solution of velm_bvp; its fields breaks, degrees and y
 %            define the polynomial (sol.y must hold one column per node of
 %            that mesh)
 %     xi     a vector of points inside [sol.x(1), sol.x(end)]
+%     idx    component numbers, 1 to n, of any numeric class (default all)
 %     order  a derivative order, an integer >= 0 (default 0)
 %
 %   The values at the nodes are sol.y itself; between them the polynomial
@@ -40,6 +43,8 @@ end
 %! [y, yp] = velm_bvp_eval (sol, xi);
 %! assert (y(1, :), xi.^3, 1e-12);
 %! assert (yp(1, :), 3 * xi.^2, 1e-11);
-%! assert (velm_bvp_eval (sol, xi, 2)(1, :), 6 * xi, 1e-9);
+%! assert (velm_bvp_eval (sol, xi, 1, 2), 6 * xi, 1e-9);
+%! [y1, yp1] = velm_bvp_eval (sol, xi, [2 1]);
+%! assert ([y1; yp1], [y([2 1], :); yp([2 1], :)]);
 %!error id=velm_bvp_eval:badPoints velm_bvp_eval (velm_bvp (@(x, y) -y, @(a, b) a - 1, velm_bvpinit ([0 1], 1)), 1.5)
 %!error id=velm_bvp_eval:badSolution velm_bvp_eval (struct ('breaks', [0 1], 'y', [1 2]), 0.5)

@@ -62,7 +62,7 @@ const Function functions[] = {{"velm1:", velm1_gateway, 5, 4, 5},
                               {"velm_barycentric:", velm_barycentric_gateway, 1, 1, 1},
                               {"velm_bvp:", velm_bvp_gateway, 4, 1, 3},
                               {"velm_bvp:", velm_bvp_octave_gateway, 4, 1, 3},
-                              {"velm_bvp_eval:", velm_bvp_eval_gateway, 3, 2, 2}};
+                              {"velm_bvp_eval:", velm_bvp_eval_gateway, 4, 2, 2}};
 constexpr int first_bvp = 10;
 constexpr int n_functions = sizeof functions / sizeof functions[0];
 
@@ -227,6 +227,14 @@ double first(const mxArray& a) {
   }
 }
 int count(const mxArray& a) { return static_cast<int>(first(a)); }
+// Element i as a double, for the numeric classes.
+double element(const mxArray& a, std::size_t i) {
+  mxArray one = a;
+  const std::size_t size = stand_in::element_size(a.class_id);
+  one.data.assign(a.data.begin() + static_cast<std::ptrdiff_t>(i * size),
+                  a.data.begin() + static_cast<std::ptrdiff_t>((i + 1) * size));
+  return first(one);
+}
 const double* values(const mxArray& a) { return reinterpret_cast<const double*>(a.data.data()); }
 
 // Equal values, NaN matching NaN.
@@ -652,7 +660,12 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     std::vector<double> points(in.ConsumeIntegralInRange<int>(0, 40));
     for (double& t : points) t = in.ConsumeFloatingPointInRange<double>(-0.1, 2.1);
     args = {solution_record(s), doubles(points, 1, points.size())};
-    if (in.ConsumeBool()) args.push_back(scalar(in.ConsumeIntegralInRange<int>(0, 4)));
+    if (in.ConsumeBool()) {
+      std::vector<double> idx(in.ConsumeIntegralInRange<std::size_t>(0, 4));
+      for (double& c : idx) c = in.ConsumeIntegralInRange<int>(1, static_cast<int>(s.n));
+      args.push_back(doubles(idx, 1, idx.size()));
+      if (in.ConsumeBool()) args.push_back(scalar(in.ConsumeIntegralInRange<int>(0, 4)));
+    }
   }
   const int mutations = in.ConsumeIntegralInRange<int>(0, 3);
   for (int k = 0; k < mutations && !args.empty(); ++k) {
@@ -728,9 +741,19 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
              .ok())
       fail("velm_bvp_eval accepted a mesh the core refuses");
     const mxArray* y = field_of(sol, "y");
-    const std::size_t n = y->rows, P = prhs[1]->rows * prhs[1]->cols;
-    const std::vector<double> yr = rows_of(y);
-    const int order = nrhs > 2 && !prhs[2]->data.empty() ? count(*prhs[2]) : 0;
+    const std::size_t P = prhs[1]->rows * prhs[1]->cols;
+    const std::vector<double> all = rows_of(y);
+    // The rows idx picks (any numeric class), or all of them.
+    std::vector<double> yr;
+    std::size_t n = 0;
+    const std::size_t given = nrhs > 2 ? prhs[2]->rows * prhs[2]->cols : 0;
+    for (std::size_t i = 0; i < (given > 0 ? given : y->rows); ++i, ++n) {
+      const std::size_t c = given > 0 ? static_cast<std::size_t>(element(*prhs[2], i)) - 1 : i;
+      if (c >= y->rows) fail("velm_bvp_eval accepted a component it does not have");
+      yr.insert(yr.end(), all.begin() + static_cast<std::ptrdiff_t>(c * y->cols),
+                all.begin() + static_cast<std::ptrdiff_t>((c + 1) * y->cols));
+    }
+    const int order = nrhs > 3 && !prhs[3]->data.empty() ? count(*prhs[3]) : 0;
     for (int k = 0; k < wanted; ++k) {
       std::vector<double> want(n * P);
       if (!velm::bvp_eval(table, n, yr, {values(*prhs[1]), P}, order + k, want).ok())

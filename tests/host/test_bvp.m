@@ -67,7 +67,10 @@ for s = {up, down}
   % The values interpolate the nodes and each solves y'' = -|y| to the tolerance.
   assert (velm_bvp_eval (s{1}, s{1}.x), s{1}.y, 1e-13);
   [y, yp] = velm_bvp_eval (s{1}, xs);
-  [~, ypp] = velm_bvp_eval (s{1}, xs, 1);
+  [~, ypp] = velm_bvp_eval (s{1}, xs, [], 1);
+  % idx picks rows, as deval's does, with the same bits.
+  assert (isequal (velm_bvp_eval (s{1}, xs, [2 1]), y([2 1], :)));
+  assert (isequal (velm_bvp_eval (s{1}, xs, int8 (2), 2), ypp(2, :)));
   assert (max (abs (yp(1, :) - y(2, :))) < 1e-2 && max (abs (ypp(1, :) + abs (y(1, :)))) < 5e-2);
 end
 
@@ -177,7 +180,9 @@ errors = {
   "eval: a fractional degree", @() velm_bvp_eval(setfield(reference, "degrees", reference.degrees + 0.5), 1), "velm_bvp_eval:badSolution", "degree 1";
   "eval: y cut short", @() velm_bvp_eval(setfield(reference, "y", reference.y(:, 2:end)), 1), "velm_bvp_eval:badSolution", "sol.y";
   "eval: not a struct", @() velm_bvp_eval([1 2], 1), "velm_bvp_eval:badType", "velm_bvp returns";
-  "eval: a negative order", @() velm_bvp_eval(reference, 1, -1), "velm_bvp_eval:badOrder", "";
+  "eval: a negative order", @() velm_bvp_eval(reference, 1, [], -1), "velm_bvp_eval:badOrder", "";
+  "eval: component 3 of 2", @() velm_bvp_eval(reference, 1, [1 3]), "velm_bvp_eval:badIndex", "idx must hold components from 1 to 2, got 3 at position 2";
+  "eval: component 1.5", @() velm_bvp_eval(reference, 1, 1.5), "velm_bvp_eval:badIndex", "1.5";
 };
 for k = 1:rows (errors)
   [what, fn, id, part] = errors{k, :};

@@ -794,7 +794,9 @@ function [args, nout, changed] = random_bvp_call (f)
       xi(randi (numel (xi))) = pick ({sol.x(end), sol.breaks(randi (numel (sol.breaks))), ...
                                       sol.x(1)});
     end
-    args = {sol, pick({xi, xi'}), randi(4) - 1}(1:randi([2 3]));
+    n = rows (sol.y);
+    idx = pick ({[], randi (n), randi (n, 1, 3), int32 (randi (n))});
+    args = {sol, pick({xi, xi'}), idx, randi(4) - 1}(1:randi([2 4]));
   end
   generated = numel (args);
   % Whole inputs replaced, or a field of a struct input.
@@ -860,16 +862,20 @@ function check_bvp (fn, f, args, out, changed)
   end
   sol = args{1};
   xi = args{2};
-  order = 0;
+  idx = 1:rows (sol.y);
   if (numel (args) > 2 && ! isempty (args{3}))
-    order = double (args{3});
+    idx = double (args{3});
+  end
+  order = 0;
+  if (numel (args) > 3 && ! isempty (args{4}))
+    order = double (args{4});
   end
   M = velm_mesh (sol.breaks, sol.degrees - 1, "lobatto");
   if (! changed && ! isequal (M.x', sol.x))
     error ("soak:badValue", "the solution's nodes are not those of its mesh");
   end
   for k = 1:numel (out)
-    want = (velm_mesh_interp (M, xi, order + k - 1) * sol.y')';
+    want = (velm_mesh_interp (M, xi, order + k - 1) * sol.y(idx, :)')';
     got = out{k};
     if (! (isa (got, "double") && isequal (size (got), size (want))))
       error ("soak:badShape", "output %d is %s %s, expected %s", k, class (got), ...
