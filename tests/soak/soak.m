@@ -795,7 +795,7 @@ function [args, nout, changed] = random_bvp_call (f)
                                       sol.x(1)});
     end
     n = rows (sol.y);
-    idx = pick ({[], randi (n), randi (n, 1, 3), int32 (randi (n))});
+    idx = pick ({[], randi(n), randi(n, 1, 3), int32(randi(n))});
     args = {sol, pick({xi, xi'}), idx, randi(4) - 1}(1:randi([2 4]));
   end
   generated = numel (args);
