@@ -29,6 +29,55 @@ namespace {
 using lapack::Int;
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
+// The LU factors with partial pivoting of the m x n column-major matrix A
+// (m >= n), in place, by LAPACK's unblocked band LU with the full
+// bandwidth: the band routines are LAPACK's own code on every BLAS, while
+// the dense ones may be the BLAS's replacements, whose results can depend
+// on its threads. As with the band LU, row j's exchange with pivots[j] is
+// made just before column j's elimination (see apply_lower). False when
+// singular.
+bool dense_lu(std::size_t m, std::size_t n, double* A, std::vector<Int>& pivots) {
+  pivots.assign(n, 0);
+  if (n == 0) return true;
+  const Int M = static_cast<Int>(m), N = static_cast<Int>(n);
+  const Int kl = M - 1, ku = N - 1, ld = 2 * kl + ku + 1;
+  std::vector<double> band(static_cast<std::size_t>(ld) * n, 0.0);
+  auto at = [&](std::size_t i, std::size_t j) -> double& {
+    return band[static_cast<std::size_t>(kl + ku) + i - j + j * static_cast<std::size_t>(ld)];
+  };
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < m; ++i) at(i, j) = A[i + j * m];
+  Int info = 0;
+  dgbtf2_(&M, &N, &kl, &ku, band.data(), &ld, pivots.data(), &info);
+  for (std::size_t j = 0; j < n; ++j)
+    for (std::size_t i = 0; i < m; ++i)
+      // Fill reaches kl + ku above the diagonal at most; below it, the multipliers.
+      A[i + j * m] = i + static_cast<std::size_t>(kl + ku) >= j ? at(i, j) : 0.0;
+  return info == 0;
+}
+
+// x (m values) through the row exchanges and unit lower factor of
+// dense_lu's first n columns.
+void apply_lower(std::size_t m, std::size_t n, const double* LU, const std::vector<Int>& pivots,
+                 double* x) {
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::size_t pj = static_cast<std::size_t>(pivots[j] - 1);
+    if (pj != j) std::swap(x[j], x[pj]);
+    const double v = x[j];
+    if (v == 0) continue;
+    for (std::size_t i = j + 1; i < m; ++i) x[i] = x[i] - LU[i + j * m] * v;
+  }
+}
+
+// x through the upper factor of dense_lu's n x n leading block.
+void apply_upper_inverse(std::size_t m, std::size_t n, const double* LU, double* x) {
+  for (std::size_t i = n; i-- > 0;) {
+    double v = x[i];
+    for (std::size_t j = i + 1; j < n; ++j) v = v - LU[i + j * m] * x[j];
+    x[i] = v / LU[i + i * m];
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Unit operators by degree
 
@@ -65,7 +114,6 @@ Status rows_at(const std::vector<double>& t, const std::vector<double>& points, 
 // The values at the nodes t to the coefficients of the Legendre
 // polynomials on [0, 1]: the inverse of V_ij = P_j(2 t_i - 1), by LAPACK.
 Status legendre_map(const std::vector<double>& t, std::vector<double>& out) {
-  const Int p = static_cast<Int>(t.size());
   std::vector<double> V(t.size() * t.size());  // column-major
   for (std::size_t i = 0; i < t.size(); ++i) {
     const double s = 2 * t[i] - 1;
@@ -82,12 +130,13 @@ Status legendre_map(const std::vector<double>& t, std::vector<double>& out) {
   }
   out.assign(t.size() * t.size(), 0.0);
   for (std::size_t i = 0; i < t.size(); ++i) out[i + i * t.size()] = 1;
-  std::vector<Int> pivots(t.size());
-  Int info = 0;
-  dgetrf_(&p, &p, V.data(), &p, pivots.data(), &info);
-  if (info == 0) dgetrs_("N", &p, &p, V.data(), &p, pivots.data(), out.data(), &p, &info, 1);
+  std::vector<Int> pivots;
   Status s;
-  if (info != 0) s.code = Errc::no_convergence;
+  if (!dense_lu(t.size(), t.size(), V.data(), pivots)) s.code = Errc::no_convergence;
+  for (std::size_t j = 0; s.ok() && j < t.size(); ++j) {
+    apply_lower(t.size(), t.size(), V.data(), pivots, out.data() + j * t.size());
+    apply_upper_inverse(t.size(), t.size(), V.data(), out.data() + j * t.size());
+  }
   return s;  // out: column-major, coefficient i of value j at out[i + j p]
 }
 
@@ -458,10 +507,7 @@ bool System::condense() {
     }
     pivots_[e].assign(ni, 0);
     if (ni > 0) {
-      const Int rows = static_cast<Int>(q), cols = static_cast<Int>(ni);
-      Int info = 0;
-      dgetrf_(&rows, &cols, A.data(), &rows, pivots_[e].data(), &info);
-      if (info != 0) {
+      if (!dense_lu(q, ni, A.data(), pivots_[e])) {
         singular_ = true;
         singular_a_ = els[e].a;
         singular_b_ = els[e].b;
@@ -469,18 +515,8 @@ bool System::condense() {
       }
       // The coupling columns through the same row exchanges and the unit
       // lower factor: the last n rows are then free of the interior values.
-      for (std::size_t col = 0; col < cc; ++col) {
-        double* x = C.data() + col * q;
-        for (std::size_t i = 0; i < ni; ++i) {
-          const std::size_t pi = static_cast<std::size_t>(pivots_[e][i] - 1);
-          if (pi != i) std::swap(x[i], x[pi]);
-        }
-        for (std::size_t jj = 0; jj < ni; ++jj) {
-          const double v = x[jj];
-          if (v == 0) continue;
-          for (std::size_t i = jj + 1; i < q; ++i) x[i] = x[i] - A[i + jj * q] * v;
-        }
-      }
+      for (std::size_t col = 0; col < cc; ++col)
+        apply_lower(q, ni, A.data(), pivots_[e], C.data() + col * q);
     }
   }
   // The boundary rows: at a only, at b only, or at both (then the values
@@ -559,7 +595,7 @@ bool System::condense() {
     }
   band_pivots_.assign(static_cast<std::size_t>(order_), 0);
   Int info = 0;
-  dgbtrf_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
+  dgbtf2_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
   if (info != 0) {
     singular_ = true;
     const std::size_t brk = std::min(static_cast<std::size_t>(info - 1) / q, E);
@@ -587,16 +623,7 @@ void System::solve(const std::vector<double>& R, const std::vector<double>& r,
     std::vector<double>& x = local[e];
     x.assign(qe, 0.0);
     for (std::size_t i = 0; i < qe; ++i) x[i] = -R[first_[e] * n + i];
-    for (std::size_t i = 0; i < ni; ++i) {
-      const std::size_t pi = static_cast<std::size_t>(pivots_[e][i] - 1);
-      if (pi != i) std::swap(x[i], x[pi]);
-    }
-    const std::vector<double>& A = lu_[e];
-    for (std::size_t jj = 0; jj < ni; ++jj) {
-      const double v = x[jj];
-      if (v == 0) continue;
-      for (std::size_t i = jj + 1; i < qe; ++i) x[i] = x[i] - A[i + jj * qe] * v;
-    }
+    apply_lower(qe, ni, lu_[e].data(), pivots_[e], x.data());
     for (std::size_t c = 0; c < n; ++c) rhs[row + c] = x[ni + c];
     row += q;
   }
@@ -628,11 +655,7 @@ void System::solve(const std::vector<double>& R, const std::vector<double>& r,
       for (std::size_t l = 0; l < m; ++l) v = v - C[i + (2 * n + l) * qe] * d[N * n + l];
       x[i] = v;
     }
-    for (std::size_t i = ni; i-- > 0;) {
-      double v = x[i];
-      for (std::size_t jj = i + 1; jj < ni; ++jj) v = v - A[i + jj * qe] * x[jj];
-      x[i] = v / A[i + i * qe];
-    }
+    apply_upper_inverse(qe, ni, A.data(), x.data());
     for (std::size_t j = 1; j < k; ++j)
       for (std::size_t c = 0; c < n; ++c) d[(f0 + j) * n + c] = x[(j - 1) * n + c];
   }
@@ -1074,7 +1097,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
     if (s = positive("atol", o.atol[i], o.atol.size() > 1 ? static_cast<std::ptrdiff_t>(i) : -1);
         !s.ok())
       return s;
-  if (!(o.bc_tol < 0)) s = positive("bc_tol", o.bc_tol);
+  if (o.bc_tol) s = positive("bc_tol", *o.bc_tol);
   if (!s.ok()) return s;
   if (o.max_nodes < M) {
     s = refuse(Errc::bad_tolerance, "max_nodes", 1);
@@ -1103,11 +1126,13 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (std::all_of(pr.S.begin(), pr.S.end(), [](double v) { return v == 0; })) pr.S.clear();
   pr.a = pb.x.front();
   pr.b = pb.x.back();
-  pr.rtol = o.rtol;
-  pr.atol.assign(n, o.rtol);
+  // No solution is correct to less than its own rounding: a relative
+  // tolerance below 100 eps is taken as 100 eps.
+  pr.rtol = std::max(o.rtol, 100 * eps);
+  pr.atol.assign(n, pr.rtol);
   if (o.atol.size() == 1) pr.atol.assign(n, o.atol[0]);
   if (o.atol.size() == n) pr.atol.assign(o.atol.begin(), o.atol.end());
-  pr.bc_tol = o.bc_tol < 0 ? o.rtol : o.bc_tol;
+  pr.bc_tol = o.bc_tol ? *o.bc_tol : pr.rtol;
   return {};
 }
 
@@ -1117,11 +1142,7 @@ bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vecto
   lu.assign(n * n, 0.0);
   for (std::size_t r = 0; r < n; ++r)
     for (std::size_t c = 0; c < n; ++c) lu[r + c * n] = (r == c ? 1.0 : 0.0) - pr.S[r * n + c];
-  piv.assign(n, 0);
-  const Int nn = static_cast<Int>(n);
-  Int info = 0;
-  dgetrf_(&nn, &nn, lu.data(), &nn, piv.data(), &info);
-  return info == 0;
+  return dense_lu(n, n, lu.data(), piv);
 }
 
 void print(const BvpOptions& o, const char* f, ...) __attribute__((format(printf, 2, 3)));
@@ -1161,9 +1182,8 @@ bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>&
       std::vector<Int> piv;
       for (std::size_t c = 0; c < n; ++c) rhs[c] = out.yp[c * N + j];
       if (factor_singular_term(pr, lu, piv)) {
-        const Int nn = static_cast<Int>(n), one = 1;
-        Int info = 0;
-        dgetrs_("N", &nn, &one, lu.data(), &nn, piv.data(), rhs.data(), &nn, &info, 1);
+        apply_lower(n, n, lu.data(), piv, rhs.data());
+        apply_upper_inverse(n, n, lu.data(), rhs.data());
       }
       for (std::size_t c = 0; c < n; ++c) out.yp[c * N + j] = rhs[c];
       continue;

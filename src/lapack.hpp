@@ -1,7 +1,10 @@
 #pragma once
 // The LAPACK and BLAS routines the solvers use, by their Fortran names.
 // Debian's libraries take 32-bit integers; MATLAB's take 64-bit ones
-// (VELM_LAPACK_ILP64).
+// (VELM_LAPACK_ILP64). Only the band LU: it is LAPACK's own code whatever
+// the BLAS, where the dense routines may be the BLAS's replacements, whose
+// results can depend on its threads (and so differ between hosts); and
+// unblocked, as the blocks are small.
 #include <cstddef>
 #include <cstdint>
 
@@ -16,12 +19,7 @@ using Int = int;
 }  // namespace velm::lapack
 
 extern "C" {
-void dgetrf_(const velm::lapack::Int* m, const velm::lapack::Int* n, double* a,
-             const velm::lapack::Int* lda, velm::lapack::Int* ipiv, velm::lapack::Int* info);
-void dgetrs_(const char* trans, const velm::lapack::Int* n, const velm::lapack::Int* nrhs,
-             const double* a, const velm::lapack::Int* lda, const velm::lapack::Int* ipiv,
-             double* b, const velm::lapack::Int* ldb, velm::lapack::Int* info, std::size_t);
-void dgbtrf_(const velm::lapack::Int* m, const velm::lapack::Int* n, const velm::lapack::Int* kl,
+void dgbtf2_(const velm::lapack::Int* m, const velm::lapack::Int* n, const velm::lapack::Int* kl,
              const velm::lapack::Int* ku, double* ab, const velm::lapack::Int* ldab,
              velm::lapack::Int* ipiv, velm::lapack::Int* info);
 void dgbtrs_(const char* trans, const velm::lapack::Int* n, const velm::lapack::Int* kl,
