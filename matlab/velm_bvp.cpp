@@ -447,7 +447,8 @@ void Session::flush(const std::string& core_message, const char* message) {
 struct Inputs {
   std::span<const double> x, y, p, S;
   std::size_t n = 0, M = 0;
-  double rtol = 1e-3, bc_tol = -1;
+  double rtol = 1e-3, bc_tol = 0;
+  bool has_bc_tol = false;  // BCTol given; otherwise the core takes RelTol
   std::span<const double> atol;
   std::size_t max_nodes = 1000;
   int verbose = 0;
@@ -588,7 +589,10 @@ void read_options(const Call& call, Inputs& in, Session& session) {
       call.refuse("badOption", "options.AbsTol must be a real double value or vector");
     in.atol = {data_of(v), mxGetNumberOfElements(v)};
   }
-  if (const mxArray* v = given[opt_BCTol]) in.bc_tol = option_value(call, "BCTol", v);
+  if (const mxArray* v = given[opt_BCTol]) {
+    in.bc_tol = option_value(call, "BCTol", v);
+    in.has_bc_tol = true;
+  }
   if (const mxArray* v = given[opt_NMax])
     in.max_nodes = static_cast<std::size_t>(option_whole(call, "NMax", v, 2, INT_MAX));
   if (const mxArray* v = given[opt_Verbose])
@@ -754,7 +758,7 @@ void solve(const Inputs& in, Session& session, Result& result) {
   velm::BvpOptions options;
   options.rtol = in.rtol;
   options.atol.assign(in.atol.begin(), in.atol.end());
-  options.bc_tol = in.bc_tol;
+  if (in.has_bc_tol) options.bc_tol = in.bc_tol;
   options.max_nodes = in.max_nodes;
   options.verbose = in.verbose;
   options.print = [&](const char* line) { session.print(line); };

@@ -164,6 +164,7 @@ errors = {
   "SingularTerm 3 x 3", @() velm_bvp(odefun, two, g, velm_bvpset("SingularTerm", eye(3))), "velm_bvp:badShape", "options.SingularTerm must be 2 x 2";
   "RelTol 0", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", 0)), "velm_bvp:badTolerance", "options.RelTol must be finite and greater than 0";
   "RelTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", -1e-3)), "velm_bvp:badTolerance", "options.RelTol";
+  "BCTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("BCTol", -1)), "velm_bvp:badTolerance", "options.BCTol must be finite and greater than 0, got -1";
   "AbsTol of three values", @() velm_bvp(odefun, two, g, velm_bvpset("AbsTol", [1 2 3] * 1e-6)), "velm_bvp:badShape", "options.AbsTol";
   "NMax below the points of x", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 4)), "velm_bvp:badTolerance", "options.NMax must be at least 5";
   "NMax not whole", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 10.5)), "velm_bvp:badTolerance", "options.NMax";
