@@ -27,6 +27,10 @@ foreach(name IN LISTS VELM_MODULES)
   list(APPEND files matlab/${name}.cpp)
   file(COPY "${SOURCE}/matlab/${name}.m" DESTINATION "${top}/src")
 endforeach()
+# The plain function files, installed as they are.
+foreach(name IN LISTS VELM_MFILES)
+  file(COPY "${SOURCE}/matlab/${name}.m" DESTINATION "${top}/inst")
+endforeach()
 file(GLOB_RECURSE headers RELATIVE "${SOURCE}" "${SOURCE}/include/velm/*.hpp" "${SOURCE}/src/*.hpp"
      "${SOURCE}/matlab/*.hpp")
 foreach(file IN LISTS files headers)

@@ -1,8 +1,9 @@
 # Reads sources.txt, the one list of sources and compiler settings, into
-# VELM_CORE_SOURCES, VELM_CXX_SOURCES, VELM_MEX_SOURCES, VELM_MODULES (names)
+# VELM_CORE_SOURCES, VELM_CXX_SOURCES, VELM_MEX_SOURCES, VELM_MODULES (names),
+# VELM_MFILES (names of the plain function files)
 # and VELM_GNU_FLAGS / VELM_MSVC_FLAGS.
-file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(flags|libs|core|cxx|mex|module) ")
-foreach(kind CORE CXX MEX MODULES GNU_FLAGS MSVC_FLAGS)
+file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(flags|libs|core|cxx|mex|module|mfile) ")
+foreach(kind CORE CXX MEX MODULES MFILES GNU_FLAGS MSVC_FLAGS)
   set(VELM_${kind} "")
 endforeach()
 foreach(line IN LISTS _velm_lines)
@@ -16,6 +17,8 @@ foreach(line IN LISTS _velm_lines)
     list(APPEND VELM_${compiler}_FLAGS ${fields})
   elseif(what STREQUAL "module")
     list(APPEND VELM_MODULES ${fields})
+  elseif(what STREQUAL "mfile")
+    list(APPEND VELM_MFILES ${fields})
   else()
     string(TOUPPER "${what}" what)
     list(APPEND VELM_${what}_SOURCES ${fields})

@@ -115,10 +115,24 @@ Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxAr
     const Kind kind = sig.inputs[k - 1].kind;
     if (kind == Kind::record) {
       const bool is_struct = (classes_[k - 1] = mxGetClassID(a)) == mxSTRUCT_CLASS;
+      // An optional struct left as [] takes its default.
+      if (!is_struct && k > sig.required && mxIsDouble(a) && mxGetNumberOfElements(a) == 0) {
+        defaulted_[k - 1] = true;
+        continue;
+      }
       if (!is_struct || mxGetNumberOfElements(a) != 1)
-        refuse("badType", "%s must be one struct, as velm_mesh returns, got %s%s", name(k),
-               is_struct ? "a struct array of " : "",
+        refuse("badType", "%s must be one struct, as %s returns, got %s%s", name(k),
+               sig.inputs[k - 1].source, is_struct ? "a struct array of " : "",
                is_struct ? dimensions(a) : mxGetClassName(a));
+      continue;
+    }
+    if (kind == Kind::function) {
+      const mxClassID c = classes_[k - 1] = mxGetClassID(a);
+      const bool named = c == mxCHAR_CLASS && mxGetNumberOfElements(a) > 0 &&
+                         mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1;
+      if (c != mxFUNCTION_CLASS && !named)
+        refuse("badType", "%s must be a function handle or a function's name, got %s", name(k),
+               c == mxCHAR_CLASS ? "a char array that is no name" : mxGetClassName(a));
       continue;
     }
     if (kind == Kind::text) {

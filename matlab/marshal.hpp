@@ -40,17 +40,19 @@ struct WorkArea {
 };
 
 enum class Kind {
-  scalar,   // any non-empty real numeric or logical array; its first element counts
-  value,    // a real numeric or logical array of exactly one element
-  vector,   // a real double array
-  numbers,  // a real numeric or logical array of any class and size
-  text,     // a character row vector
-  record,   // a 1x1 struct
+  scalar,    // any non-empty real numeric or logical array; its first element counts
+  value,     // a real numeric or logical array of exactly one element
+  vector,    // a real double array
+  numbers,   // a real numeric or logical array of any class and size
+  text,      // a character row vector
+  record,    // a 1x1 struct; an optional one may be given as []
+  function,  // a function handle, or a function's name
 };
 
 struct Input {
   const char* name = nullptr;
   Kind kind = Kind::scalar;
+  const char* source = nullptr;  // a record: the function that makes it
 };
 
 // An input of each kind, by name, as a Signature lists them.
@@ -59,7 +61,10 @@ constexpr Input value(const char* name) { return {name, Kind::value}; }
 constexpr Input vector(const char* name) { return {name, Kind::vector}; }
 constexpr Input numbers(const char* name) { return {name, Kind::numbers}; }
 constexpr Input text(const char* name) { return {name, Kind::text}; }
-constexpr Input record(const char* name) { return {name, Kind::record}; }
+constexpr Input record(const char* name, const char* source = "velm_mesh") {
+  return {name, Kind::record, source};
+}
+constexpr Input function(const char* name) { return {name, Kind::function}; }
 
 // Most inputs and outputs any host function has.
 inline constexpr int max_inputs = 10;
@@ -155,6 +160,8 @@ class Call {
   // The dimensions of input k.
   std::size_t rows(int k) const { return mxGetM(input(k)); }
   std::size_t cols(int k) const { return mxGetN(input(k)); }
+  // Input k itself, for what the readers do not cover.
+  const mxArray* array(int k) const { return input(k); }
 
   // Number of outputs to fill: at least one.
   int outputs() const { return nlhs_ < 1 ? 1 : nlhs_; }

@@ -33,6 +33,7 @@ function outdir = velm_build (outdir)
   core = regexp (list, '^(?:core|mex) +(\S+)', 'tokens', 'lineanchors');
   core = cellfun (@(t) fullfile (root, t{1}), core, 'UniformOutput', false);
   modules = regexp (list, '^module +(\S+)', 'tokens', 'lineanchors');
+  mfiles = regexp (list, '^mfile +(\S+)', 'tokens', 'lineanchors');
   gnu = regexp (list, '^flags gnu +([^\r\n]*)', 'tokens', 'lineanchors');
   msvc = regexp (list, '^flags msvc +([^\r\n]*)', 'tokens', 'lineanchors');
   in_octave = exist ('OCTAVE_VERSION', 'builtin') ~= 0;
@@ -90,5 +91,9 @@ function outdir = velm_build (outdir)
       mex (include{:}, defines{:}, flags{:}, '-outdir', outdir, '-output', name, sources{:}, libs{:});
     end
     copyfile (fullfile (here, [name '.m']), outdir);
+  end
+  % The functions in plain code go beside the modules.
+  for m = 1:numel (mfiles)
+    copyfile (fullfile (here, [mfiles{m}{1} '.m']), outdir);
   end
 end

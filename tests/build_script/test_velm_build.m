@@ -8,9 +8,12 @@ unwind_protect
   assert (strcmp (velm_build (outdir), outdir));
   names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
            "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-           "velm_mesh_interp"};
+           "velm_mesh_interp", "velm_bvp", "velm_bvp_eval"};
   for name = names
     assert (isfile (fullfile (outdir, [name{1} ".mex"])), "%s.mex missing", name{1});
+    assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
+  end
+  for name = {"velm_bvpinit", "velm_bvpset"}
     assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
   end
 
@@ -46,6 +49,9 @@ unwind_protect
       r(end+1:end+13) = {x, W, A, B, velm_interp(x, [1.5 2.5], 2), velm_integration(x, [1 3]), ...
                          velm_barycentric(x), u, L, g, Wv, M, velm_mesh_interp(M, [0.2 0.4], 1)};
     end
+    sol = velm_bvp (@(x, y) [y(2, :); -abs(y(1, :))], @(a, b) [a(1); b(1) + 2], ...
+                    velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ("RelTol", 1e-6));
+    r(end+1:end+2) = {sol, velm_bvp_eval(sol, [0.5 1.5 3.25])};
     results{b} = r;
     assert (! isempty (strfind (evalc ("help velm1"), "See also")));
     rmpath (dirs{b});

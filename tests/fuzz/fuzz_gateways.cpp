@@ -2,7 +2,11 @@
 // routines, through the stand-in host. Every call must either be refused
 // under the function's own identifier with every output it created
 // destroyed and no output slot written, or return exactly the requested
-// outputs holding the core's results.
+// outputs holding the core's results. velm_bvp runs the stand-in's fixed
+// functions as the user's, in both ways a host reports their errors (a
+// trapped MException, or Octave's exception out of the call); its errors
+// and Ctrl-C must come out as the host raised them, with every array the
+// gateway made destroyed.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -12,9 +16,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
+#include <velm/bvp.hpp>
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
@@ -30,6 +37,9 @@ void velm_rule_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_symmetric_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_integration_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_barycentric_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_bvp_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_bvp_octave_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_bvp_eval_gateway(int, mxArray*[], int, const mxArray*[]);
 
 namespace {
 
@@ -49,7 +59,11 @@ const Function functions[] = {{"velm1:", velm1_gateway, 5, 4, 5},
                               {"velm_rule:", velm_rule_gateway, 5, 4, 2},
                               {"velm_symmetric:", velm_symmetric_gateway, 3, 4, 2},
                               {"velm_integration:", velm_integration_gateway, 2, 1, 1},
-                              {"velm_barycentric:", velm_barycentric_gateway, 1, 1, 1}};
+                              {"velm_barycentric:", velm_barycentric_gateway, 1, 1, 1},
+                              {"velm_bvp:", velm_bvp_gateway, 4, 1, 3},
+                              {"velm_bvp:", velm_bvp_octave_gateway, 4, 1, 3},
+                              {"velm_bvp_eval:", velm_bvp_eval_gateway, 4, 2, 2}};
+constexpr int first_bvp = 10;
 constexpr int n_functions = sizeof functions / sizeof functions[0];
 
 [[noreturn]] void fail(const char* what) {
@@ -213,6 +227,14 @@ double first(const mxArray& a) {
   }
 }
 int count(const mxArray& a) { return static_cast<int>(first(a)); }
+// Element i as a double, for the numeric classes.
+double element(const mxArray& a, std::size_t i) {
+  mxArray one = a;
+  const std::size_t size = stand_in::element_size(a.class_id);
+  one.data.assign(a.data.begin() + static_cast<std::ptrdiff_t>(i * size),
+                  a.data.begin() + static_cast<std::ptrdiff_t>((i + 1) * size));
+  return first(one);
+}
 const double* values(const mxArray& a) { return reinterpret_cast<const double*>(a.data.data()); }
 
 // Equal values, NaN matching NaN.
@@ -392,12 +414,379 @@ void check_values(int f, const std::vector<mxArray>& args, mxArray** out, int n_
   if (!same(got[0], w.data(), n)) fail("velm_quadrature output differs from its routines");
 }
 
+// --- velm_bvp and velm_bvp_eval ------------------------------------------------
+
+mxArray handle(int function) {
+  mxArray a;
+  a.class_id = mxFUNCTION_CLASS;
+  a.rows = a.cols = 1;
+  a.function = function;
+  return a;
+}
+
+mxArray record(const std::vector<std::pair<const char*, mxArray>>& fields) {
+  mxArray a;
+  a.class_id = mxSTRUCT_CLASS;
+  a.rows = a.cols = 1;
+  for (const auto& [name, value] : fields) {
+    a.names.emplace_back(name);
+    a.items.push_back(std::make_shared<mxArray>(value));
+  }
+  return a;
+}
+
+mxArray cell(const std::vector<mxArray>& items) {
+  mxArray a;
+  a.class_id = mxCELL_CLASS;
+  a.rows = 1;
+  a.cols = items.size();
+  for (const mxArray& v : items) a.items.push_back(std::make_shared<mxArray>(v));
+  return a;
+}
+
+// A rows x cols host array of values held row by row.
+mxArray from_rows(const std::vector<double>& v, std::size_t rows, std::size_t cols) {
+  std::vector<double> c(rows * cols);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t k = 0; k < cols; ++k) c[k * rows + r] = v[r * cols + k];
+  return doubles(c, rows, cols);
+}
+
+// Field `name` of a struct the gateway returned, or nullptr.
+const mxArray* field_of(const mxArray* s, const char* name) {
+  for (std::size_t k = 0; k < s->names.size(); ++k)
+    if (s->names[k] == name) return s->items[k].get();
+  return nullptr;
+}
+
+// The values of a returned double array, held row by row.
+std::vector<double> rows_of(const mxArray* a) {
+  if (a == nullptr || a->class_id != mxDOUBLE_CLASS)
+    fail("a solution field is missing or not double");
+  std::vector<double> v(a->rows * a->cols);
+  const double* d = values(*a);
+  for (std::size_t r = 0; r < a->rows; ++r)
+    for (std::size_t k = 0; k < a->cols; ++k) v[r * a->cols + k] = d[k * a->rows + r];
+  return v;
+}
+
+// The problem of the stand-in's good functions, solved by the core itself.
+struct BvpCase {
+  std::size_t n = 1, m = 0;
+  std::vector<double> x, y, p;  // y: n x M, row by row
+  velm::BvpOptions options;
+  bool fun_jac = false, bc_jac = false;
+};
+
+velm::Status solve_directly(const BvpCase& c, velm::BvpSolution& sol) {
+  const std::size_t n = c.n, m = c.m;
+  velm::BvpProblem pb;
+  pb.n = n;
+  pb.x = c.x;
+  pb.y = c.y;
+  pb.p = c.p;
+  pb.fun = [n](auto x, auto y, auto, auto f) {
+    const std::size_t N = x.size();
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t j = 0; j < N; ++j) f[k * N + j] = -y[k * N + j] + x[j];
+    return velm::Callback::ok;
+  };
+  pb.bc = [n, m](auto ya, auto yb, auto p, auto r) {
+    for (std::size_t i = 0; i < n + m; ++i) r[i] = i < n ? ya[i] - 1 : p[i - n] - yb[(i - n) % n];
+    return velm::Callback::ok;
+  };
+  if (c.fun_jac)
+    pb.fun_jac = [n](auto x, auto, auto, auto dfdy, auto dfdp) {
+      const std::size_t N = x.size();
+      for (std::size_t k = 0; k < n; ++k)
+        for (std::size_t d = 0; d < n; ++d)
+          for (std::size_t j = 0; j < N; ++j) dfdy[(k * n + d) * N + j] = k == d ? -1.0 : 0.0;
+      for (double& v : dfdp) v = 0;
+      return velm::Callback::ok;
+    };
+  if (c.bc_jac)
+    pb.bc_jac = [n, m](auto, auto, auto, auto dya, auto dyb, auto dp) {
+      for (std::size_t i = 0; i < n + m; ++i) {
+        for (std::size_t d = 0; d < n; ++d) {
+          dya[i * n + d] = i < n && i == d ? 1.0 : 0.0;
+          dyb[i * n + d] = i >= n && d == (i - n) % n ? -1.0 : 0.0;
+        }
+        for (std::size_t q = 0; q < m; ++q) dp[i * m + q] = i >= n && i - n == q ? 1.0 : 0.0;
+      }
+      return velm::Callback::ok;
+    };
+  return velm::solve_bvp(pb, c.options, sol);
+}
+
+// A solution of a small problem, for velm_bvp_eval.
+const velm::BvpSolution& known_solution(std::size_t n) {
+  static velm::BvpSolution sols[3];
+  velm::BvpSolution& s = sols[n - 1];
+  if (s.x.empty()) {
+    BvpCase c;
+    c.n = n;
+    c.x = {0.0, 0.7, 1.5, 2.0};
+    c.y.assign(n * c.x.size(), 0.5);
+    c.options.rtol = 1e-6;
+    if (!solve_directly(c, s).ok()) fail("the known problem was refused");
+  }
+  return s;
+}
+
+mxArray solution_record(const velm::BvpSolution& s) {
+  const std::size_t N = s.x.size();
+  std::vector<double> degrees;
+  for (double k : s.mesh.counts()) degrees.push_back(k + 1);
+  const std::vector<double> breaks(s.mesh.breaks().begin(), s.mesh.breaks().end());
+  return record({{"x", doubles(s.x, 1, N)},
+                 {"y", from_rows(s.y, s.n, N)},
+                 {"yp", from_rows(s.yp, s.n, N)},
+                 {"solver", text("velm_bvp")},
+                 {"breaks", doubles(breaks, 1, breaks.size())},
+                 {"degrees", doubles(degrees, 1, degrees.size())}});
+}
+
+// Replaces a field of the struct a with any array, or drops it.
+void mutate_field(FuzzedDataProvider& in, mxArray& a) {
+  static const char* extra[] = {"x",       "y",      "parameters", "breaks",
+                                "degrees", "RelTol", "NMax",       "Nope"};
+  std::string name = a.names.empty() || in.ConsumeBool()
+                         ? in.PickValueInArray(extra)
+                         : a.names[in.ConsumeIntegralInRange<std::size_t>(0, a.names.size() - 1)];
+  for (std::size_t k = 0; k < a.names.size(); ++k)
+    if (a.names[k] == name) {
+      if (in.ConsumeIntegralInRange<int>(0, 3) == 0) {
+        a.names.erase(a.names.begin() + static_cast<std::ptrdiff_t>(k));
+        a.items.erase(a.items.begin() + static_cast<std::ptrdiff_t>(k));
+      } else {
+        a.items[k] = std::make_shared<mxArray>(any_array(in));
+      }
+      return;
+    }
+  a.names.push_back(name);
+  a.items.push_back(std::make_shared<mxArray>(any_array(in)));
+}
+
+bool same_bits(const std::vector<double>& a, const std::vector<double>& b) {
+  return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * 8) == 0);
+}
+
+int fuzz_bvp(FuzzedDataProvider& in, int f) {
+  const Function& fn = functions[f];
+  const bool eval = f == first_bvp + 2, octave = f == first_bvp + 1;
+  using stand_in::Function;
+  std::vector<mxArray> args;
+  BvpCase c;
+  int kinds[4] = {stand_in::ode, stand_in::bc, -1, -1};  // ode, bc and the two Jacobians
+  bool plain = true;  // every function good and every option understood
+  if (!eval) {
+    c.n = in.ConsumeIntegralInRange<std::size_t>(1, 3);
+    c.m = in.ConsumeIntegralInRange<std::size_t>(0, 2);
+    const std::size_t M = in.ConsumeIntegralInRange<std::size_t>(2, 6);
+    const double a = in.ConsumeFloatingPointInRange<double>(-2, 1);
+    const double b = a + in.ConsumeFloatingPointInRange<double>(0.25, 3);
+    for (std::size_t j = 0; j < M; ++j)
+      c.x.push_back(j + 1 == M ? b
+                               : a + (b - a) * static_cast<double>(j) / static_cast<double>(M - 1));
+    for (std::size_t k = 0; k < c.n * M; ++k)
+      c.y.push_back(in.ConsumeFloatingPointInRange<double>(-1, 1));
+    for (std::size_t q = 0; q < c.m; ++q)
+      c.p.push_back(in.ConsumeFloatingPointInRange<double>(-1, 1));
+    static const int faults[] = {stand_in::raises, stand_in::wrong_shape, stand_in::not_finite,
+                                 stand_in::single_class, stand_in::interrupted};
+    for (int k = 0; k < 2; ++k)
+      if (in.ConsumeIntegralInRange<int>(0, 5) == 0) {
+        kinds[k] = in.PickValueInArray(faults);
+        plain = false;
+      }
+    std::vector<std::pair<const char*, mxArray>> options;
+    static const double rtols[] = {1e-3, 1e-5, 1e-2, 0.0};
+    if (in.ConsumeBool()) {
+      c.options.rtol = in.PickValueInArray(rtols);
+      options.push_back({"RelTol", scalar(c.options.rtol)});
+    }
+    if (in.ConsumeBool()) {
+      c.options.atol.assign(in.ConsumeBool() ? c.n : 1, 1e-7);
+      options.push_back({"AbsTol", doubles(c.options.atol, 1, c.options.atol.size())});
+    }
+    if (in.ConsumeBool()) {
+      c.options.max_nodes = in.ConsumeIntegralInRange<std::size_t>(2, 400);
+      options.push_back({"NMax", scalar(static_cast<double>(c.options.max_nodes))});
+    }
+    if (in.ConsumeBool()) options.push_back({"Vectorized", text(in.ConsumeBool() ? "on" : "OFF")});
+    if (in.ConsumeBool()) {
+      c.options.verbose = in.ConsumeIntegralInRange<int>(0, 2);
+      options.push_back({"Verbose", scalar(c.options.verbose)});
+    }
+    if (in.ConsumeBool()) options.push_back({"Stats", text("on")});
+    switch (in.ConsumeIntegralInRange<int>(0, 3)) {
+      case 1:
+        c.fun_jac = true;
+        options.push_back({"FJacobian", handle(stand_in::ode_jac)});
+        kinds[2] = stand_in::ode_jac;
+        break;
+      case 2: {
+        c.fun_jac = true;
+        std::vector<double> minus_one(c.n * c.n, 0.0);
+        for (std::size_t k = 0; k < c.n; ++k) minus_one[k * c.n + k] = -1;
+        mxArray dfdy = doubles(minus_one, c.n, c.n);
+        options.push_back(
+            {"FJacobian",
+             c.m == 0 ? dfdy : cell({dfdy, doubles(std::vector<double>(c.n * c.m), c.n, c.m)})});
+        break;
+      }
+      case 3:
+        options.push_back(
+            {"FJacobian", handle(in.ConsumeIntegralInRange<int>(0, stand_in::n_functions))});
+        plain = false;
+        break;
+    }
+    if (in.ConsumeBool()) {
+      c.bc_jac = true;
+      kinds[3] = stand_in::bc_jac;
+      options.push_back({"BCJacobian", handle(stand_in::bc_jac)});
+    }
+    if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
+      options.push_back({"MaxIter", scalar(3)});
+      plain = false;
+    }
+    std::vector<std::pair<const char*, mxArray>> guess = {{"x", doubles(c.x, 1, c.x.size())},
+                                                          {"y", from_rows(c.y, c.n, c.x.size())}};
+    if (c.m > 0) guess.push_back({"parameters", doubles(c.p, c.m, 1)});
+    args = {handle(kinds[0]), handle(kinds[1]), record(guess), record(options)};
+    if (options.empty() && in.ConsumeBool()) args.pop_back();
+  } else {
+    const velm::BvpSolution& s = known_solution(in.ConsumeIntegralInRange<std::size_t>(1, 3));
+    std::vector<double> points(in.ConsumeIntegralInRange<int>(0, 40));
+    for (double& t : points) t = in.ConsumeFloatingPointInRange<double>(-0.1, 2.1);
+    args = {solution_record(s), doubles(points, 1, points.size())};
+    if (in.ConsumeBool()) {
+      std::vector<double> idx(in.ConsumeIntegralInRange<std::size_t>(0, 4));
+      for (double& c : idx) c = in.ConsumeIntegralInRange<int>(1, static_cast<int>(s.n));
+      args.push_back(doubles(idx, 1, idx.size()));
+      if (in.ConsumeBool()) args.push_back(scalar(in.ConsumeIntegralInRange<int>(0, 4)));
+    }
+  }
+  const int mutations = in.ConsumeIntegralInRange<int>(0, 3);
+  for (int k = 0; k < mutations && !args.empty(); ++k) {
+    mxArray& a = args[in.ConsumeIntegralInRange<std::size_t>(0, args.size() - 1)];
+    if (a.class_id == mxSTRUCT_CLASS && in.ConsumeBool())
+      mutate_field(in, a);
+    else
+      a = in.ConsumeBool() ? scalar(special(in)) : any_array(in);
+    plain = false;
+  }
+  int nrhs = static_cast<int>(args.size());
+  if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
+    nrhs = in.ConsumeIntegralInRange<int>(0, 6);
+    args.resize(static_cast<std::size_t>(nrhs));
+    plain = false;
+  }
+  const int nlhs = in.ConsumeIntegralInRange<int>(0, 3);
+  if (nlhs > fn.max_outputs) plain = false;
+
+  std::vector<const mxArray*> prhs;
+  for (const mxArray& a : args) prhs.push_back(&a);
+  mxArray* const untouched = reinterpret_cast<mxArray*>(0x1);
+  mxArray* plhs[4];
+  for (auto& p : plhs) p = untouched;
+  stand_in::created().clear();
+  stand_in::warnings().clear();
+  struct Release {
+    ~Release() { stand_in::release_call_memory(); }
+  } release;
+  const bool host_errors = !plain && !eval;  // the user's functions may raise
+  auto nothing_kept = [&] {
+    if (!stand_in::created().empty()) fail("an array the gateway made outlived its error");
+    for (auto* p : plhs)
+      if (p != untouched) fail("an output slot was written before the error");
+  };
+  try {
+    fn.gateway(nlhs, plhs, nrhs, prhs.data());
+  } catch (const stand_in::OutOfMemory&) {
+    stand_in::created().clear();
+    return 0;
+  } catch (const stand_in::Refusal& r) {
+    const bool own = std::strncmp(r.id.c_str(), fn.prefix, std::strlen(fn.prefix)) == 0;
+    if (!own && !(host_errors && !octave && r.id == stand_in::error_id))
+      fail("refusal under another identifier than the function's or the user's");
+    nothing_kept();
+    return 0;
+  } catch (const stand_in::HostError&) {
+    if (!(octave && host_errors)) fail("a host error came out where none was raised");
+    nothing_kept();
+    return 0;
+  } catch (const stand_in::Interrupt&) {
+    if (!(octave && host_errors)) fail("an interrupt came out where none was raised");
+    nothing_kept();
+    return 0;
+  }
+  if (nrhs < fn.required || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+    fail("a call of the wrong shape returned");
+  const int wanted = std::max(nlhs, 1);
+  if (static_cast<int>(stand_in::created().size()) != wanted)
+    fail("wrong number of arrays left: the gateway lost or kept some");
+  for (int k = 0; k < 4; ++k)
+    if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
+
+  if (eval) {
+    // The mesh of the fields as given, evaluated by the core.
+    const mxArray* sol = prhs[0];
+    const std::vector<double> breaks = rows_of(field_of(sol, "breaks"));
+    std::vector<double> counts = rows_of(field_of(sol, "degrees"));
+    for (double& k : counts) k -= 1;
+    velm::MeshTable table;
+    if (!velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {}, velm::Geometry::none,
+                               table, 1000)
+             .ok())
+      fail("velm_bvp_eval accepted a mesh the core refuses");
+    const mxArray* y = field_of(sol, "y");
+    const std::size_t P = prhs[1]->rows * prhs[1]->cols;
+    const std::vector<double> all = rows_of(y);
+    // The rows idx picks (any numeric class), or all of them.
+    std::vector<double> yr;
+    std::size_t n = 0;
+    const std::size_t given = nrhs > 2 ? prhs[2]->rows * prhs[2]->cols : 0;
+    for (std::size_t i = 0; i < (given > 0 ? given : y->rows); ++i, ++n) {
+      const std::size_t c = given > 0 ? static_cast<std::size_t>(element(*prhs[2], i)) - 1 : i;
+      if (c >= y->rows) fail("velm_bvp_eval accepted a component it does not have");
+      yr.insert(yr.end(), all.begin() + static_cast<std::ptrdiff_t>(c * y->cols),
+                all.begin() + static_cast<std::ptrdiff_t>((c + 1) * y->cols));
+    }
+    const int order = nrhs > 3 && !prhs[3]->data.empty() ? count(*prhs[3]) : 0;
+    for (int k = 0; k < wanted; ++k) {
+      std::vector<double> want(n * P);
+      if (!velm::bvp_eval(table, n, yr, {values(*prhs[1]), P}, order + k, want).ok())
+        fail("velm_bvp_eval accepted what the core refuses");
+      expect_shape(plhs[k], n, P);
+      if (!same_bits(rows_of(plhs[k]), want)) fail("velm_bvp_eval differs from bvp_eval");
+    }
+    return 0;
+  }
+  const mxArray* sol = plhs[0];
+  if (sol->class_id != mxSTRUCT_CLASS) fail("velm_bvp returned no struct");
+  const std::vector<double> x = rows_of(field_of(sol, "x"));
+  const mxArray* y = field_of(sol, "y");
+  if (y == nullptr || y->cols != x.size() || field_of(sol, "stats") == nullptr)
+    fail("velm_bvp returned an inconsistent solution");
+  if (!plain) return 0;
+  velm::BvpSolution direct;
+  if (!solve_directly(c, direct).ok()) fail("velm_bvp solved what the core refuses");
+  if (!same_bits(x, direct.x) || !same_bits(rows_of(y), direct.y) ||
+      !same_bits(rows_of(field_of(sol, "yp")), direct.yp))
+    fail("velm_bvp's solution differs from the core's");
+  if (direct.success() != stand_in::warnings().empty())
+    fail("a short solve without its warning, or a warning without cause");
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const int f = in.ConsumeIntegralInRange<int>(0, n_functions - 1);
   const Function& fn = functions[f];
+  if (f >= first_bvp) return fuzz_bvp(in, f);
 
   // A node set to build mostly valid calls around.
   const int n = in.ConsumeIntegralInRange<int>(0, 99);

@@ -2,8 +2,10 @@
 % its compiled module is missing.
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
          "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-         "velm_mesh_interp"};
-for name = names
+         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval"};
+% The functions in plain code have help of the same form.
+plain = {"velm_bvpinit", "velm_bvpset"};
+for name = [names, plain]
   text = evalc(["help " name{1}]);
   assert (! isempty(strfind(text, [upper(name{1}) "  "])), "help %s: %s", name{1}, text);
   for must = {"See also", "Example"}
@@ -12,7 +14,7 @@ for name = names
 end
 % lookfor finds every function by the word its first help line carries.
 found = evalc ("lookfor collocation");
-for name = names
+for name = [names, plain]
   assert (! isempty (regexp (found, ["(^|\\n)" name{1} "\\s"], "once")), ...
           "lookfor collocation misses %s:\n%s", name{1}, found);
 end

@@ -9,7 +9,12 @@ args = argv ();
 [tarball, cmake_modules] = args{end-1:end};
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
          "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-         "velm_mesh_interp"};
+         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval"};
+
+function d = info_dir ()
+  info = pkg ("list", "velm");
+  d = info{1}.dir;
+end
 
 function r = grid_of_calls ()
   r = {};
@@ -38,6 +43,12 @@ function r = grid_of_calls ()
     [x, L, g, W] = velm_symmetric (n, "cylinder");
     r(end+1:end+4) = {x, L, g, W};
   end
+  % A boundary-value solve, with its unknown parameter, and its values between the nodes.
+  sol = velm_bvp (@(x, y, l) [y(2); -l * y(1)], @(a, b, l) [a(1); b(1); a(2) - 1], ...
+                  velm_bvpinit (linspace (0, pi, 6), @(x) [sin(2 * x) / 2; cos(2 * x)], 3.5), ...
+                  velm_bvpset ("RelTol", 1e-8));
+  [y, yp] = velm_bvp_eval (sol, linspace (0, pi, 11));
+  r(end+1:end+3) = {sol, y, yp};
 end
 
 addpath (cmake_modules);
@@ -59,6 +70,14 @@ unwind_protect
     assert (strcmp (where(end-3:end), ".mex"), "%s resolves to %s", name{1}, where);
     text = evalc (["help " name{1}]);
     assert (! isempty (strfind (text, "See also")), "no help for %s: %s", name{1}, text);
+    [passed, total] = test (name{1});
+    assert (total > 0 && passed == total, "test %s: %d of %d passed", name{1}, passed, total);
+  end
+  % The functions in plain code come with the package, with their help.
+  for name = {"velm_bvpinit", "velm_bvpset"}
+    where = which (name{1});
+    assert (strncmp (where, info_dir (), numel (info_dir ())), "%s resolves to %s", name{1}, where);
+    assert (! isempty (strfind (evalc (["help " name{1}]), "See also")), "no help for %s", name{1});
     [passed, total] = test (name{1});
     assert (total > 0 && passed == total, "test %s: %d of %d passed", name{1}, passed, total);
   end

@@ -5,7 +5,9 @@ function soak (seed, count, replay)
   %   soak (seed, 1, true)  replay the single call seeded by seed
   %
   % Every call must either return the requested outputs, real double arrays
-  % (velm_mesh: a struct of them, velm_mesh_interp: a sparse matrix) whose
+  % (velm_mesh: a struct of them, velm_mesh_interp: a sparse matrix; velm_bvp:
+  % a solution, checked for its consistency and solved again to the same
+  % bits; velm_bvp_eval: velm_mesh_interp's values on the solution's mesh) whose
   % shapes and values equal the core routines' bit for bit (through the
   % velm_probe module), or raise an error whose identifier starts with the
   % function's name. Valid calls must succeed and invalid ones must be
@@ -16,8 +18,10 @@ function soak (seed, count, replay)
   known = known_calls ();
   fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature, ...
          @velm_rule, @velm_symmetric, @velm_integration, @velm_barycentric, @velm_mesh, ...
-         @velm_mesh_interp};
+         @velm_mesh_interp, @velm_bvp, @velm_bvp_eval};
   nf = numel (fns);
+  % A short solve is a result, not an error; its warning would only fill the log.
+  warning ("off", "velm_bvp:notConverged", "local");
   refused = 0;
   made = 0;
   for i = 1:(count * nf)
@@ -106,6 +110,10 @@ end
 
 function [args, nout, changed] = random_call(f)
   % Mostly calls built around a valid node set, with some inputs replaced.
+  if (f >= 13)
+    [args, nout, changed] = random_bvp_call (f);
+    return;
+  end
   n = pick({0, 1, 2, 3, randi(20), randi(100) - 1});
   wz = rand () < 0.5;
   wo = rand () < 0.5;
@@ -238,9 +246,14 @@ function ok = exponent_ok (a)
   ok = isfinite (double (a)) && double (a) > -1;
 end
 
-function [valid, expected] = oracle(f, args, nout)
+function [valid, expected] = oracle(f, args, nout, changed)
   % Whether the call is valid, and if so the expected outputs; valid is []
   % when it is not known (and expected then empty).
+  if (f >= 13)
+    valid = ifelse_value (changed, [], nout <= [1 2](f - 12));
+    expected = {};
+    return;
+  end
   if (f >= 7)
     [valid, expected] = toolkit_oracle (f, args, nout);
     return;
@@ -620,7 +633,11 @@ function same_mesh (o, e)
 end
 
 function refused = check_call (fn, f, args, nout, changed)
-  [valid, expected] = oracle(f, args, nout);
+  if (f >= 13)
+    [valid, expected] = oracle (f, args, nout, changed);
+  else
+    [valid, expected] = oracle (f, args, nout);
+  end
   out = cell (1, max (nout, 1));
   try
     if (nout == 0)
@@ -631,7 +648,12 @@ function refused = check_call (fn, f, args, nout, changed)
     end
   catch err
     prefix = [func2str(fn) ":"];
-    if (! strncmp (err.identifier, prefix, numel (prefix)))
+    % A callback replaced by another function raises that function's error
+    % (Octave gives some of them no identifier).
+    own = f == 13 && changed && any (strcmp (err.identifier, {"", "Octave:invalid-fun-call", ...
+                                     "Octave:undefined-function", "Octave:index-out-of-bounds", ...
+                                     "Octave:nonconformant-args", "Octave:bad-input-all-nan"}));
+    if (! strncmp (err.identifier, prefix, numel (prefix)) && ! own)
       error ("soak:badError", "error identifier '%s' (%s)", err.identifier, err.message);
     end
     if (isequal (valid, true))
@@ -643,6 +665,11 @@ function refused = check_call (fn, f, args, nout, changed)
   end
   if (isequal (valid, false))
     error ("soak:acceptedInvalid", "an invalid call returned");
+  end
+  if (f >= 13)
+    check_bvp (fn, f, args, out, changed);
+    refused = 0;
+    return;
   end
   for k = 1:numel (out)
     o = out{k};
@@ -688,6 +715,174 @@ function describe (args)
               mat2str (double (full (a)), 17));
     else
       printf ("  input %d: %s %s\n", k, class (a), mat2str (size (a)));
+    end
+  end
+end
+
+% --- velm_bvp and velm_bvp_eval (13, 14) --------------------------------------
+% Small problems that solve in a few milliseconds, with their guesses and
+% options varied, then inputs, fields of the guess or of the options replaced.
+
+function v = ifelse_value (c, a, b)
+  if (c)
+    v = a;
+  else
+    v = b;
+  end
+end
+
+function p = bvp_problem (k)
+  % {odefun, bcfun, first mesh's interval, n, parameters, singular term}
+  switch (k)
+    case 1   % y'' = -y, y(0) = 0, y(1) = 1
+      p = {@(x, y) [y(2, :); -y(1, :)], @(a, b) [a(1); b(1) - 1], [0 1], 2, [], []};
+    case 2   % y' = -3 y, y(0) = 1, on [-1, 2]
+      p = {@(x, y) -3 * y, @(a, b) a - 1, [-1 2], 1, [], []};
+    case 3   % y'' + l y = 0, y(0) = y(pi) = 0, y'(0) = 1: l = 1
+      p = {@(x, y, l) [y(2, :); -l * y(1, :)], @(a, b, l) [a(1); b(1); a(2) - 1], [0 pi], 2, ...
+           0.8, []};
+    otherwise   % Lane-Emden n = 5 on a sphere
+      p = {@(x, y) [y(2, :); -y(1, :).^5], @(a, b) [a(2); b(1) - sqrt(0.75)], [0 1], 2, [], ...
+           [0 0; 0 -2]};
+  end
+end
+
+function sol = known_solution (k)
+  % A solution of problem k, solved once per session.
+  persistent sols;
+  if (isempty (sols))
+    sols = cell (1, 4);
+  end
+  if (isempty (sols{k}))
+    p = bvp_problem (k);
+    init = struct ("x", linspace (p{3}(1), p{3}(2), 4), "y", 0.5 * ones (p{4}, 4));
+    if (! isempty (p{5}))
+      init.parameters = p{5};
+      init.y = [sin(init.x); cos(init.x)];
+    end
+    sols{k} = velm_bvp (p{1}, p{2}, init, struct ("SingularTerm", p{6}, "RelTol", 1e-6));
+  end
+  sol = sols{k};
+end
+
+function [args, nout, changed] = random_bvp_call (f)
+  k = randi (4);
+  p = bvp_problem (k);
+  [ode, bc, iv, n, lambda, S] = p{:};
+  if (f == 13)
+    M = randi ([2 6]);
+    init = struct ("x", linspace (iv(1), iv(2), M), "y", 0.5 * ones (n, M));
+    if (! isempty (lambda))
+      init.parameters = lambda;
+      init.y = [sin(init.x); cos(init.x)];
+    end
+    options = struct ("SingularTerm", S);
+    names = {"RelTol", "AbsTol", "NMax", "Vectorized", "BCTol"};
+    values = {pick({1e-3, 1e-5, 1e-2}), pick({1e-6, 1e-8 * ones(1, n)}), pick({[], 60, 400}), ...
+              pick({"on", "off", "OFF"}), pick({1e-6, []})};
+    for j = find (rand (1, 5) < 0.4)
+      options.(names{j}) = values{j};
+    end
+    args = {ode, bc, init, options};
+    if (isempty (S) && rand () < 0.3)
+      args = args(1:3);
+    end
+  else
+    sol = known_solution (k);
+    xi = sol.x(1) + (sol.x(end) - sol.x(1)) * rand (1, randi (12) - 1);
+    if (rand () < 0.3 && numel (xi) > 0)
+      xi(randi (numel (xi))) = pick ({sol.x(end), sol.breaks(randi (numel (sol.breaks))), ...
+                                      sol.x(1)});
+    end
+    n = rows (sol.y);
+    idx = pick ({[], randi(n), randi(n, 1, 3), int32(randi(n))});
+    args = {sol, pick({xi, xi'}), idx, randi(4) - 1}(1:randi([2 4]));
+  end
+  generated = numel (args);
+  % Whole inputs replaced, or a field of a struct input.
+  mutations = pick({0, 0, 0, 1, 1, 2});
+  for m = 1:mutations
+    j = randi (numel (args));
+    if (isstruct (args{j}) && rand () < 0.6)
+      fields = [fieldnames(args{j})', {"x", "y", "breaks", "degrees", "NMax", "FJacobian", "Nope"}];
+      name = pick (fields);
+      replacement = pick ({random_array(), special_value(), [], @(varargin) 1});
+      if (isempty (replacement) && isfield (args{j}, name) && rand () < 0.5)
+        args{j} = rmfield (args{j}, name);
+      else
+        args{j}.(name) = replacement;
+      end
+    elseif (rand () < 0.6)
+      args{j} = random_array ();
+    else
+      args{j} = special_value ();
+    end
+  end
+  if (rand () < 0.1)
+    total = randi (6) - 1;
+    if (total <= numel (args))
+      args = args(1:total);
+    else
+      args(end+1:total) = {1};
+    end
+  end
+  nout = pick({0, 1, 1, 1, 2, randi(4) - 1});
+  changed = mutations > 0 || numel (args) != generated;
+end
+
+function check_bvp (fn, f, args, out, changed)
+  % A solution: consistent in itself, interpolated by velm_bvp_eval, and the
+  % same bits when solved again. Values of velm_bvp_eval: those of the
+  % solution's mesh through velm_mesh_interp.
+  if (f == 13)
+    sol = out{1};
+    fields = {"x", "y", "yp", "solver", "stats", "error", "breaks", "degrees", "message"};
+    if (! (isstruct (sol) && all (isfield (sol, fields))))
+      error ("soak:badShape", "velm_bvp returned no solution");
+    end
+    N = numel (sol.x);
+    n = rows (sol.y);
+    if (! (isequal (size (sol.y), [n N]) && isequal (size (sol.yp), [n N]) && all (diff (sol.x) > 0) ...
+           && N == 1 + sum (sol.degrees) && numel (sol.breaks) == numel (sol.degrees) + 1 ...
+           && isequal (sol.breaks([1 end]), sol.x([1 end])) && numel (sol.error) == n))
+      error ("soak:badShape", "velm_bvp returned an inconsistent solution");
+    end
+    if (isfield (args{3}, "parameters") && ! isempty (args{3}.parameters) ...
+        && ! isequal (size (sol.parameters), size (args{3}.parameters)))
+      error ("soak:badShape", "the parameters came back in another shape");
+    end
+    if (max (abs (velm_bvp_eval (sol, sol.x) - sol.y)(:)) > 1e-12 * (1 + max (abs (sol.y(:)))))
+      error ("soak:badValue", "velm_bvp_eval does not interpolate the nodes");
+    end
+    again = fn (args{:});
+    if (! isequaln (again, sol))
+      error ("soak:badValue", "the same solve gave other bits");
+    end
+    return;
+  end
+  sol = args{1};
+  xi = args{2};
+  idx = 1:rows (sol.y);
+  if (numel (args) > 2 && ! isempty (args{3}))
+    idx = double (args{3});
+  end
+  order = 0;
+  if (numel (args) > 3 && ! isempty (args{4}))
+    order = double (args{4});
+  end
+  M = velm_mesh (sol.breaks, sol.degrees - 1, "lobatto");
+  if (! changed && ! isequal (M.x', sol.x))
+    error ("soak:badValue", "the solution's nodes are not those of its mesh");
+  end
+  for k = 1:numel (out)
+    want = (velm_mesh_interp (M, xi, order + k - 1) * sol.y(idx, :)')';
+    got = out{k};
+    if (! (isa (got, "double") && isequal (size (got), size (want))))
+      error ("soak:badShape", "output %d is %s %s, expected %s", k, class (got), ...
+             mat2str (size (got)), mat2str (size (want)));
+    end
+    if (max (abs (got - want)(:)) > 1e-12 * (1 + max (abs (want(:)))))
+      error ("soak:badValue", "output %d differs from velm_mesh_interp's", k);
     end
   end
 end

@@ -52,8 +52,31 @@ void mxDestroyArray(mxArray* a);
 // Copies the characters (at most n - 1, then a zero); nonzero when a is no
 // char array or was cut short.
 int mxGetString(const mxArray* a, char* buf, mwSize n);
-// The stand-in has no structs: no array has a field.
+// Structs: fields by name or number (reading a field of anything else aborts).
 mxArray* mxGetField(const mxArray* a, mwSize index, const char* name);
+int mxGetNumberOfFields(const mxArray* a);
+const char* mxGetFieldNameByNumber(const mxArray* a, int k);
+mxArray* mxGetFieldByNumber(const mxArray* a, mwSize index, int k);
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
+// Takes value, an array the call created, into the struct.
+void mxSetField(mxArray* a, mwSize index, const char* name, mxArray* value);
+// Cells: element i, or nullptr.
+mxArray* mxGetCell(const mxArray* a, mwSize index);
+bool mxIsLogical(const mxArray* a);
+mxLogical* mxGetLogicals(const mxArray* a);
+mxArray* mxCreateDoubleScalar(double v);
+mxArray* mxCreateLogicalScalar(bool v);
+mxArray* mxCreateString(const char* s);
+// The host's functions: a function handle (class function) names one of
+// the stand-in's fixed functions (stand_in.hpp), called through "feval";
+// "rethrow" raises an MException that mexCallMATLABWithTrap returned; any
+// other name is unknown. An error of the function raises stand_in::HostError
+// (and mexCallMATLAB fails); with the trap it comes back as an MException.
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name);
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                               const char* name);
+int mexPrintf(const char* format, ...);
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...);
 void mexErrMsgIdAndTxt(const char* id, const char* format, ...);
 // The characters of a char array.
 const mxChar* mxGetChars(const mxArray* a);

@@ -1,5 +1,6 @@
 #include "stand_in.hpp"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,11 @@ void release_call_memory() {
 std::vector<std::unique_ptr<mxArray>>& created() {
   static std::vector<std::unique_ptr<mxArray>> arrays;
   return arrays;
+}
+
+std::vector<std::string>& warnings() {
+  static std::vector<std::string> ids;
+  return ids;
 }
 
 }  // namespace stand_in
@@ -115,7 +121,246 @@ int mxGetString(const mxArray* a, char* buf, mwSize n) {
   buf[k] = '\0';
   return k < count ? 1 : 0;
 }
-mxArray* mxGetField(const mxArray*, mwSize, const char*) { return nullptr; }
+namespace {
+
+void expect_struct(const mxArray* a, std::size_t index) {
+  if (a->class_id != mxSTRUCT_CLASS) misuse("a field of an array that is no struct");
+  if (index >= a->rows * a->cols) misuse("a field of a struct element past the end");
+}
+
+// Takes a, created by the call, out of the call's list of created arrays.
+std::shared_ptr<mxArray> adopt(mxArray* a) {
+  auto& live = stand_in::created();
+  for (auto it = live.begin(); it != live.end(); ++it)
+    if (it->get() == a) {
+      std::shared_ptr<mxArray> owned(it->release());
+      live.erase(it);
+      return owned;
+    }
+  misuse("an array that is not live put into a struct");
+}
+
+mxArray* create(mxClassID c, std::size_t m, std::size_t n) {
+  auto a = std::make_unique<mxArray>();
+  a->class_id = c;
+  a->rows = m;
+  a->cols = n;
+  a->data.assign(m * n * stand_in::element_size(c), 0);
+  stand_in::created().push_back(std::move(a));
+  return stand_in::created().back().get();
+}
+
+}  // namespace
+
+mxArray* mxGetField(const mxArray* a, mwSize index, const char* name) {
+  expect_struct(a, index);
+  for (std::size_t k = 0; k < a->names.size(); ++k)
+    if (a->names[k] == name) return a->items[index * a->names.size() + k].get();
+  return nullptr;
+}
+
+int mxGetNumberOfFields(const mxArray* a) {
+  expect_struct(a, 0);
+  return static_cast<int>(a->names.size());
+}
+
+const char* mxGetFieldNameByNumber(const mxArray* a, int k) {
+  expect_struct(a, 0);
+  if (k < 0 || static_cast<std::size_t>(k) >= a->names.size()) misuse("no field of that number");
+  return a->names[static_cast<std::size_t>(k)].c_str();
+}
+
+mxArray* mxGetFieldByNumber(const mxArray* a, mwSize index, int k) {
+  expect_struct(a, index);
+  if (k < 0 || static_cast<std::size_t>(k) >= a->names.size()) misuse("no field of that number");
+  return a->items[index * a->names.size() + static_cast<std::size_t>(k)].get();
+}
+
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names) {
+  mxArray* a = create(mxSTRUCT_CLASS, m, n);
+  for (int k = 0; k < nfields; ++k) a->names.emplace_back(names[k]);
+  a->items.resize(m * n * a->names.size());
+  return a;
+}
+
+void mxSetField(mxArray* a, mwSize index, const char* name, mxArray* value) {
+  expect_struct(a, index);
+  for (std::size_t k = 0; k < a->names.size(); ++k)
+    if (a->names[k] == name) {
+      a->items[index * a->names.size() + k] = adopt(value);
+      return;
+    }
+  misuse("mxSetField of a field the struct does not have");
+}
+
+mxArray* mxGetCell(const mxArray* a, mwSize index) {
+  if (a->class_id != mxCELL_CLASS) misuse("mxGetCell of an array that is no cell");
+  if (index >= a->rows * a->cols) misuse("mxGetCell past the end");
+  return index < a->items.size() ? a->items[index].get() : nullptr;
+}
+
+bool mxIsLogical(const mxArray* a) { return a->class_id == mxLOGICAL_CLASS; }
+
+mxLogical* mxGetLogicals(const mxArray* a) {
+  if (a->class_id != mxLOGICAL_CLASS) misuse("mxGetLogicals of an array that is not logical");
+  return a->data.empty() ? nullptr : const_cast<mxLogical*>(a->data.data());
+}
+
+mxArray* mxCreateDoubleScalar(double v) {
+  mxArray* a = create(mxDOUBLE_CLASS, 1, 1);
+  std::memcpy(a->data.data(), &v, sizeof v);
+  return a;
+}
+
+mxArray* mxCreateLogicalScalar(bool v) {
+  mxArray* a = create(mxLOGICAL_CLASS, 1, 1);
+  a->data[0] = v ? 1 : 0;
+  return a;
+}
+
+mxArray* mxCreateString(const char* s) {
+  const std::size_t n = std::strlen(s);
+  mxArray* a = create(mxCHAR_CLASS, n > 0 ? 1 : 0, n);
+  for (std::size_t k = 0; k < n; ++k) a->data[k * 2] = static_cast<unsigned char>(s[k]);
+  return a;
+}
+
+namespace {
+
+const double* doubles_of(const mxArray* a) {
+  return reinterpret_cast<const double*>(a->data.data());
+}
+
+mxArray* matrix(std::size_t m, std::size_t n) { return mxCreateDoubleMatrix(m, n, mxREAL); }
+double* values(mxArray* a) { return reinterpret_cast<double*>(a->data.data()); }
+
+// Runs stand-in function f; false when it raises an error.
+bool run_function(int f, int nlhs, mxArray* out[], int nrhs, mxArray* in[]) {
+  ++stand_in::function_calls;
+  const bool inputs_ok = nrhs >= 2 && in[0]->class_id == mxDOUBLE_CLASS &&
+                         in[1]->class_id == mxDOUBLE_CLASS &&
+                         (nrhs < 3 || in[2]->class_id == mxDOUBLE_CLASS);
+  if (f < 0 || f >= stand_in::n_functions || f == stand_in::raises || !inputs_ok) return false;
+  if (f == stand_in::interrupted) throw stand_in::Interrupt();
+  const std::size_t n = in[1]->rows, N = in[1]->cols;
+  const std::size_t m = nrhs > 2 ? in[2]->rows * in[2]->cols : 0;
+  const double* x = doubles_of(in[0]);
+  const double* y = doubles_of(in[1]);
+  const double* p = nrhs > 2 ? doubles_of(in[2]) : nullptr;
+  // Each function's error when called with inputs of other shapes.
+  const bool pair = in[0]->rows == n && in[0]->cols == 1 && N == 1;  // ya, yb
+  if ((f == stand_in::bc || f == stand_in::bc_jac) && !pair) return false;
+  if (f == stand_in::ode_jac && !(in[0]->rows * in[0]->cols == 1 && N == 1)) return false;
+  switch (f) {
+    case stand_in::ode:
+    case stand_in::not_finite:
+    case stand_in::single_class: {
+      if (in[0]->rows * in[0]->cols != N) return false;
+      out[0] = matrix(n, N);
+      for (std::size_t j = 0; j < N; ++j)
+        for (std::size_t c = 0; c < n; ++c)
+          values(out[0])[j * n + c] =
+              f == stand_in::not_finite ? std::nan("") : -y[j * n + c] + x[j];
+      if (f == stand_in::single_class) out[0]->class_id = mxSINGLE_CLASS;
+      break;
+    }
+    case stand_in::bc: {
+      const double* ya = x;
+      out[0] = matrix(n + m, 1);
+      for (std::size_t i = 0; i < n + m; ++i)
+        values(out[0])[i] = i < n ? ya[i] - 1 : p[i - n] - y[(i - n) % n];
+      break;
+    }
+    case stand_in::ode_jac:
+      out[0] = matrix(n, n);
+      for (std::size_t c = 0; c < n; ++c) values(out[0])[c * n + c] = -1;
+      if (nlhs > 1) out[1] = matrix(n, m);
+      break;
+    case stand_in::bc_jac:
+      out[0] = matrix(n + m, n);
+      for (std::size_t c = 0; c < n; ++c) values(out[0])[c * (n + m) + c] = 1;
+      if (nlhs > 1) {
+        out[1] = matrix(n + m, n);
+        for (std::size_t q = 0; q < m; ++q) values(out[1])[(q % n) * (n + m) + n + q] = -1;
+      }
+      if (nlhs > 2) {
+        out[2] = matrix(n + m, m);
+        for (std::size_t q = 0; q < m; ++q) values(out[2])[q * (n + m) + n + q] = 1;
+      }
+      break;
+    case stand_in::wrong_shape:
+      out[0] = matrix(1, 3);
+      break;
+  }
+  // Outputs asked for and not set are the function's error, as in the host.
+  for (int k = 0; k < nlhs; ++k)
+    if (out[k] == nullptr) {
+      for (int i = 0; i < nlhs; ++i) {
+        if (out[i] != nullptr) mxDestroyArray(out[i]);
+        out[i] = nullptr;
+      }
+      return false;
+    }
+  return true;
+}
+
+// Calls name as the host does; false when the function raised an error.
+bool host_call(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+  for (int k = 0; k < nlhs; ++k) plhs[k] = nullptr;
+  if (std::strcmp(name, "feval") != 0 || nrhs < 1 || prhs[0]->class_id != mxFUNCTION_CLASS)
+    return false;
+  return run_function(prhs[0]->function, nlhs, plhs, nrhs - 1, prhs + 1);
+}
+
+}  // namespace
+
+int mexCallMATLAB(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name) {
+  if (std::strcmp(name, "rethrow") == 0) {
+    if (nrhs != 1 || prhs[0]->class_id != mxSTRUCT_CLASS) misuse("rethrow of no MException");
+    const mxArray* id = mxGetField(prhs[0], 0, "identifier");
+    char text[64];
+    mxGetString(id, text, sizeof text);
+    // The host frees the exception as the error unwinds.
+    mxDestroyArray(prhs[0]);
+    throw stand_in::Refusal(text, "rethrown");
+  }
+  if (std::strcmp(name, "exist") == 0) {
+    // The stand-in knows functions only by their handles.
+    if (nlhs > 0) plhs[0] = mxCreateDoubleScalar(0);
+    return 0;
+  }
+  if (!host_call(nlhs, plhs, nrhs, prhs, name))
+    throw stand_in::HostError(stand_in::error_id, "the function failed");
+  return 0;
+}
+
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                               const char* name) {
+  if (host_call(nlhs, plhs, nrhs, prhs, name)) return nullptr;
+  const char* fields[] = {"identifier", "message", "stack"};
+  mxArray* e = mxCreateStructMatrix(1, 1, 3, fields);
+  mxSetField(e, 0, "identifier", mxCreateString(stand_in::error_id));
+  mxSetField(e, 0, "message", mxCreateString("the function failed"));
+  return e;
+}
+
+int mexPrintf(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return n;
+}
+
+void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  stand_in::warnings().emplace_back(id);
+}
 
 const mwSize* mxGetDimensions(const mxArray* a) {
   a->dims[0] = a->rows;

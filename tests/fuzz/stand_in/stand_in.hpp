@@ -15,6 +15,11 @@ struct mxArray {
   bool complex = false, sparse = false;
   std::vector<unsigned char> data;   // rows * cols elements of the class's size
   mutable std::size_t dims[2] = {};  // filled by mxGetDimensions
+  // A struct: its field names, and rows * cols * names.size() fields, element
+  // by element; a cell: its rows * cols elements. Null entries are unset.
+  std::vector<std::string> names;
+  std::vector<std::shared_ptr<mxArray>> items;
+  int function = -1;  // a function handle: the stand-in function it calls
 };
 
 namespace stand_in {
@@ -26,7 +31,33 @@ struct Refusal : std::runtime_error {
       : std::runtime_error(text), id(std::move(id_)) {}
 };
 
-// What the host raises when a call asks for more memory than it has.
+// What a host function's error raises out of mexCallMATLAB, as Octave does.
+struct HostError : std::runtime_error {
+  std::string id;
+  HostError(std::string id_, const std::string& text)
+      : std::runtime_error(text), id(std::move(id_)) {}
+};
+
+// Ctrl-C in a host function, as Octave delivers it.
+struct Interrupt {};
+
+// The stand-in's functions that a function handle calls.
+enum Function : int {
+  ode = 0,       // (x 1xN, y nxN[, p]) -> n x N: -y + x
+  bc,            // (ya, yb[, p]) -> n + m: ya - 1, then p_q - yb_(q mod n)
+  ode_jac,       // (x, y[, p]) -> -I (n x n)[, 0 (n x m)]
+  bc_jac,        // (ya, yb[, p]) -> the three parts of bc's Jacobian
+  raises,        // an error of its own
+  wrong_shape,   // a 1 x 3 array whatever was asked
+  not_finite,    // NaN where ode has values
+  single_class,  // ode's shape, of class single
+  interrupted,   // Ctrl-C
+  n_functions
+};
+inline constexpr const char* error_id = "user:failed";
+
+// The calls of stand-in functions since the counter was last set to 0.
+inline std::size_t function_calls = 0;
 struct OutOfMemory : std::runtime_error {
   OutOfMemory() : std::runtime_error("out of memory") {}
 };
@@ -41,5 +72,8 @@ void release_call_memory();
 
 // Arrays created through mxCreateDoubleMatrix since the last call.
 std::vector<std::unique_ptr<mxArray>>& created();
+
+// Warnings issued since the last call, by identifier.
+std::vector<std::string>& warnings();
 
 }  // namespace stand_in

@@ -1,0 +1,107 @@
+% VELM_BVP  Solve a boundary-value problem by collocation on an adaptive mesh.
+%
+%   sol = velm_bvp (odefun, bcfun, solinit)
+%   sol = velm_bvp (odefun, bcfun, solinit, options)
+%
+%   Solves y' = f(x, y, p) + S y / (x - a) on [a, b] with the boundary
+%   conditions bc(y(a), y(b), p) = 0, for n components y and m unknown
+%   parameters p (none unless solinit has them). The solution is a
+%   continuous piecewise polynomial, collocated at the Gauss points of each
+%   element; the mesh is refined (elements split or raised in degree) until
+%   the estimated error of every component meets AbsTol + RelTol * |y|.
+%
+%   odefun   dydx = odefun (x, y), or odefun (x, y, p) with parameters: the
+%            n x 1 column f at the point x (a scalar) and y (n x 1). With
+%            Vectorized 'on' it is called once for many points: x 1 x N,
+%            y n x N, and must return n x N. A function that works column
+%            by column gives the same bits either way.
+%   bcfun    res = bcfun (ya, yb), or bcfun (ya, yb, p): the n + m residuals,
+%            a column, for y(a) and y(b) (n x 1 each).
+%   solinit  the first guess, as velm_bvpinit makes it: x (the first mesh,
+%            at least two points, strictly increasing, from a to b), y (n x
+%            numel (x), the guess there) and, for unknown parameters,
+%            parameters (their guess, m values). A solution of velm_bvp is a
+%            guess too, for continuation.
+%   options  a struct, as velm_bvpset makes it (fields left [] take their
+%            default, field names in any case):
+%     RelTol        relative tolerance, > 0 (default 1e-3)
+%     AbsTol        absolute tolerance, one value or one per component
+%                   (default 1e-6)
+%     BCTol         the largest boundary residual allowed (default RelTol)
+%     NMax          the most nodes of a mesh (default 1000)
+%     SingularTerm  S, n x n, for problems singular at x = a (then a must be
+%                   where the singularity is; the conditions at a must make
+%                   S y(a) = 0)
+%     FJacobian     dfdy = FJacobian (x, y), or [dfdy, dfdp] = FJacobian (x,
+%                   y, p): the partial derivatives of f at one point (n x n
+%                   and n x m), called point by point; or a constant dfdy
+%                   matrix, or a cell {dfdy, dfdp}. Without it the solver
+%                   takes differences of odefun.
+%     BCJacobian    [dbcdya, dbcdyb] = BCJacobian (ya, yb), or [dbcdya,
+%                   dbcdyb, dbcdp] = BCJacobian (ya, yb, p), each (n + m) x n
+%                   (and (n + m) x m); or a cell of those constant matrices
+%     Vectorized    'on' or 'off' (default): how odefun is called
+%     Stats         'on' prints a summary of the solve
+%     Verbose       0 (default) silent, 1 a line at the end, 2 a line per mesh
+%
+%   sol is a struct with
+%     x           the nodes of the final mesh, 1 x N (every break and the
+%                 free nodes of each element)
+%     y, yp       the solution and f(x, y, p) + S y / (x - a) there, n x N
+%     parameters  the parameters found (only with unknown parameters)
+%     solver      'velm_bvp'
+%     stats       nmeshes, niter (Newton iterations), nnodes, nelements,
+%                 maxerr (the largest error estimate over the tolerance),
+%                 maxres (the largest rms over an element of the residual
+%                 (y' - f) / (1 + |f|)), bcres (the largest boundary
+%                 residual), the calls of
+%                 each function (nodefun, nbcfun, nfjac, nbcjac), success
+%                 (true when the tolerance is met), outcome ('converged',
+%                 'node_limit', 'no_convergence', 'tolerance_missed',
+%                 'singular', 'callback_failed', 'bc_missed') and message
+%     error       the largest estimated error of each component, n x 1
+%     breaks, degrees
+%                 the mesh: element e spans breaks(e) to breaks(e + 1) and
+%                 holds a polynomial of degree degrees(e)
+%     message     how the solve ended, and where when it fell short
+%   velm_bvp_eval evaluates the solution and its derivatives anywhere.
+%
+%   A solve that falls short of the tolerance (too many nodes, Newton's
+%   method not converging, ...) is no error: sol holds the best solution
+%   reached, stats.success is false, and the warning velm_bvp:notConverged
+%   says why and where. An error in odefun, bcfun or a Jacobian function
+%   stops the solve and is raised as that function raised it; Ctrl-C stops
+%   it too. An output of the wrong size or class is the error
+%   velm_bvp:badShape or velm_bvp:badType, naming the function.
+%
+%   Example: y'' + |y| = 0, y(0) = 0, y(4) = -2, has two solutions; the
+%   guess picks one.
+%     odefun = @(x, y) [y(2); -abs(y(1))];
+%     bcfun = @(ya, yb) [ya(1); yb(1) + 2];
+%     sol = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+%     other = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [-1 0]));
+%     xs = linspace (0, 4, 200);
+%     plot (xs, velm_bvp_eval (sol, xs)(1, :), xs, velm_bvp_eval (other, xs)(1, :))
+%
+%   Example: Mathieu's equation y'' + (lambda - 10 cos 2x) y = 0 on [0, pi]
+%   with y'(0) = y'(pi) = 0, y(0) = 1: the eigenvalue lambda is a parameter.
+%     ode = @(x, y, lambda) [y(2); -(lambda - 10 * cos(2 * x)) * y(1)];
+%     bc = @(ya, yb, lambda) [ya(2); yb(2); ya(1) - 1];
+%     init = velm_bvpinit (linspace (0, pi, 10), @(x) [cos(4 * x); -4 * sin(4 * x)], 15);
+%     sol = velm_bvp (ode, bc, init, velm_bvpset ('RelTol', 1e-6));
+%     sol.parameters                        % 17.0966
+%
+%   See also: velm_bvpinit, velm_bvpset, velm_bvp_eval, velm_mesh.
+function varargout = velm_bvp (varargin)
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
+end
+
+%!test
+%! % y'' = -y on [0, pi/2], y(0) = 0, y(pi/2) = 1: sin x.
+%! sol = velm_bvp (@(x, y) [y(2); -y(1)], @(a, b) [a(1); b(1) - 1], ...
+%!                 velm_bvpinit (linspace (0, pi / 2, 4), [0.5 0.5]), velm_bvpset ('RelTol', 1e-8));
+%! assert (sol.stats.success);
+%! assert (sol.y(1, :), sin (sol.x), 1e-7);
+%! assert (sol.yp(1, :), sol.y(2, :), 1e-12);
+%!error <odefun must be 2 x 1> velm_bvp (@(x, y) y(1), @(a, b) [a(1); b(1)], velm_bvpinit ([0 1], [0 0]))
+%!error id=velm_bvp:badOption velm_bvp (@(x, y) y, @(a, b) a, velm_bvpinit ([0 1], 0), struct ('Reltol', 1e-3, 'MaxIter', 3))

@@ -1,0 +1,115 @@
+// velm_bvp_eval(sol, xi, idx, order) -> [y, yp]: the order-th derivative of
+// the components idx (all by default) of a solution of velm_bvp at the
+// points xi (numel(idx) x numel(xi)), and the next derivative
+#include <cmath>
+#include <cstring>
+#include <velm/bvp.hpp>
+
+#include "marshal.hpp"
+
+using namespace velm::host;
+
+namespace {
+
+// A field of sol that must be a real full double array.
+const mxArray* solution_field(const Call& call, const char* name) {
+  const mxArray* f = mxGetField(call.array(1), 0, name);
+  if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxIsSparse(f) ||
+      mxGetNumberOfDimensions(f) != 2)
+    call.refuse("badSolution",
+                "sol is not a solution that velm_bvp made: its field %s must be a real double "
+                "array",
+                name);
+  return f;
+}
+
+std::span<const double> values_of(const mxArray* a) {
+  const std::size_t n = mxGetNumberOfElements(a);
+  return {n > 0 ? mxGetPr(a) : nullptr, n};
+}
+
+// The core's names for what it refuses, as the user knows them.
+const char* host_name(const char* core) {
+  if (std::strcmp(core, "points") == 0) return "xi";
+  if (std::strcmp(core, "y") == 0) return "sol.y";
+  if (std::strcmp(core, "breaks") == 0) return "sol.breaks";
+  return core;
+}
+
+void require(const Call& call, velm::Status s) {
+  if (s.ok()) return;
+  s.argument = host_name(s.argument);
+  call.refuse(s);
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  static constexpr Signature signature("velm_bvp_eval", 2,
+                                       {record("sol", "velm_bvp"), vector("xi")},
+                                       {numbers("idx"), value("order")});
+  Call call(signature, nlhs, plhs, nrhs, prhs);
+  const std::span<const double> breaks = values_of(solution_field(call, "breaks"));
+  const std::span<const double> degrees = values_of(solution_field(call, "degrees"));
+  const mxArray* y = solution_field(call, "y");
+  const std::span<const double> points = call.read_list(2);
+  const std::span<const double> idx =
+      call.given(3) ? call.read_numbers(3) : std::span<const double>{};
+  const int order = call.read_order(4);
+
+  // The mesh: Lobatto elements of the given degrees, k - 1 free nodes each.
+  if (breaks.size() < 2 || degrees.size() != breaks.size() - 1)
+    call.refuse("badSolution",
+                "sol is not a solution that velm_bvp made: it has %zu breaks and %zu degrees, "
+                "one degree per element wanted",
+                breaks.size(), degrees.size());
+  const std::span<double> counts = call.scratch(degrees.size());
+  for (std::size_t e = 0; e < degrees.size(); ++e) {
+    const double k = degrees[e];
+    if (!(k >= 1 && k < element_capacity && k == std::floor(k)))
+      call.refuse("badSolution",
+                  "sol is not a solution that velm_bvp made: its degree %zu is %.17g, not an "
+                  "integer from 1 to %d",
+                  e + 1, k, element_capacity - 1);
+    counts[e] = k - 1;
+  }
+  velm::MeshTable table;
+  require(call, velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {},
+                                      velm::Geometry::none, table, element_capacity));
+
+  const std::size_t n = mxGetM(y), N = table.nodes(), P = points.size();
+  if (n == 0 || mxGetN(y) != N)
+    call.refuse("badSolution",
+                "sol is not a solution that velm_bvp made: sol.y must have a row per component "
+                "and %zu columns, one per node of its mesh, got %zu x %zu",
+                N, n, mxGetN(y));
+  // The components wanted, as deval's idx picks them: all when left out or [].
+  const std::size_t picked = idx.empty() ? n : idx.size();
+  for (std::size_t i = 0; i < idx.size(); ++i)
+    if (!(idx[i] >= 1 && idx[i] <= static_cast<double>(n) && idx[i] == std::floor(idx[i])))
+      call.refuse("badIndex", "idx must hold components from 1 to %zu, got %.17g at position %zu",
+                  n, idx[i], i + 1);
+  // Those rows of the column-major n x N, as the core's component-first rows.
+  const std::span<double> rows = call.scratch(picked * N);
+  const double* v = mxGetPr(y);
+  for (std::size_t r = 0; r < picked; ++r) {
+    const std::size_t c = idx.empty() ? r : static_cast<std::size_t>(idx[r]) - 1;
+    for (std::size_t j = 0; j < N; ++j) rows[r * N + j] = v[j * n + c];
+  }
+
+  const std::span<double> work = call.scratch(picked * P);
+  for (int k = 1; k <= call.outputs(); ++k) {
+    velm::Status s;
+    try {
+      s = velm::bvp_eval(table, picked, rows, points, order + k - 1, work);
+    } catch (...) {
+      s.code = velm::Errc::out_of_memory;
+      s.argument = "the values at xi";
+    }
+    require(call, s);
+    double* out = call.output(k, picked, P);
+    for (std::size_t i = 0; i < P; ++i)
+      for (std::size_t c = 0; c < picked; ++c) out[i * picked + c] = work[c * P + i];
+  }
+  call.finish();
+}

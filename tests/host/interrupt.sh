@@ -1,0 +1,48 @@
+#!/bin/sh
+# Ctrl-C during a slow odefun stops velm_bvp and gives the prompt back:
+# octave-cli reads its commands from a pipe as from a terminal, SIGINT
+# arrives while the solve is in the user's function, and the commands after
+# it, another solve among them, run as usual.
+#   interrupt.sh <octave-cli> <module dir> <test helper dir>
+octave=$1 modules=$2 helpers=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkfifo "$work/in"
+"$octave" -q -i --no-init-file --no-site-file --norc < "$work/in" > "$work/out" 2>&1 &
+pid=$!
+exec 3> "$work/in"
+cat >&3 <<EOT
+addpath ('$modules', '$helpers');
+try
+  velm_bvp (@(x, y) slow_ode (x, y, '$work/started'), @(a, b) [a(1); b(1) - 1], velm_bvpinit (linspace (0, 1, 5), [0 1]));
+  disp ('SOLVE RETURNED');
+catch err
+  disp (['CAUGHT ' err.message]);
+end
+EOT
+waited=0
+while [ ! -e "$work/started" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+if [ ! -e "$work/started" ]; then
+  echo "the solve never reached odefun"; kill -KILL $pid; cat "$work/out"; exit 1
+fi
+sleep 0.3
+kill -INT $pid
+cat >&3 <<EOT
+disp ('PROMPT BACK');
+sol = velm_bvp (@(x, y) [y(2); -y(1)], @(a, b) [a(1); b(1) - 1], velm_bvpinit (linspace (0, 1, 5), [0 1]));
+printf ('SOLVED AGAIN %d\n', sol.stats.success);
+exit (0);
+EOT
+exec 3>&-
+waited=0
+while kill -0 $pid 2> /dev/null && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+if kill -0 $pid 2> /dev/null; then
+  echo "octave-cli did not finish after the interrupt"; kill -KILL $pid; cat "$work/out"; exit 1
+fi
+wait $pid
+status=$?
+cat "$work/out"
+[ $status -eq 0 ] || { echo "octave-cli exited with $status"; exit 1; }
+grep -q 'SOLVE RETURNED\|CAUGHT' "$work/out" && { echo "the interrupted solve went on"; exit 1; }
+grep -q 'PROMPT BACK' "$work/out" && grep -q 'SOLVED AGAIN 1' "$work/out" || { echo "no prompt after the interrupt"; exit 1; }
+echo "interrupted and back at the prompt"

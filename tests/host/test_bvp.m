@@ -1,0 +1,206 @@
+% velm_bvp and velm_bvp_eval through the host: known solutions, the ways
+% of calling the user's functions, the solution struct, and the errors a
+% user meets.
+warning ("off", "backtrace");
+
+function f = unit_ode (x, y)
+  % y'' = -y, written column by column so that it takes any number of points.
+  f = [y(2, :); -y(1, :)];
+end
+
+function f = breaks_at (x, y, where)
+  if (any (x > where))
+    error ("test:own", "odefun gave up at x = %g", max (x));
+  end
+  f = [y(2, :); -y(1, :)];
+end
+
+function two_outputs (varargin)
+  [a, b] = velm_bvp (varargin{:});
+end
+
+% --- Known solutions ---------------------------------------------------------
+% {what, odefun, bcfun, solinit, options, exact solution of x (n x N), tolerance}
+tight = velm_bvpset ("RelTol", 1e-8, "AbsTol", 1e-10);
+lane_emden = @(x) 1 ./ sqrt (1 + x.^2 / 3);
+cases = {
+  "sin: y'' = -y, y(0) = 0, y(pi/2) = 1", @unit_ode, @(a, b) [a(1); b(1) - 1], ...
+    velm_bvpinit(linspace(0, pi / 2, 4), [0.5 0.5]), tight, @(x) [sin(x); cos(x)], 1e-8;
+  "exp(-10 x) with y' = -10 y + 0 y2 and y2' = y (a layer at 0)", ...
+    @(x, y) [-10 * y(1, :); y(1, :)], @(a, b) [a(1) - 1; a(2) + 0.1], ...
+    velm_bvpinit([0 0.5 1], [1 0]), tight, @(x) [exp(-10 * x); -exp(-10 * x) / 10], 1e-9;
+  "Lane-Emden n = 5 on a sphere: y'' + 2 y' / x + y^5 = 0, y'(0) = 0", ...
+    @(x, y) [y(2, :); -y(1, :).^5], @(a, b) [a(2); b(1) - lane_emden(1)], ...
+    velm_bvpinit(linspace(0, 1, 5), [1 0]), velm_bvpset(tight, "SingularTerm", [0 0; 0 -2]), ...
+    @(x) [lane_emden(x); -x / 3 .* lane_emden(x).^3], 1e-8;
+};
+for k = 1:rows (cases)
+  [what, ode, bc, init, opts, exact, tol] = cases{k, :};
+  sol = velm_bvp (ode, bc, init, opts);
+  assert (sol.stats.success, "%s: %s", what, sol.message);
+  assert (strcmp (sol.solver, "velm_bvp") && strcmp (sol.stats.outcome, "converged"), what);
+  err = max (abs (sol.y - exact (sol.x))(:));
+  assert (err < tol, "%s: error %g", what, err);
+  % Between the nodes too, and the derivative of the interpolant.
+  xi = linspace (sol.x(1), sol.x(end), 37);
+  [y, yp] = velm_bvp_eval (sol, xi);
+  assert (max (abs (y - exact (xi))(:)) < tol, "%s: velm_bvp_eval", what);
+  assert (size (yp), [2 37]);
+  assert (sol.error' <= 1e-10 + 1e-8 * max (abs (sol.y), [], 2)' + eps, what);
+end
+
+% The same y'' = -y solved with the singular term's solution compared: S y
+% / (x - a) is included in sol.yp.
+sol = velm_bvp (cases{3, 2:5});
+assert (sol.yp(2, 2:end), -sol.y(1, 2:end).^5 - 2 * sol.y(2, 2:end) ./ sol.x(2:end), 1e-12);
+
+% --- bvp4c's example y'' + |y| = 0, y(0) = 0, y(4) = -2: two solutions -------
+odefun = @(x, y) [y(2); -abs(y(1))];
+bcfun = @(ya, yb) [ya(1); yb(1) + 2];
+up = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+down = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [-1 0]));
+xs = linspace (0, 4, 101);
+yu = velm_bvp_eval (up, xs);
+yd = velm_bvp_eval (down, xs);
+assert (max (yu(1, :)) > 1.5 && max (yd(1, :)) < 0.1, "the two solutions");
+for s = {up, down}
+  % The values interpolate the nodes and each solves y'' = -|y| to the tolerance.
+  assert (velm_bvp_eval (s{1}, s{1}.x), s{1}.y, 1e-13);
+  [y, yp] = velm_bvp_eval (s{1}, xs);
+  [~, ypp] = velm_bvp_eval (s{1}, xs, [], 1);
+  % idx picks rows, as deval's does, with the same bits.
+  assert (isequal (velm_bvp_eval (s{1}, xs, [2 1]), y([2 1], :)));
+  assert (isequal (velm_bvp_eval (s{1}, xs, int8 (2), 2), ypp(2, :)));
+  assert (max (abs (yp(1, :) - y(2, :))) < 1e-2 && max (abs (ypp(1, :) + abs (y(1, :)))) < 5e-2);
+end
+
+% --- An eigenvalue as a parameter: y'' + lambda y = 0, y(0) = y(pi) = 0,
+% y'(0) = 1 has lambda = 4 and y = sin(2x)/2 near the guess.
+ode = @(x, y, lambda) [y(2, :); -lambda * y(1, :)];
+bc = @(a, b, lambda) [a(1); b(1); a(2) - 1];
+init = velm_bvpinit (linspace (0, pi, 8), @(x) [sin(2 * x) / 2; cos(2 * x)], 3.5);
+eig = velm_bvp (ode, bc, init, tight);
+assert (abs (eig.parameters - 4) < 1e-8, "lambda %.16g", eig.parameters);
+assert (size (eig.parameters), [1 1]);
+assert (max (abs (eig.y(1, :) - sin (2 * eig.x) / 2)) < 1e-8);
+% A solution is a guess: continuation from it converges at once.
+again = velm_bvp (ode, bc, eig, tight);
+assert (again.stats.niter <= 2 && abs (again.parameters - 4) < 1e-8);
+
+% A function's name serves as its handle does.
+assert (isequal (velm_bvp ("unit_ode", @(a, b) [a(1); b(1) - 1], cases{1, 4}), ...
+                 velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4})));
+
+% --- Vectorized 'on' and 'off' give the same bits ------------------------------
+for c = {{@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, {}}, ...
+         {ode, bc, init, {}}, ...
+         {cases{3, 2:4}, {"SingularTerm", [0 0; 0 -2]}}}
+  [f, g, guess, extra] = c{1}{:};
+  one = velm_bvp (f, g, guess, velm_bvpset (tight, "Vectorized", "off", extra{:}));
+  all_at_once = velm_bvp (f, g, guess, velm_bvpset (tight, "Vectorized", "on", extra{:}));
+  assert (isequal (one.x, all_at_once.x) && isequal (one.y, all_at_once.y) ...
+          && isequal (one.yp, all_at_once.yp) && isequal (one.stats.niter, all_at_once.stats.niter));
+  assert (all_at_once.stats.nodefun < one.stats.nodefun / 5);
+end
+
+% --- Analytic Jacobians ---------------------------------------------------------
+% Functions, constant matrices and cells give the solution the differences give.
+jac = {{"FJacobian", @(x, y) [0 1; -1 0], "BCJacobian", @(a, b) deal([1 0; 0 0], [0 0; 1 0])}, ...
+       {"FJacobian", [0 1; -1 0], "BCJacobian", {[1 0; 0 0], [0 0; 1 0]}}};
+plain = velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, tight);
+for j = jac
+  sol = velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, velm_bvpset (tight, j{1}{:}));
+  assert (sol.stats.success && max (abs (sol.y - [sin(sol.x); cos(sol.x)])(:)) < 1e-8);
+  assert (sol.stats.nodefun < plain.stats.nodefun);
+end
+assert (sol.stats.nfjac == 0 && sol.stats.nbcjac == 0);  % constants: no calls
+% With the parameter: [dfdy, dfdp] and [dbcdya, dbcdyb, dbcdp].
+fj = @(x, y, lambda) deal ([0 1; -lambda 0], [0; -y(1)]);
+bj = @(a, b, lambda) deal ([1 0; 0 0; 0 1], [0 0; 1 0; 0 0], [0; 0; 0]);
+sol = velm_bvp (ode, bc, init, velm_bvpset (tight, "FJacobian", fj, "BCJacobian", bj));
+assert (abs (sol.parameters - 4) < 1e-8 && sol.stats.nfjac > 0 && sol.stats.nbcjac > 0);
+
+% --- A solve that falls short is a warning, and sol says why -------------------
+lastwarn ("");
+short = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), ...
+                  velm_bvpset ("RelTol", 1e-10, "NMax", 40));
+[msg, id] = lastwarn ();
+assert (strcmp (id, "velm_bvp:notConverged"), id);
+assert (! short.stats.success && strcmp (short.stats.outcome, "node_limit"));
+assert (! isempty (strfind (msg, short.message)) && ! isempty (strfind (msg, "component")), msg);
+assert (numel (short.x) <= 40 && isequal (size (short.y), [2 numel(short.x)]));
+
+% Stats and Verbose print; a quiet solve prints nothing.
+text = evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Stats', 'on'));");
+assert (! isempty (strfind (text, "odefun")) && ! isempty (strfind (text, "converged")), text);
+text = evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Verbose', 2));");
+assert (numel (strsplit (strtrim (text), "\n")) >= up.stats.nmeshes, text);
+assert (isempty (evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));")));
+% The last verbose line is the solution's message, components counted from 1.
+warning ("off", "velm_bvp:notConverged");
+text = evalc ("quiet = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('RelTol', 1e-10, 'NMax', 40, 'Verbose', 1));");
+warning ("on", "velm_bvp:notConverged");
+assert (strcmp (strtrim (text), quiet.message) && isequal (quiet, short), text);
+
+% --- Errors -------------------------------------------------------------------
+reference = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+g = velm_bvpinit (linspace (0, 4, 5), [1 0]);
+two = @(a, b) [a(1); b(1) + 2];
+% {what, call, identifier, a part of the message}
+errors = {
+  "odefun's own error", @() velm_bvp(@(x, y) breaks_at(x, y, 2), two, g), "test:own", "odefun gave up at x = ";
+  "the same, vectorized", @() velm_bvp(@(x, y) breaks_at(x, y, 2), two, g, velm_bvpset("Vectorized", "on")), "test:own", "gave up";
+  "bcfun's own error", @() velm_bvp(odefun, @(a, b) error("test:bc", "no conditions"), g), "test:bc", "no conditions";
+  "FJacobian's own error", @() velm_bvp(odefun, two, g, velm_bvpset("FJacobian", @(x, y) error("test:jac", "no Jacobian"))), "test:jac", "no Jacobian";
+  "an odefun row", @() velm_bvp(@(x, y) [y(2) -y(1)], two, g), "velm_bvp:badShape", "odefun must be 2 x 1, got 1 x 2";
+  "a short vectorized odefun", @() velm_bvp(@(x, y) y(1, :), two, g, velm_bvpset("Vectorized", "on")), "velm_bvp:badShape", "odefun must be 2 x ";
+  "an odefun of class single", @() velm_bvp(@(x, y) single(y), two, g), "velm_bvp:badType", "single";
+  "NaN at the first guess", @() velm_bvp(@(x, y) [y(2); 0 ./ (x > 3)], two, g), "velm_bvp:badFunction", "at x = ";
+  "three residuals for two components", @() velm_bvp(odefun, @(a, b) [a; b(1)], g), "velm_bvp:badShape", "bcfun must be 2 x 1, got 3 x 1";
+  "a wrong FJacobian", @() velm_bvp(odefun, two, g, velm_bvpset("FJacobian", @(x, y) 1)), "velm_bvp:badShape", "FJacobian must be 2 x 2, got 1 x 1";
+  "x not increasing", @() velm_bvp(odefun, two, struct("x", [0 2 1 4], "y", zeros(2, 4))), "velm_bvp:badNodes", "solinit.x must be strictly increasing";
+  "y of the wrong shape", @() velm_bvp(odefun, two, struct("x", [0 2 4], "y", zeros(2, 4))), "velm_bvp:badShape", "solinit.y must be 2 x 3, got 2 x 4";
+  "no y", @() velm_bvp(odefun, two, struct("x", [0 4])), "velm_bvp:badGuess", "field y";
+  "SingularTerm 3 x 3", @() velm_bvp(odefun, two, g, velm_bvpset("SingularTerm", eye(3))), "velm_bvp:badShape", "options.SingularTerm must be 2 x 2";
+  "RelTol 0", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", 0)), "velm_bvp:badTolerance", "options.RelTol must be finite and greater than 0";
+  "RelTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", -1e-3)), "velm_bvp:badTolerance", "options.RelTol";
+  "BCTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("BCTol", -1)), "velm_bvp:badTolerance", "options.BCTol must be finite and greater than 0, got -1";
+  "AbsTol of three values", @() velm_bvp(odefun, two, g, velm_bvpset("AbsTol", [1 2 3] * 1e-6)), "velm_bvp:badShape", "options.AbsTol";
+  "NMax below the points of x", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 4)), "velm_bvp:badTolerance", "options.NMax must be at least 5";
+  "NMax not whole", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 10.5)), "velm_bvp:badTolerance", "options.NMax";
+  "an unknown option", @() velm_bvp(odefun, two, g, struct("RelTol", 1e-3, "MaxIter", 4)), "velm_bvp:badOption", "MaxIter";
+  "Vectorized 'yes'", @() velm_bvp(odefun, two, g, velm_bvpset("Vectorized", "yes")), "velm_bvp:badOption", "'on' or 'off'";
+  "odefun not a function", @() velm_bvp(3, two, g), "velm_bvp:badType", "odefun must be a function";
+  "a name of no function", @() velm_bvp(odefun, "no_such_function_here", g), "velm_bvp:badType", "bcfun names no function: 'no_such_function_here'";
+  "solinit not a struct", @() velm_bvp(odefun, two, [0 1]), "velm_bvp:badType", "velm_bvpinit";
+  "two outputs", @() two_outputs(odefun, two, g), "velm_bvp:tooManyOutputs", "";
+  "eval: a point outside", @() velm_bvp_eval(reference, [1 4.5]), "velm_bvp_eval:badPoints", "xi must lie in the mesh [0, 4], got 4.5";
+  "eval: NaN", @() velm_bvp_eval(reference, NaN), "velm_bvp_eval:badPoints", "NaN";
+  "eval: no breaks", @() velm_bvp_eval(rmfield(reference, "breaks"), 1), "velm_bvp_eval:badSolution", "breaks";
+  "eval: degrees of another mesh", @() velm_bvp_eval(setfield(reference, "degrees", reference.degrees(2:end)), 1), "velm_bvp_eval:badSolution", "degrees";
+  "eval: a fractional degree", @() velm_bvp_eval(setfield(reference, "degrees", reference.degrees + 0.5), 1), "velm_bvp_eval:badSolution", "degree 1";
+  "eval: y cut short", @() velm_bvp_eval(setfield(reference, "y", reference.y(:, 2:end)), 1), "velm_bvp_eval:badSolution", "sol.y";
+  "eval: not a struct", @() velm_bvp_eval([1 2], 1), "velm_bvp_eval:badType", "velm_bvp returns";
+  "eval: a negative order", @() velm_bvp_eval(reference, 1, [], -1), "velm_bvp_eval:badOrder", "";
+  "eval: component 3 of 2", @() velm_bvp_eval(reference, 1, [1 3]), "velm_bvp_eval:badIndex", "idx must hold components from 1 to 2, got 3 at position 2";
+  "eval: component 1.5", @() velm_bvp_eval(reference, 1, 1.5), "velm_bvp_eval:badIndex", "1.5";
+};
+for k = 1:rows (errors)
+  [what, fn, id, part] = errors{k, :};
+  try
+    fn ();
+    error ("test:bvp", "%s: no error", what);
+  catch err
+    assert (strcmp (err.identifier, id), "%s: %s (%s)", what, err.identifier, err.message);
+    assert (isempty (part) || ! isempty (strfind (err.message, part)), "%s: %s", what, err.message);
+  end
+end
+% The user's own error keeps its stack: it names the function that raised it.
+try
+  velm_bvp (@(x, y) breaks_at (x, y, 2), two, g);
+catch err
+  assert (any (strcmp ({err.stack.name}, "breaks_at")), "stack: %s", strjoin ({err.stack.name}, ", "));
+end
+% Nothing is left behind: the same solve gives the same bits after the errors.
+after = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+assert (isequal (after, reference));
