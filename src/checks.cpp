@@ -166,9 +166,12 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 1)
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
                show(s.value, v), other, at);
-      else
+      else if (s.form == 2)
         format(buf, size, "%s must lie in [%s, %s], got %s%s", name, show(s.alpha, a),
                show(s.beta, b), show(s.value, v), where);
+      else
+        format(buf, size, "%s must be strictly increasing, got %s%s after %s", name,
+               show(s.value, v), where, show(s.second, a));
       break;
     case Errc::no_convergence: {
       // Exponents inside the domain fail velm1's search when they are large.
@@ -250,13 +253,16 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       if (s.form == 0)
         format(buf, size, "%s must be %lld x %lld, got %lld x %lld", name, s.expected, s.limit,
                s.got, s.terms[0]);
-      else
+      else if (s.form == 1)
         format(buf, size, "%s must have %lld values, got %lld", name, s.expected, s.got);
+      else
+        format(buf, size, "%s must have at least %lld %s, got %lld", name, s.expected,
+               name[0] == 'y' ? "row" : "points", s.got);
       break;
     case Errc::bad_tolerance:
       if (s.form == 0)
-        format(buf, size, "%s must be finite and greater than 0, got %s%s", name,
-               show(s.value, v), where);
+        format(buf, size, "%s must be finite and greater than 0, got %s%s", name, show(s.value, v),
+               where);
       else if (s.form == 1)
         format(buf, size, "%s must be at least %lld (the points of x), got %s", name, s.limit,
                show(s.value, v));
@@ -272,9 +278,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 1)
         format(buf, size, "%s returned %s for residual %lld, at the first guess", name,
                show(s.value, v), at);
+      else if (s.form == 2)
+        format(buf, size, "%s must leave I - S invertible, so that y'(a) = (I - S)^-1 f(a, y(a))",
+               name);
       else
-        format(buf, size, "%s makes the Jacobian singular at the first guess, near x = %s", name,
-               show(s.second, a));
+        format(buf, size, "%s must be a function, got none", name);
       break;
     case Errc::bad_flag:
     case Errc::bad_exponent:

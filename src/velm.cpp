@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <velm/bvp.hpp>
 #include <velm/check.hpp>
 #include <velm/velm.hpp>
 
@@ -271,6 +272,22 @@ std::vector<double> transfer(const Mesh& from, std::span<const double> y, const 
   std::vector<double> out(to.table.nodes());
   run(transfer_scratch(from.table),
       [&](std::span<double> w) { return velm::transfer(from.table, y, to.table, out, w); });
+  return out;
+}
+
+}  // namespace velm
+
+namespace velm {
+
+BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
+  BvpSolution out;
+  raise_if_refused(solve_bvp(problem, options, out));
+  return out;
+}
+
+std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
+  std::vector<double> out(sol.n * points.size());
+  raise_if_refused(bvp_eval(sol.mesh, sol.n, sol.y, points, order, out));
   return out;
 }
 

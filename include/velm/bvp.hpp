@@ -45,9 +45,9 @@ using BvpBc = std::function<Callback(std::span<const double> ya, std::span<const
                                      std::span<const double> p, std::span<double> r)>;
 // df/dy (n x n x N: [(c * n + d) * N + j] is df_c/dy_d at point j) and, when
 // m > 0, df/dp (n x m x N, the same way).
-using BvpFunJac =
-    std::function<Callback(std::span<const double> x, std::span<const double> y,
-                           std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp)>;
+using BvpFunJac = std::function<Callback(std::span<const double> x, std::span<const double> y,
+                                         std::span<const double> p, std::span<double> dfdy,
+                                         std::span<double> dfdp)>;
 // dbc/dya and dbc/dyb ((n + m) x n, row by row) and, when m > 0, dbc/dp ((n + m) x m).
 using BvpBcJac = std::function<Callback(std::span<const double> ya, std::span<const double> yb,
                                         std::span<const double> p, std::span<double> dya,
@@ -66,32 +66,35 @@ struct BvpProblem {
 };
 
 struct BvpOptions {
-  double rtol = 1e-3;               // relative tolerance (> 0)
-  std::vector<double> atol;         // absolute: empty for rtol, one value, or one per component
-  double bc_tol = -1;               // largest boundary residual allowed; < 0: rtol
-  std::size_t max_nodes = 1000;     // the most nodes a mesh may have (per component)
-  int degree = 0;                   // the first mesh's degree; 0: 4, or less to fit max_nodes
-  int max_degree = 16;              // the highest degree of an element
-  int max_meshes = 60;              // the most meshes tried
-  int verbose = 0;                  // 0 silent, 1 a summary, 2 a line per mesh
+  double rtol = 1e-3;            // relative tolerance (> 0)
+  std::vector<double> atol;      // absolute: empty for rtol, one value, or one per component
+  double bc_tol = -1;            // largest boundary residual allowed; < 0: rtol
+  std::size_t max_nodes = 1000;  // the most nodes a mesh may have (per component)
+  int degree = 0;                // the first mesh's degree; 0: 4, or less to fit max_nodes
+  int max_degree = 16;           // the highest degree of an element
+  int max_meshes = 60;           // the most meshes tried
+  int verbose = 0;               // 0 silent, 1 a summary, 2 a line per mesh
   std::function<void(const char*)> print;  // where the verbose lines go (one call a line)
 };
 
 struct BvpSolution {
   std::size_t n = 0, m = 0;
-  MeshTable mesh;                   // the breaks, and k_e - 1 free nodes in element e
-  std::vector<double> x;            // the nodes (N)
-  std::vector<double> y, yp;        // n x N: the solution and f(x, y, p) + S y / (x - a)
-  std::vector<double> p;            // the parameters (m)
-  std::vector<double> error;        // per component, the largest estimated error
+  MeshTable mesh;                     // the breaks, and k_e - 1 free nodes in element e
+  std::vector<double> x;              // the nodes (N)
+  std::vector<double> y, yp;          // n x N: the solution and f(x, y, p) + S y / (x - a)
+  std::vector<double> p;              // the parameters (m)
+  std::vector<double> error;          // per component, the largest estimated error
   std::vector<double> element_error;  // per element, its estimate over the tolerance
   std::vector<double> rms_residuals;  // per element, the rms of (y' - f) / (1 + |f|)
-  std::vector<double> S;            // the singular term (n x n) or empty
+  std::vector<double> S;              // the singular term (n x n) or empty
   double a = 0;
-  double bc_residual = 0;           // the largest boundary residual
+  double bc_residual = 0;  // the largest boundary residual
   Report report;
   int component = -1;               // where the outcome arose: the component, or -1,
-  double where_a = 0, where_b = 0;  // and the x interval, when it has one
+  double where_a = 0, where_b = 0;  // and the x interval, when it has one;
+  int residual = -1;                // or the boundary residual at fault
+  double value = 0;                 // the value at fault (not finite, or too large)
+  const char* function = "";        // the user function at fault, or ""
   std::string message;
   bool success() const noexcept { return report.success(); }
 };
@@ -114,13 +117,12 @@ std::string bvp_message(const BvpSolution& sol, int base);
 
 // What a host checks of an array a callback returned: rows x cols where
 // want_rows x want_cols are wanted (name: "fun", "bc", "fun_jac"...).
-Status bvp_output_shape(const char* name, std::size_t rows, std::size_t cols,
-                        std::size_t want_rows, std::size_t want_cols) noexcept;
+Status bvp_output_shape(const char* name, std::size_t rows, std::size_t cols, std::size_t want_rows,
+                        std::size_t want_cols) noexcept;
 
 // The C++ forms: throw velm::InvalidArgument on a refusal (<velm/velm.hpp>).
 BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options = {});
 // n x points.size(), row by row.
-std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points,
-                             int order = 0);
+std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order = 0);
 
 }  // namespace velm
