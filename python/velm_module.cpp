@@ -10,9 +10,12 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
+#include <velm/bvp.hpp>
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
@@ -288,6 +291,309 @@ velm::MeshTable table_in(const py::handle& breaks_in, const py::handle& n_interi
 
 const char* const geometry_names[] = {"none", "slab", "cylinder", "sphere"};
 
+// ---------------------------------------------------------------------------
+// Boundary-value problems
+
+// A shape as numpy prints it: (2, 5), (5,) or ().
+std::string shape_text(const std::vector<py::ssize_t>& dims) {
+  std::string t = "(";
+  for (std::size_t k = 0; k < dims.size(); ++k) {
+    if (k > 0) t += ", ";
+    t += std::to_string(dims[k]);
+  }
+  return t + (dims.size() == 1 ? ",)" : ")");
+}
+
+std::vector<py::ssize_t> dims_of(const py::array& a) { return {a.shape(), a.shape() + a.ndim()}; }
+
+// An array of `want` dimensions where another number came: the shape
+// refusal in numpy's terms, since rows x cols would not tell it.
+[[noreturn]] void raise_dimensions(const char* name, const std::vector<py::ssize_t>& want,
+                                   const std::vector<py::ssize_t>& got) {
+  raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+        std::string(name) + " must have shape " + shape_text(want) + ", got " + shape_text(got));
+}
+
+// The shape of an array against the one wanted: its sizes checked as the
+// core checks them (one or two dimensions), others in numpy's terms.
+void check_shape(const char* name, const py::array& a, std::initializer_list<std::size_t> want) {
+  const std::vector<py::ssize_t> got = dims_of(a);
+  std::vector<py::ssize_t> wanted;
+  for (std::size_t w : want) wanted.push_back(static_cast<py::ssize_t>(w));
+  if (got.size() != wanted.size()) raise_dimensions(name, wanted, got);
+  if (got.size() == 1) {
+    velm::Status s = velm::bvp_output_shape(name, static_cast<std::size_t>(got[0]), 1,
+                                            static_cast<std::size_t>(wanted[0]), 1);
+    s.form = 1;  // a vector: its count alone
+    raise_if_refused(s);
+  } else if (got.size() == 2) {
+    raise_if_refused(velm::bvp_output_shape(
+        name, static_cast<std::size_t>(got[0]), static_cast<std::size_t>(got[1]),
+        static_cast<std::size_t>(wanted[0]), static_cast<std::size_t>(wanted[1])));
+  } else if (got != wanted) {
+    raise_dimensions(name, wanted, got);
+  }
+}
+
+// What a callback returned, as numpy.asarray(r, float64) reads it: real
+// numbers of exactly the shape wanted, written to out.
+void result_to(const py::handle& r, const char* name, std::initializer_list<std::size_t> want,
+               std::span<double> out) {
+  py::array a = py::array::ensure(r);
+  if (!a) {
+    PyErr_Clear();
+    throw py::type_error(std::string(name) + " must return an array of real numbers, got " +
+                         py::str(py::type::handle_of(r).attr("__name__")).cast<std::string>());
+  }
+  const char kind = a.dtype().kind();
+  if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
+    throw py::type_error(std::string(name) + " must return real numbers, got an array of dtype " +
+                         py::str(a.dtype()).cast<std::string>());
+  check_shape(name, a, want);
+  const Input v = Input::ensure(a);
+  std::copy(v.data(), v.data() + v.size(), out.begin());
+}
+
+// The arrays a Jacobian returned: exactly `count` of them, as Python unpacks
+// a tuple (a numpy array of that many rows unpacks too).
+py::sequence parts_of(const py::object& r, const char* name, std::size_t count, const char* names) {
+  if (!py::isinstance<py::sequence>(r) || PyUnicode_Check(r.ptr()) || py::len(r) != count)
+    raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+          std::string(name) + " must return " + std::to_string(count) + " arrays " + names +
+              ", got " +
+              (py::isinstance<py::sequence>(r)
+                   ? std::to_string(py::len(r)) + " values"
+                   : py::str(py::type::handle_of(r).attr("__name__")).cast<std::string>()));
+  return py::reinterpret_borrow<py::sequence>(r);
+}
+
+Array copy_of(std::span<const double> v, std::initializer_list<std::size_t> shape) {
+  std::vector<py::ssize_t> dims;
+  for (std::size_t d : shape) dims.push_back(static_cast<py::ssize_t>(d));
+  return Array(dims, v.data());
+}
+
+// The Python functions of a problem, called from the solve with the GIL
+// taken for each call only. The first error raised (or a shape refused, or
+// an interrupt seen before a call) is kept, every later call refused at
+// once, and the error raised when the solve returns. The core gets copies
+// of the arguments, so a function that keeps them or writes to them harms
+// nothing.
+class PythonFunctions {
+ public:
+  PythonFunctions(py::object fun, py::object bc, py::object fun_jac, py::object bc_jac,
+                  std::size_t n, std::size_t m)
+      : fun_(std::move(fun)),
+        bc_(std::move(bc)),
+        fun_jac_(std::move(fun_jac)),
+        bc_jac_(std::move(bc_jac)),
+        n_(n),
+        m_(m) {}
+
+  bool has_fun_jac() const { return !fun_jac_.is_none(); }
+  bool has_bc_jac() const { return !bc_jac_.is_none(); }
+
+  velm::Callback fun(std::span<const double> x, std::span<const double> y,
+                     std::span<const double> p, std::span<double> f) {
+    return call([&] {
+      const std::size_t N = x.size();
+      py::object r = invoke(fun_, copy_of(x, {N}), copy_of(y, {n_, N}), p);
+      result_to(r, "fun", {n_, N}, f);
+    });
+  }
+
+  velm::Callback bc(std::span<const double> ya, std::span<const double> yb,
+                    std::span<const double> p, std::span<double> r) {
+    return call([&] {
+      py::object v = invoke(bc_, copy_of(ya, {n_}), copy_of(yb, {n_}), p);
+      result_to(v, "bc", {n_ + m_}, r);
+    });
+  }
+
+  velm::Callback fun_jac(std::span<const double> x, std::span<const double> y,
+                         std::span<const double> p, std::span<double> dfdy,
+                         std::span<double> dfdp) {
+    return call([&] {
+      const std::size_t N = x.size();
+      py::object r = invoke(fun_jac_, copy_of(x, {N}), copy_of(y, {n_, N}), p);
+      if (m_ == 0) {
+        result_to(r, "df_dy (fun_jac)", {n_, n_, N}, dfdy);
+        return;
+      }
+      const py::sequence parts = parts_of(r, "fun_jac", 2, "(df_dy, df_dp)");
+      result_to(parts[0], "df_dy (fun_jac)", {n_, n_, N}, dfdy);
+      result_to(parts[1], "df_dp (fun_jac)", {n_, m_, N}, dfdp);
+    });
+  }
+
+  velm::Callback bc_jac(std::span<const double> ya, std::span<const double> yb,
+                        std::span<const double> p, std::span<double> dya, std::span<double> dyb,
+                        std::span<double> dp) {
+    return call([&] {
+      py::object r = invoke(bc_jac_, copy_of(ya, {n_}), copy_of(yb, {n_}), p);
+      const std::size_t k = n_ + m_;
+      const py::sequence parts = m_ == 0 ? parts_of(r, "bc_jac", 2, "(dbc_dya, dbc_dyb)")
+                                         : parts_of(r, "bc_jac", 3, "(dbc_dya, dbc_dyb, dbc_dp)");
+      result_to(parts[0], "dbc_dya (bc_jac)", {k, n_}, dya);
+      result_to(parts[1], "dbc_dyb (bc_jac)", {k, n_}, dyb);
+      if (m_ > 0) result_to(parts[2], "dbc_dp (bc_jac)", {k, m_}, dp);
+    });
+  }
+
+  // A verbose line, to sys.stdout as print would write it.
+  void print(const char* line) {
+    py::gil_scoped_acquire gil;
+    if (stopped_ != velm::Callback::ok) return;
+    try {
+      py::module_::import("sys").attr("stdout").attr("write")(std::string(line) + "\n");
+    } catch (py::error_already_set& e) {
+      e.restore();
+      keep();
+    }
+  }
+
+  // With the GIL, after the solve: the error kept, if any, raised.
+  void raise_kept() {
+    if (stopped_ == velm::Callback::ok) return;
+    PyErr_Restore(type_.release().ptr(), value_.release().ptr(), trace_.release().ptr());
+    throw py::error_already_set();
+  }
+
+ private:
+  // f(a, b) without parameters, f(a, b, p) with them, as scipy calls them.
+  py::object invoke(const py::object& f, const Array& a, const Array& b,
+                    std::span<const double> p) const {
+    if (m_ == 0) return f(a, b);
+    return f(a, b, copy_of(p, {m_}));
+  }
+
+  template <class Body>
+  velm::Callback call(Body&& body) {
+    py::gil_scoped_acquire gil;
+    if (stopped_ != velm::Callback::ok) return stopped_;
+    if (PyErr_CheckSignals() != 0) return keep();
+    try {
+      body();
+      return velm::Callback::ok;
+    } catch (py::error_already_set& e) {
+      e.restore();
+    } catch (py::builtin_exception& e) {
+      e.set_error();
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
+    } catch (const std::exception& e) {
+      PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return keep();
+  }
+
+  // Keeps the error set in Python; an interrupt stops the solve as one.
+  velm::Callback keep() {
+    stopped_ = PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) ? velm::Callback::interrupted
+                                                               : velm::Callback::failed;
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    type_ = py::reinterpret_steal<py::object>(type);
+    value_ = py::reinterpret_steal<py::object>(value);
+    trace_ = py::reinterpret_steal<py::object>(trace);
+    return stopped_;
+  }
+
+  py::object fun_, bc_, fun_jac_, bc_jac_;
+  std::size_t n_, m_;
+  velm::Callback stopped_ = velm::Callback::ok;
+  py::object type_, value_, trace_;
+};
+
+// A callable, or None where `optional`; else a TypeError.
+py::object callable_in(const py::object& f, const char* name, bool optional) {
+  if ((optional && f.is_none()) || PyCallable_Check(f.ptr())) return f;
+  throw py::type_error(std::string(name) + " must be callable" + (optional ? " or None" : "") +
+                       ", got " +
+                       py::str(py::type::handle_of(f).attr("__name__")).cast<std::string>());
+}
+
+// The status codes of scipy's solve_bvp (0 to 3), and velm's beyond them.
+int status_of(velm::Outcome o) {
+  switch (o) {
+    case velm::Outcome::converged:
+      return 0;
+    case velm::Outcome::node_limit:
+      return 1;
+    case velm::Outcome::singular:
+      return 2;
+    case velm::Outcome::bc_missed:
+      return 3;
+    case velm::Outcome::no_convergence:
+      return 4;
+    case velm::Outcome::tolerance_missed:
+      return 5;
+    case velm::Outcome::callback_failed:
+    case velm::Outcome::interrupted:
+      return 6;
+  }
+  return 6;
+}
+
+const char* outcome_name(velm::Outcome o) {
+  switch (o) {
+    case velm::Outcome::converged:
+      return "converged";
+    case velm::Outcome::node_limit:
+      return "node_limit";
+    case velm::Outcome::singular:
+      return "singular";
+    case velm::Outcome::bc_missed:
+      return "bc_missed";
+    case velm::Outcome::no_convergence:
+      return "no_convergence";
+    case velm::Outcome::tolerance_missed:
+      return "tolerance_missed";
+    case velm::Outcome::callback_failed:
+      return "callback_failed";
+    case velm::Outcome::interrupted:
+      return "interrupted";
+  }
+  return "unknown";
+}
+
+Array array_of(const std::vector<double>& v, std::initializer_list<std::size_t> shape) {
+  return copy_of(std::span<const double>(v), shape);
+}
+
+// A solve's results, by the names of velm.solve_bvp's result.
+py::dict solution_dict(const velm::BvpSolution& sol) {
+  const std::size_t n = sol.n, N = sol.x.size(), elements = sol.mesh.elements().size();
+  const std::span<const double> counts = sol.mesh.counts();
+  Index degrees = indices(counts.size());
+  for (std::size_t k = 0; k < counts.size(); ++k)
+    degrees.mutable_data()[k] = static_cast<std::int64_t>(counts[k]) + 1;
+  py::dict d;
+  d["x"] = array_of(sol.x, {N});
+  d["y"] = array_of(sol.y, {n, N});
+  d["yp"] = array_of(sol.yp, {n, N});
+  d["p"] = array_of(sol.p, {sol.m});
+  d["error"] = array_of(sol.error, {sol.error.size()});
+  d["element_error"] = array_of(sol.element_error, {sol.element_error.size()});
+  d["rms_residuals"] = array_of(sol.rms_residuals, {sol.rms_residuals.size()});
+  const std::span<const double> breaks = sol.mesh.breaks();
+  d["breaks"] = copy_of(breaks, {elements + 1});
+  d["degrees"] = degrees;
+  const velm::Report& r = sol.report;
+  d["status"] = status_of(r.outcome);
+  d["outcome"] = outcome_name(r.outcome);
+  d["success"] = sol.success();
+  d["message"] = velm::bvp_message(sol, 0);
+  d["niter"] = r.iterations;
+  d["meshes"] = r.meshes;
+  d["nodes"] = r.nodes;
+  d["residual"] = r.residual;
+  d["max_error"] = r.error;
+  d["bc_residual"] = sol.bc_residual;
+  d["component"] = sol.component;
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_velm, m) {
@@ -532,4 +838,118 @@ PYBIND11_MODULE(_velm, m) {
       },
       py::arg("x"), py::arg("element"), py::arg("breaks"), py::arg("n_interior"), py::arg("kind"),
       py::arg("alpha"), py::arg("beta"), py::arg("geometry"), py::arg("points"), py::arg("order"));
+
+  m.def(
+      "_solve_bvp",
+      [](const py::object& fun, const py::object& bc, const py::object& x_in,
+         const py::object& y_in, const py::object& p_in, const py::object& S_in,
+         const py::object& fun_jac, const py::object& bc_jac, const py::object& rtol_in,
+         const py::object& atol_in, const py::object& bc_tol_in, const py::object& max_nodes_in,
+         const py::object& verbose_in) {
+        callable_in(fun, "fun", false);
+        callable_in(bc, "bc", false);
+        callable_in(fun_jac, "fun_jac", true);
+        callable_in(bc_jac, "bc_jac", true);
+        const Input x = doubles_in(x_in, "x", true);
+        const Input y = doubles_in(y_in, "y", false);
+        // The components come from y's rows; the core checks its columns.
+        if (y.ndim() != 2)
+          raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+                "y must have shape (n, " + std::to_string(x.size()) +
+                    ") (a row per component), got " + shape_text(dims_of(y)));
+        const std::size_t n = static_cast<std::size_t>(y.shape(0));
+        const Input p = p_in.is_none() ? Input(0) : doubles_in(p_in, "p", true);
+        const std::size_t m = static_cast<std::size_t>(p.size());
+        Input S(0);
+        if (!S_in.is_none()) {
+          S = doubles_in(S_in, "S", false);
+          check_shape("S", S, {n, n});
+        }
+        velm::BvpOptions options;
+        options.rtol = real_in(rtol_in, "rtol");
+        const Input atol = doubles_in(atol_in, "atol", true);
+        options.atol.assign(atol.data(), atol.data() + atol.size());
+        if (!bc_tol_in.is_none()) {
+          options.bc_tol = real_in(bc_tol_in, "bc_tol");
+          // The core reads a negative bc_tol as "rtol": refused here instead.
+          if (options.bc_tol < 0) {
+            velm::Status s;
+            s.code = velm::Errc::bad_tolerance;
+            s.argument = "bc_tol";
+            s.value = options.bc_tol;
+            raise_if_refused(s);
+          }
+        }
+        int max_nodes = 0;
+        raise_if_refused(velm::check::whole_count("max_nodes", real_in(max_nodes_in, "max_nodes"),
+                                                  0, max_nodes));
+        options.max_nodes = static_cast<std::size_t>(max_nodes);
+        const double verbose = integer_in(verbose_in, "verbose");
+        options.verbose = verbose < INT_MIN ? INT_MIN : verbose > INT_MAX ? INT_MAX : int(verbose);
+
+        PythonFunctions py_fns(fun, bc, fun_jac, bc_jac, n, m);
+        PythonFunctions* f = &py_fns;
+        velm::BvpProblem problem;
+        problem.n = n;
+        problem.fun = [f](auto xs, auto ys, auto ps, auto out) { return f->fun(xs, ys, ps, out); };
+        problem.bc = [f](auto ya, auto yb, auto ps, auto out) { return f->bc(ya, yb, ps, out); };
+        if (f->has_fun_jac())
+          problem.fun_jac = [f](auto xs, auto ys, auto ps, auto dy, auto dp) {
+            return f->fun_jac(xs, ys, ps, dy, dp);
+          };
+        if (f->has_bc_jac())
+          problem.bc_jac = [f](auto ya, auto yb, auto ps, auto dya, auto dyb, auto dp) {
+            return f->bc_jac(ya, yb, ps, dya, dyb, dp);
+          };
+        problem.x = span_of(x);
+        problem.y = span_of(y);
+        problem.p = span_of(p);
+        problem.S = span_of(S);
+        options.print = [f](const char* line) { f->print(line); };
+
+        velm::BvpSolution sol;
+        velm::Status s;
+        {
+          py::gil_scoped_release release;
+          s = velm::solve_bvp(problem, options, sol);
+        }
+        py_fns.raise_kept();
+        raise_if_refused(s);
+        if (sol.report.outcome == velm::Outcome::interrupted) {
+          // Stopped without an error kept: the interrupt itself.
+          PyErr_SetNone(PyExc_KeyboardInterrupt);
+          throw py::error_already_set();
+        }
+        return solution_dict(sol);
+      },
+      py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"), py::arg("p"), py::arg("S"),
+      py::arg("fun_jac"), py::arg("bc_jac"), py::arg("rtol"), py::arg("atol"), py::arg("bc_tol"),
+      py::arg("max_nodes"), py::arg("verbose"));
+
+  m.def(
+      "_bvp_eval",
+      [](const py::object& breaks_in, const py::object& degrees_in, const py::object& y_in,
+         const py::object& points, const py::object& order_obj) {
+        const Input breaks = doubles_in(breaks_in, "breaks", true);
+        const Input degrees = doubles_in(degrees_in, "degrees", true);
+        std::vector<double> counts(degrees.data(), degrees.data() + degrees.size());
+        for (double& c : counts) c -= 1;
+        velm::MeshTable table;
+        raise_if_refused(velm::MeshTable::make(span_of(breaks), counts, velm::MeshKind::lobatto, {},
+                                               velm::Geometry::none, table));
+        const Input y = doubles_in(y_in, "y", false);
+        if (y.ndim() != 2)
+          raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+                "y must have shape (n, " + std::to_string(table.nodes()) + "), got " +
+                    shape_text(dims_of(y)));
+        const std::size_t n = static_cast<std::size_t>(y.shape(0));
+        const Input t = doubles_in(points, "points", false);
+        const int order = order_in(order_obj);
+        Array out = matrix(n, static_cast<std::size_t>(t.size()));
+        run(0, [&](std::span<double>) {
+          return velm::bvp_eval(table, n, span_of(y), span_of(t), order, span_of(out));
+        });
+        return out;
+      },
+      py::arg("breaks"), py::arg("degrees"), py::arg("y"), py::arg("points"), py::arg("order"));
 }

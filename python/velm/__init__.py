@@ -24,7 +24,8 @@ __version__ = _velm.__version__
 
 __all__ = ["NodeSet", "Matrices", "Rule", "RulePoints", "Symmetric", "Mesh", "Error",
            "InvalidArgument", "NoConvergence", "rule", "rule_points", "symmetric", "interp", "integration", "barycentric", "mesh",
-           "mesh_interp", "node_set", "matrices", "quadrature"]
+           "mesh_interp", "node_set", "matrices", "quadrature", "solve_bvp", "BvpResult",
+           "BvpInterpolant"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
 NodeSet.__doc__ = """A node set: nodes and the first three derivatives of
@@ -288,3 +289,217 @@ def quadrature(nodes, alpha, beta, interval=(0.0, 1.0)):
     velm_quadrature in Octave.
     """
     return _velm.quadrature(nodes, alpha, beta, interval)
+
+
+class BvpResult(dict):
+    """The result of solve_bvp: a dict whose keys are also attributes, as
+    scipy's result objects are. See solve_bvp for the fields."""
+
+    def __getattr__(self, name):
+        try:
+            return self[name]
+        except KeyError as e:
+            raise AttributeError(name) from e
+
+    __setattr__ = dict.__setitem__
+    __delattr__ = dict.__delitem__
+
+    def __dir__(self):
+        return list(self.keys())
+
+    def __repr__(self):
+        if not self:
+            return self.__class__.__name__ + "()"
+        width = max(map(len, self.keys())) + 1
+        return "\n".join(k.rjust(width) + ": " + repr(v) for k, v in self.items())
+
+
+class BvpInterpolant:
+    """A solution of solve_bvp between its mesh's breaks: on each element a
+    polynomial of that element's degree through the values at its nodes.
+
+    Called as scipy's PPoly is: sol(x, nu=0, extrapolate=None) gives the
+    nu-th derivative at x, of shape (n,) + np.shape(x): (n,) at a scalar,
+    (n, len(x)) at a 1-D array. At a break the element on its left counts.
+    Outside [breaks[0], breaks[-1]] the end elements' polynomials are
+    continued (extrapolate True or None), or NaN comes (False); a NaN point
+    gives NaN.
+
+    Attributes: breaks, degrees (per element), nodes (x of the result) and
+    values (its y), so that the solution can be rebuilt or saved.
+    """
+
+    def __init__(self, breaks, degrees, nodes, values, nu=0):
+        self.breaks = breaks
+        self.degrees = degrees
+        self.nodes = nodes
+        self.values = values
+        self._nu = nu
+
+    def __call__(self, x, nu=0, extrapolate=None):
+        import numpy as np
+        order = self._nu + _velm_order(nu)
+        t = np.asarray(x, dtype=np.float64)
+        flat = t.ravel()
+        a, b = self.breaks[0], self.breaks[-1]
+        n = self.values.shape[0]
+        out = np.full((n, flat.size), np.nan)
+        inside = (flat >= a) & (flat <= b)
+        if inside.all():
+            out = _velm._bvp_eval(self.breaks, self.degrees, self.values, flat, order)
+        elif inside.any():
+            out[:, inside] = _velm._bvp_eval(self.breaks, self.degrees, self.values, flat[inside],
+                                              order)
+        if extrapolate is None or extrapolate:
+            # The end elements' polynomials, through their nodes.
+            for side, end in ((flat < a, slice(0, int(self.degrees[0]) + 1)),
+                              (flat > b, slice(len(self.nodes) - int(self.degrees[-1]) - 1,
+                                               len(self.nodes)))):
+                if side.any():
+                    L = interp(self.nodes[end], flat[side], order)
+                    out[:, side] = self.values[:, end] @ L.T
+        return out.reshape((n,) + t.shape)
+
+    def derivative(self, nu=1):
+        """The nu-th derivative as a solution of its own, as PPoly.derivative."""
+        return BvpInterpolant(self.breaks, self.degrees, self.nodes, self.values,
+                              self._nu + _velm_order(nu))
+
+    def __repr__(self):
+        return (f"BvpInterpolant({len(self.degrees)} elements on [{self.breaks[0]:g}, "
+                f"{self.breaks[-1]:g}], {self.values.shape[0]} components)")
+
+
+def _velm_order(nu):
+    import operator
+    try:
+        return operator.index(nu)
+    except TypeError:
+        raise TypeError("nu must be an integer, got " + type(nu).__name__) from None
+
+
+def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3,
+              max_nodes=1000, verbose=0, bc_tol=None):
+    """Solve a boundary-value problem for a first-order system of ODEs.
+
+    Finds y(x) on [a, b] (and the unknown parameters p) with::
+
+        dy / dx = f(x, y, p) + S y / (x - a),   a <= x <= b
+        bc(y(a), y(b), p) = 0
+
+    The call is that of scipy.integrate.solve_bvp, so a script written for
+    scipy runs with ``from velm import solve_bvp`` in place of its import.
+    The solution is piecewise polynomial of adaptive degree (hp-refinement),
+    collocated at Gauss points on a mesh of elements, and its error is
+    estimated against the solution two degrees higher.
+
+    Parameters
+    ----------
+    fun : callable
+        ``fun(x, y)``, or ``fun(x, y, p)`` with parameters: x of shape (N,),
+        y of shape (n, N), p of shape (k,); returns f of shape (n, N).
+    bc : callable
+        ``bc(ya, yb)``, or ``bc(ya, yb, p)``: ya and yb of shape (n,);
+        returns the n + k residuals, shape (n + k,).
+    x : array_like, shape (N,)
+        The first mesh: strictly increasing, x[0] = a and x[-1] = b, at
+        least two points.
+    y : array_like, shape (n, N)
+        The guess at x, column j at x[j]. Real values only (scipy also
+        solves complex problems; velm does not).
+    p : array_like, shape (k,), or None
+        The parameters' guess; None (the default) for no parameters.
+    S : array_like, shape (n, n), or None
+        The singular term; the solution then satisfies S y(a) = 0.
+    fun_jac : callable or None
+        ``fun_jac(x, y)`` returns df_dy, shape (n, n, N), with [i, j, q] =
+        d f_i / d y_j at x[q]; with parameters ``fun_jac(x, y, p)`` returns
+        (df_dy, df_dp), df_dp of shape (n, k, N). None: differences.
+    bc_jac : callable or None
+        ``bc_jac(ya, yb)`` returns (dbc_dya, dbc_dyb), each (n + k, n); with
+        parameters ``bc_jac(ya, yb, p)`` also dbc_dp, (n + k, k). None:
+        differences.
+    tol : float
+        The tolerance, > 0. velm's meaning differs from scipy's: here the
+        estimated error of the solution itself satisfies, at every node and
+        for every component c, ``|err_c(x)| <= tol * (1 + |y_c(x)|)``
+        (relative and absolute tolerance both tol). scipy's tol bounds the
+        relative collocation residual ``rms((y' - f) / (1 + |f|))`` on each
+        interval instead, which bounds the error only through the
+        problem's conditioning; rms_residuals reports that measure here too.
+    max_nodes : int
+        The most nodes a mesh may have. velm refuses a value below len(x),
+        where scipy returns status 1 at once.
+    verbose : {0, 1, 2}
+        0 silent, 1 a summary line, 2 a line per mesh, written to sys.stdout.
+    bc_tol : float or None
+        The largest boundary residual allowed, ``|bc| <= bc_tol``; None
+        (the default) for tol.
+
+    Returns
+    -------
+    BvpResult
+        A dict whose keys are also attributes:
+
+        sol : BvpInterpolant
+            The solution: ``sol(x, nu=0)`` the nu-th derivative, shape (n,)
+            at a scalar x and (n, len(x)) at a 1-D array, as scipy's PPoly.
+        p : ndarray, shape (k,), or None
+            The parameters found; None without parameters.
+        x : ndarray, shape (N,)
+            The nodes of the last mesh.
+        y, yp : ndarray, shape (n, N)
+            The solution and its derivative f(x, y, p) + S y / (x - a) there.
+        rms_residuals : ndarray
+            Per element, the rms of (y' - f) / (1 + |f|) (scipy: per interval).
+        niter : int
+            Newton iterations over all meshes.
+        status : int
+            0 the tolerance is met; 1 the mesh would need more than
+            max_nodes nodes; 2 a singular Jacobian; 3 the boundary residuals
+            are above bc_tol; and velm's own: 4 Newton's method did not
+            converge; 5 the estimate stayed above the tolerance (the mesh's
+            degree and mesh count limits reached); 6 a function returned
+            values that are not finite during the iterations.
+        message : str
+            The outcome in words, with where it arose (components from 0).
+        success : bool
+            status == 0.
+        error : ndarray, shape (n,)
+            velm's: the largest estimated error of each component.
+        element_error : ndarray
+            Per element, its estimate over the tolerance (<= 1 when met).
+        breaks, degrees : ndarray
+            The last mesh: its element ends and each element's degree.
+        nodes : int
+            The nodes of the last mesh, len(x).
+
+    Raises
+    ------
+    velm.InvalidArgument
+        A ValueError with .mnemonic: a bad x, y, p or S, a tolerance or
+        max_nodes out of range, a function's result of the wrong shape
+        (badShape), or one with no finite values at the first guess
+        (badFunction, naming the component and x).
+    TypeError
+        A function that is not callable, or returns no real numbers.
+    Exception
+        Whatever fun, bc, fun_jac or bc_jac raised, KeyboardInterrupt too:
+        the solve stops at once and the same exception propagates.
+
+    Notes
+    -----
+    The interpreter lock is released while the solve runs and taken only
+    while a Python function runs, so other threads proceed in between.
+    The same problem gives the same bits every time.
+    """
+    import numpy as np
+    r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
+                         verbose)
+    sol = BvpInterpolant(r["breaks"], r["degrees"], r["x"], r["y"])
+    return BvpResult(
+        sol=sol, p=r["p"] if r["p"].size > 0 else None, x=r["x"], y=r["y"], yp=r["yp"],
+        rms_residuals=r["rms_residuals"], niter=r["niter"], status=r["status"],
+        message=r["message"], success=r["success"], error=r["error"],
+        element_error=r["element_error"], breaks=r["breaks"], degrees=r["degrees"],
+        nodes=r["nodes"])
