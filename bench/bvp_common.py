@@ -51,16 +51,21 @@ def best_time(f, repeat=5, budget=20.0):
     return best
 
 
-def true_error(p, res):
+def true_error(p, res, full=False):
     """The largest over components and points of |y - y_true| / (1 + |y_true|),
     on the reference grid (with 8 points in each interval of res.x for a
-    closed-form solution), and per component."""
+    closed-form solution), and per component; with full, also the largest
+    |y - y_true| of each component."""
     x = np.asarray(res.x, float)
     extra = (x[:-1, None] + np.diff(x)[:, None] * np.linspace(0, 1, 10)[1:-1]).ravel()
     if extra.size > 2_000_000:
         extra = extra[:: extra.size // 2_000_000 + 1]
     t, Y = p.reference(extra)
     with np.errstate(all="ignore"):
-        e = scaled_error(t, res.sol(t), Y)
+        y = res.sol(t)
+        e = scaled_error(t, y, Y)
+        absolute = np.max(np.abs(y - Y), axis=1)
     e = np.where(np.isfinite(e), e, np.inf)
+    if full:
+        return float(np.max(e)), e, np.where(np.isfinite(absolute), absolute, np.inf)
     return float(np.max(e)), e
