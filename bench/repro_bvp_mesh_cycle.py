@@ -1,0 +1,37 @@
+"""velm.solve_bvp's mesh alternates between two meshes until its 60 meshes
+are spent, on a smooth forced problem (status 5); scipy solves it.
+
+    u'' = u + u^3 / 10 - w^2 sin(w x), u(0) = 0, u(1) = 1, w = 300,
+    tol = 1e-6, max_nodes = 1e6, the analytic fun_jac; first mesh 11 points
+    with the straight-line guess (151 points, 3 a period, converge).
+
+From mesh 6 on (67 elements) the line reads "0 split, 2 raised, 1 lowered"
+at 736 nodes (error 1.68 tol) and "0 split, 1 raised, 2 lowered" at 737
+(3.29 tol), and so on to mesh 60: the lowering undoes the raising.
+w = 1000 from 11 points stops with status 4 (Newton) on 41 nodes: the
+first mesh cannot carry the forcing, and no refinement follows.
+
+    build/default/tests/python/venv/bin/python bench/repro_bvp_mesh_cycle.py
+"""
+import numpy as np
+from scipy.integrate import solve_bvp as scipy_solve_bvp
+
+import velm
+
+for w, m in ((300, 11), (300, 151), (1000, 11)):
+    fun = lambda x, y: np.vstack([y[1], y[0] + 0.1 * y[0] ** 3 - w * w * np.sin(w * x)])
+
+    def jac(x, y):
+        J = np.zeros((2, 2, x.size))
+        J[0, 1] = 1.0
+        J[1, 0] = 1.0 + 0.3 * y[0] ** 2
+        return J
+
+    bc = lambda ya, yb: np.array([ya[0], yb[0] - 1.0])
+    x = np.linspace(0, 1, m)
+    y = np.vstack([x, np.ones_like(x)])
+    r = velm.solve_bvp(fun, bc, x, y, fun_jac=jac, tol=1e-6, max_nodes=10 ** 6,
+                       verbose=2 if (w, m) == (300, 11) else 0)
+    s = scipy_solve_bvp(fun, bc, x, y, fun_jac=jac, tol=1e-6, max_nodes=10 ** 6)
+    print(f"w = {w}, {m} first points: velm status {r.status} on {len(r.x)} nodes "
+          f"(niter {r.niter}); scipy status {s.status} on {len(s.x)} points")
