@@ -719,7 +719,9 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
       }
       sys.solve(Rt, rt, dbar);
       double rms_bar = 0, largest_bar = 0;
-      sizes(pr, N, Vt, dbar, rms_bar, largest_bar);
+      // Both corrections in the scale of the step's start, so that the test
+      // compares like with like.
+      sizes(pr, N, V, dbar, rms_bar, largest_bar);
       const double theta = rms_bar / rms;
       if (theta <= 1 - lambda / 4) {
         V.swap(Vt);
@@ -1367,13 +1369,21 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
     have_best = true;
     best_mesh = mesh;
     best_V = V;
-    double top = 0;
+    // The largest estimate, and where the solution is least resolved: of
+    // the elements above the tolerance, the one whose own solution the
+    // degree holds worst (the global estimate spreads over every element).
+    double top = 0, worst_tail = -1;
     std::size_t at = 0;
-    for (std::size_t e = 0; e < est.r.size(); ++e)
-      if (!(est.r[e] <= top)) {
-        top = est.r[e];
+    for (std::size_t e = 0; e < est.r.size(); ++e) {
+      if (!(est.r[e] <= top)) top = est.r[e];
+      if (!(est.r[e] <= 1) && !(est.tail[e] <= worst_tail)) {
+        worst_tail = est.tail[e];
         at = e;
       }
+    }
+    if (worst_tail < 0)
+      for (std::size_t e = 0; e < est.r.size(); ++e)
+        if (est.r[e] == top) at = e;
     report.error = top;
     where_a = mesh.breaks()[at];
     where_b = mesh.breaks()[at + 1];
@@ -1459,8 +1469,8 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
 Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
                 std::span<const double> points, int order, std::span<double> out) {
   const std::size_t N = mesh.nodes(), P = points.size();
-  Status s = check::room("y", y.size(), n * N);
-  if (s.ok() && y.size() != n * N) {
+  Status s;
+  if (y.size() != n * N) {
     s = refuse(Errc::bad_shape, "y", 1);
     s.expected = static_cast<long long>(n * N);
     s.got = static_cast<long long>(y.size());
@@ -1487,7 +1497,12 @@ Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
 std::string bvp_message(const BvpSolution& sol, int base) {
   char a[32], b[32], v[32], e[32], line[400];
   auto show = [](double x, char(&buf)[32]) {
-    std::snprintf(buf, sizeof buf, "%.6g", x);
+    if (std::isnan(x))
+      std::snprintf(buf, sizeof buf, "NaN");
+    else if (std::isinf(x))
+      std::snprintf(buf, sizeof buf, x > 0 ? "Inf" : "-Inf");
+    else
+      std::snprintf(buf, sizeof buf, "%.6g", x);
     return buf;
   };
   const Report& r = sol.report;
@@ -1503,15 +1518,16 @@ std::string bvp_message(const BvpSolution& sol, int base) {
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
                     "stopped: the next mesh needs more nodes than allowed; the estimated error is "
-                    "%s times the tolerance in [%s, %s], component %d, on %zu nodes",
-                    show(r.error, e), show(sol.where_a, a), show(sol.where_b, b), c, r.nodes);
+                    "%s times the tolerance on %zu nodes, and the solution least resolved in "
+                    "[%s, %s], component %d",
+                    show(r.error, e), r.nodes, show(sol.where_a, a), show(sol.where_b, b), c);
       break;
     case Outcome::tolerance_missed:
       std::snprintf(line, sizeof line,
-                    "stopped after %d meshes: the estimated error is %s times the tolerance in "
-                    "[%s, %s], component %d, on %zu nodes",
-                    r.meshes, show(r.error, e), show(sol.where_a, a), show(sol.where_b, b), c,
-                    r.nodes);
+                    "stopped after %d meshes: the estimated error is %s times the tolerance on "
+                    "%zu nodes, and the solution least resolved in [%s, %s], component %d",
+                    r.meshes, show(r.error, e), r.nodes, show(sol.where_a, a), show(sol.where_b, b),
+                    c);
       break;
     case Outcome::no_convergence:
       std::snprintf(line, sizeof line,

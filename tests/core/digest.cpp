@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+#include <velm/bvp.hpp>
 #include <velm/core.hpp>
 
 #include "engine.hpp"
@@ -255,6 +256,50 @@ int main() {
     }
     std::printf("mesh %zu %d %d %.17g %.17g %016llx\n", c.breaks.size(), static_cast<int>(c.kind),
                 static_cast<int>(c.g), c.e.alpha, c.e.beta, static_cast<unsigned long long>(t.h));
+    all.add(static_cast<double>(t.h));
+    ++cases;
+  }
+  // Boundary-value solves: the whole adaptive solve, on problems whose
+  // functions are plain arithmetic.
+  struct Solve {
+    const char* name;
+    double eps;  // the layer problem's width, or 0 for the quadratic one
+    double tol;
+  };
+  for (const Solve& c :
+       {Solve{"quadratic", 0, 1e-10}, Solve{"layer", 1e-3, 1e-8}, Solve{"layer", 1e-5, 1e-8}}) {
+    velm::BvpProblem pb;
+    pb.n = 2;
+    const double eps = c.eps;
+    pb.fun = [eps](auto x, auto y, auto, auto f) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        f[j] = y[N + j];
+        f[N + j] = eps == 0 ? 1.5 * y[j] * y[j] : -y[N + j] / eps;
+      }
+      return velm::Callback::ok;
+    };
+    pb.bc = [eps](auto ya, auto yb, auto, auto r) {
+      r[0] = ya[0] - (eps == 0 ? 4 : 0);
+      r[1] = yb[0] - 1;
+      return velm::Callback::ok;
+    };
+    const std::vector<double> x{0, 0.25, 0.5, 0.75, 1},
+        y{4, 2.5, 1.8, 1.3, 1, -8, -4, -2, -1.5, -1};
+    pb.x = x;
+    pb.y = y;
+    velm::BvpOptions o;
+    o.rtol = c.tol;
+    o.max_nodes = 100000;
+    velm::BvpSolution sol;
+    Hash t;
+    if (velm::solve_bvp(pb, o, sol).ok()) {
+      for (const std::vector<double>* v : {&sol.x, &sol.y, &sol.yp, &sol.error})
+        t.add(v->data(), static_cast<int>(v->size()));
+      t.add(static_cast<double>(sol.report.iterations));
+    }
+    std::printf("bvp %s %.17g %.17g %zu %016llx\n", c.name, c.eps, c.tol, sol.x.size(),
+                static_cast<unsigned long long>(t.h));
     all.add(static_cast<double>(t.h));
     ++cases;
   }

@@ -1,0 +1,506 @@
+// solve_bvp: problems with known solutions solved to their tolerance, the
+// outcomes that are not success, the refusals of bad input, and the bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <string>
+#include <vector>
+#include <velm/bvp.hpp>
+#include <velm/velm.hpp>
+
+namespace {
+
+using velm::Callback;
+using Vec = std::vector<double>;
+using Span = std::span<const double>;
+using Out = std::span<double>;
+const double pi = std::numbers::pi;
+
+// A first-order system written point by point: f(x, y, p) -> f for one point.
+using PointFun = std::function<void(double x, const double* y, Span p, double* f)>;
+
+velm::BvpFun pointwise(std::size_t n, PointFun f) {
+  return [n, f](Span x, Span y, Span p, Out out) {
+    const std::size_t N = x.size();
+    std::vector<double> yj(n), fj(n);
+    for (std::size_t j = 0; j < N; ++j) {
+      for (std::size_t c = 0; c < n; ++c) yj[c] = y[c * N + j];
+      f(x[j], yj.data(), p, fj.data());
+      for (std::size_t c = 0; c < n; ++c) out[c * N + j] = fj[c];
+    }
+    return Callback::ok;
+  };
+}
+
+struct Known {
+  const char* name;
+  std::size_t n;
+  PointFun f;
+  velm::BvpBc bc;
+  Vec x, y, p, S;
+  std::function<double(double)> exact, exact_slope;  // of the first component
+  double tol;
+  double p_exact;  // the first parameter's value, when there is one
+};
+
+Vec grid(double a, double b, int points) {
+  Vec x(static_cast<std::size_t>(points));
+  for (int i = 0; i < points; ++i) x[static_cast<std::size_t>(i)] = a + (b - a) * i / (points - 1);
+  return x;
+}
+
+std::vector<Known> known() {
+  std::vector<Known> k;
+  const double eps = 1e-3;
+  // A boundary layer of width 1e-3 at 0.
+  k.push_back({"layer",
+               2,
+               [eps](double, const double* y, Span, double* f) {
+                 f[0] = y[1];
+                 f[1] = -y[1] / eps;
+               },
+               [](Span ya, Span yb, Span, Out r) {
+                 r[0] = ya[0];
+                 r[1] = yb[0] - 1;
+                 return Callback::ok;
+               },
+               grid(0, 1, 5),
+               Vec{0, 0.25, 0.5, 0.75, 1, 0, 0, 0, 0, 0},
+               {},
+               {},
+               [eps](double x) { return std::expm1(-x / eps) / std::expm1(-1 / eps); },
+               [eps](double x) { return -std::exp(-x / eps) / eps / std::expm1(-1 / eps); },
+               1e-8,
+               0});
+  // Nonlinear: y'' = 1.5 y^2, y(0) = 4, y(1) = 1.
+  k.push_back({"quadratic",
+               2,
+               [](double, const double* y, Span, double* f) {
+                 f[0] = y[1];
+                 f[1] = 1.5 * y[0] * y[0];
+               },
+               [](Span ya, Span yb, Span, Out r) {
+                 r[0] = ya[0] - 4;
+                 r[1] = yb[0] - 1;
+                 return Callback::ok;
+               },
+               Vec{0, 0.5, 1},
+               Vec{4, 2, 1, -8, -2, -1},
+               {},
+               {},
+               [](double x) { return 4 / ((1 + x) * (1 + x)); },
+               [](double x) { return -8 / ((1 + x) * (1 + x) * (1 + x)); },
+               1e-10,
+               0});
+  // A sphere: y'' + (2/x) y' = 25 y, y'(0) = 0, y(1) = 1, with S = [0 0; 0 -2].
+  k.push_back({"sphere",
+               2,
+               [](double, const double* y, Span, double* f) {
+                 f[0] = y[1];
+                 f[1] = 25 * y[0];
+               },
+               [](Span ya, Span yb, Span, Out r) {
+                 r[0] = ya[1];
+                 r[1] = yb[0] - 1;
+                 return Callback::ok;
+               },
+               Vec{0, 0.5, 1},
+               Vec{1, 1, 1, 0, 0, 0},
+               {},
+               Vec{0, 0, 0, -2},
+               [](double x) {
+                 return x == 0 ? 5 / std::sinh(5.0) : std::sinh(5 * x) / (x * std::sinh(5.0));
+               },
+               [](double x) {
+                 return x == 0 ? 0
+                               : (5 * x * std::cosh(5 * x) - std::sinh(5 * x)) /
+                                     (x * x * std::sinh(5.0));
+               },
+               1e-10,
+               0});
+  // Periodic conditions tie both ends: y'' = y + cos 2x on [0, 2 pi].
+  k.push_back({"periodic",
+               2,
+               [](double x, const double* y, Span, double* f) {
+                 f[0] = y[1];
+                 f[1] = y[0] + std::cos(2 * x);
+               },
+               [](Span ya, Span yb, Span, Out r) {
+                 r[0] = ya[0] - yb[0];
+                 r[1] = ya[1] - yb[1];
+                 return Callback::ok;
+               },
+               grid(0, 2 * pi, 9),
+               Vec(18, 0.0),
+               {},
+               {},
+               [](double x) { return -std::cos(2 * x) / 5; },
+               [](double x) { return 2 * std::sin(2 * x) / 5; },
+               1e-10,
+               0});
+  // An eigenvalue: y'' + k^2 y = 0, y(0) = y(1) = 0, y'(0) = k: k = pi from 2.5.
+  Vec ev = grid(0, 1, 5), evy(10, 0.0);
+  for (std::size_t j = 0; j < 5; ++j) evy[j] = std::sin(pi * ev[j]);
+  k.push_back({"eigenvalue",
+               2,
+               [](double, const double* y, Span p, double* f) {
+                 f[0] = y[1];
+                 f[1] = -p[0] * p[0] * y[0];
+               },
+               [](Span ya, Span yb, Span p, Out r) {
+                 r[0] = ya[0];
+                 r[1] = yb[0];
+                 r[2] = ya[1] - p[0];
+                 return Callback::ok;
+               },
+               ev,
+               evy,
+               Vec{2.5},
+               {},
+               [](double x) { return std::sin(pi * x); },
+               [](double x) { return pi * std::cos(pi * x); },
+               1e-10,
+               pi});
+  return k;
+}
+
+velm::BvpProblem problem_of(const Known& c) {
+  velm::BvpProblem pb;
+  pb.n = c.n;
+  pb.fun = pointwise(c.n, c.f);
+  pb.bc = c.bc;
+  pb.x = c.x;
+  pb.y = c.y;
+  pb.p = c.p;
+  pb.S = c.S;
+  return pb;
+}
+
+velm::BvpOptions options(double tol) {
+  velm::BvpOptions o;
+  o.rtol = tol;
+  o.max_nodes = 100000;
+  return o;
+}
+
+TEST(SolveBvp, KnownSolutionsWithinTheirTolerance) {
+  for (const Known& c : known()) {
+    SCOPED_TRACE(c.name);
+    const velm::BvpSolution s = velm::solve_bvp(problem_of(c), options(c.tol));
+    ASSERT_TRUE(s.success()) << s.message;
+    const Vec t = grid(c.x.front(), c.x.back(), 2001);
+    const Vec y = velm::bvp_eval(s, t, 0), dy = velm::bvp_eval(s, t, 1);
+    double error = 0, slope = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double e = c.exact(t[i]), d = c.exact_slope(t[i]);
+      error = std::max(error, std::fabs(y[i] - e) / (1 + std::fabs(e)));
+      slope = std::max(slope, std::fabs(dy[i] - d) / (1 + std::fabs(d)));
+    }
+    // The estimate bounds the error of the solution; its derivative is one
+    // order less accurate between the nodes.
+    EXPECT_LE(error, 10 * c.tol);
+    EXPECT_LE(slope, 1e4 * c.tol);
+    EXPECT_LE(s.report.error, 1.0);
+    EXPECT_EQ(s.x.size(), s.mesh.nodes());
+    EXPECT_EQ(s.y.size(), c.n * s.x.size());
+    EXPECT_LE(s.bc_residual, c.tol);
+    if (!c.p.empty()) {
+      EXPECT_NEAR(s.p[0], c.p_exact, 10 * c.tol);
+    }
+    // yp is f at the nodes: y' of the exact solution there.
+    for (std::size_t j = 0; j < s.x.size(); ++j) {
+      const double d = c.exact_slope(s.x[j]);
+      EXPECT_LE(std::fabs(s.yp[j] - d), 1e3 * c.tol * (1 + std::fabs(d))) << "x = " << s.x[j];
+    }
+  }
+}
+
+TEST(SolveBvp, JacobiansGivenAgreeWithDifferences) {
+  // The quadratic problem with its Jacobians written out.
+  const Known c = known()[1];
+  velm::BvpProblem pb = problem_of(c);
+  pb.fun_jac = [](Span x, Span y, Span, Out dfdy, Out) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      dfdy[0 * N + j] = 0;         // df0/dy0
+      dfdy[1 * N + j] = 1;         // df0/dy1
+      dfdy[2 * N + j] = 3 * y[j];  // df1/dy0
+      dfdy[3 * N + j] = 0;         // df1/dy1
+    }
+    return Callback::ok;
+  };
+  pb.bc_jac = [](Span, Span, Span, Out dya, Out dyb, Out) {
+    dya[0] = 1, dya[1] = 0, dya[2] = 0, dya[3] = 0;
+    dyb[0] = 0, dyb[1] = 0, dyb[2] = 1, dyb[3] = 0;
+    return Callback::ok;
+  };
+  const velm::BvpSolution a = velm::solve_bvp(pb, options(1e-10));
+  const velm::BvpSolution b = velm::solve_bvp(problem_of(c), options(1e-10));
+  ASSERT_TRUE(a.success()) << a.message;
+  ASSERT_TRUE(b.success()) << b.message;
+  const Vec t = grid(0, 1, 101);
+  const Vec ya = velm::bvp_eval(a, t), yb = velm::bvp_eval(b, t);
+  for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(ya[i], yb[i], 1e-9);
+}
+
+TEST(SolveBvp, SameBitsEveryRun) {
+  for (const Known& c : known()) {
+    SCOPED_TRACE(c.name);
+    const velm::BvpSolution a = velm::solve_bvp(problem_of(c), options(c.tol));
+    const velm::BvpSolution b = velm::solve_bvp(problem_of(c), options(c.tol));
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+    EXPECT_EQ(a.yp, b.yp);
+    EXPECT_EQ(a.p, b.p);
+  }
+}
+
+TEST(SolveBvp, LayersGetGradedMeshesOfFewNodes) {
+  // eps y'' + y' = 0 down to a layer of width 1e-5: the mesh grades toward
+  // the layer rather than filling the interval.
+  for (const double eps : {1e-4, 1e-5}) {
+    Known c = known()[0];
+    c.f = [eps](double, const double* y, Span, double* f) {
+      f[0] = y[1];
+      f[1] = -y[1] / eps;
+    };
+    const velm::BvpSolution s = velm::solve_bvp(problem_of(c), options(1e-8));
+    ASSERT_TRUE(s.success()) << s.message;
+    EXPECT_LT(s.x.size(), 400u);
+    const Vec t = grid(0, 1, 20001);
+    const Vec y = velm::bvp_eval(s, t);
+    double error = 0;
+    for (std::size_t i = 0; i < t.size(); ++i)
+      error = std::max(error, std::fabs(y[i] - std::expm1(-t[i] / eps) / std::expm1(-1 / eps)));
+    EXPECT_LE(error, 1e-7) << eps;
+  }
+}
+
+TEST(SolveBvp, StopsShortWithTheBestSolutionAndWhy) {
+  Known c = known()[0];
+  c.f = [](double, const double* y, Span, double* f) {
+    f[0] = y[1];
+    f[1] = -y[1] / 1e-5;
+  };
+  velm::BvpOptions o = options(1e-8);
+  o.max_nodes = 60;
+  const velm::BvpSolution s = velm::solve_bvp(problem_of(c), o);
+  EXPECT_FALSE(s.success());
+  EXPECT_EQ(s.report.outcome, velm::Outcome::node_limit);
+  EXPECT_LE(s.x.size(), 60u);
+  EXPECT_GT(s.report.error, 1.0);
+  EXPECT_NE(s.message.find("more nodes than allowed"), std::string::npos) << s.message;
+  EXPECT_NE(s.message.find("component"), std::string::npos) << s.message;
+  // The interval named is an element of the mesh returned.
+  const auto b = s.mesh.breaks();
+  bool element = false;
+  for (std::size_t e = 0; e + 1 < b.size(); ++e)
+    element = element || (b[e] == s.where_a && b[e + 1] == s.where_b);
+  EXPECT_TRUE(element) << s.where_a << " " << s.where_b;
+
+  // Few meshes allowed: the tolerance is missed, not met.
+  o = options(1e-8);
+  o.max_meshes = 2;
+  const velm::BvpSolution t = velm::solve_bvp(problem_of(c), o);
+  EXPECT_EQ(t.report.outcome, velm::Outcome::tolerance_missed) << t.message;
+  EXPECT_FALSE(t.success());
+}
+
+TEST(SolveBvp, OutcomesOfFunctionsThatFail) {
+  const Known c = known()[1];
+  struct Row {
+    const char* what;
+    Callback answer;
+    int after;  // calls before it
+    velm::Outcome outcome;
+    const char* says;
+  };
+  for (const Row& row : {Row{"host error", Callback::failed, 3, velm::Outcome::callback_failed,
+                             "stopped: fun failed"},
+                         Row{"interrupt", Callback::interrupted, 3, velm::Outcome::interrupted,
+                             "interrupted in fun"}}) {
+    SCOPED_TRACE(row.what);
+    velm::BvpProblem pb = problem_of(c);
+    int calls = 0;
+    velm::BvpFun inner = pb.fun;
+    pb.fun = [&](Span x, Span y, Span p, Out f) {
+      if (++calls > row.after) return row.answer;
+      return inner(x, y, p, f);
+    };
+    const velm::BvpSolution s = velm::solve_bvp(pb, options(1e-10));
+    EXPECT_EQ(s.report.outcome, row.outcome);
+    EXPECT_FALSE(s.success());
+    EXPECT_NE(s.message.find(row.says), std::string::npos) << s.message;
+    EXPECT_EQ(calls, row.after + 1);  // nothing called after the failure
+  }
+  // Values that turn NaN during the iterations, and stay so.
+  velm::BvpProblem pb = problem_of(c);
+  int calls = 0;
+  velm::BvpFun inner = pb.fun;
+  pb.fun = [&](Span x, Span y, Span p, Out f) {
+    const Callback r = inner(x, y, p, f);
+    if (++calls > 2) f[x.size() + 1] = std::numeric_limits<double>::quiet_NaN();
+    return r;
+  };
+  const velm::BvpSolution s = velm::solve_bvp(pb, options(1e-10));
+  EXPECT_EQ(s.report.outcome, velm::Outcome::callback_failed) << s.message;
+  EXPECT_NE(s.message.find("fun returned NaN for component 1 at x ="), std::string::npos)
+      << s.message;
+}
+
+TEST(SolveBvp, SingularJacobianIsAnOutcome) {
+  Known c = known()[1];
+  c.bc = [](Span ya, Span, Span, Out r) {  // both conditions at a on y0: y1 free
+    r[0] = ya[0] - 4;
+    r[1] = 2 * (ya[0] - 4);
+    return Callback::ok;
+  };
+  const velm::BvpSolution s = velm::solve_bvp(problem_of(c), options(1e-6));
+  EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
+  EXPECT_NE(s.message.find("singular in ["), std::string::npos) << s.message;
+}
+
+TEST(SolveBvp, RefusesBadInput) {
+  const Known c = known()[1];
+  struct Row {
+    const char* what;
+    std::function<void(velm::BvpProblem&, velm::BvpOptions&, Vec& x, Vec& y)> change;
+    velm::Errc code;
+    const char* text;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Vec Sbad{0, 0, 0};
+  const Vec Sone{1, 0, 0, 1};
+  const std::vector<Row> rows = {
+      {"x not increasing",
+       [](auto&, auto&, Vec& x, Vec&) {
+         x = {0, 0.5, 0.5};
+       },
+       velm::Errc::bad_nodes, "x must be strictly increasing, got 0.5 at position 2 after 0.5"},
+      {"x one point",
+       [](auto&, auto&, Vec& x, Vec& y) {
+         x = {0};
+         y = {4, -8};
+       },
+       velm::Errc::bad_shape, "x must have at least 2 points, got 1"},
+      {"x NaN", [nan](auto&, auto&, Vec& x, Vec&) { x[1] = nan; }, velm::Errc::bad_nodes,
+       "x must be finite, got NaN at position 1"},
+      {"y short", [](auto&, auto&, Vec&, Vec& y) { y.pop_back(); }, velm::Errc::bad_shape,
+       "y must have 6 values, got 5"},
+      {"S wrong size", [&Sbad](auto& pb, auto&, Vec&, Vec&) { pb.S = Sbad; }, velm::Errc::bad_shape,
+       "S must have 4 values, got 3"},
+      {"I - S singular", [&Sone](auto& pb, auto&, Vec&, Vec&) { pb.S = Sone; },
+       velm::Errc::bad_function, "S must leave I - S invertible"},
+      {"rtol 0", [](auto&, auto& o, Vec&, Vec&) { o.rtol = 0; }, velm::Errc::bad_tolerance,
+       "rtol must be finite and greater than 0, got 0"},
+      {"atol NaN",
+       [nan](auto&, auto& o, Vec&, Vec&) {
+         o.atol = {1e-6, nan};
+       },
+       velm::Errc::bad_tolerance, "atol must be finite and greater than 0, got NaN at position 1"},
+      {"atol size",
+       [](auto&, auto& o, Vec&, Vec&) {
+         o.atol = {1, 2, 3};
+       },
+       velm::Errc::bad_shape, "atol must have 2 values, got 3"},
+      {"bc_tol 0", [](auto&, auto& o, Vec&, Vec&) { o.bc_tol = 0; }, velm::Errc::bad_tolerance,
+       "bc_tol must be finite and greater than 0, got 0"},
+      {"max_nodes", [](auto&, auto& o, Vec&, Vec&) { o.max_nodes = 2; }, velm::Errc::bad_tolerance,
+       "max_nodes must be at least 3 (the points of x), got 2"},
+      {"degree", [](auto&, auto& o, Vec&, Vec&) { o.degree = 40; }, velm::Errc::bad_tolerance,
+       "degree must be an integer from 0 to 16, got 40"},
+      {"no fun", [](auto& pb, auto&, Vec&, Vec&) { pb.fun = nullptr; }, velm::Errc::bad_function,
+       "fun must be a function, got none"},
+      {"NaN at the guess",
+       [nan](auto& pb, auto&, Vec&, Vec&) {
+         pb.fun = pointwise(2, [nan](double x, const double* y, Span, double* f) {
+           f[0] = y[1];
+           f[1] = x > 0.6 ? nan : 1.5 * y[0] * y[0];
+         });
+       },
+       velm::Errc::bad_function, "fun returned NaN for component 1 at x = 0.6"},
+      {"bc Inf at the guess",
+       [](auto& pb, auto&, Vec&, Vec&) {
+         pb.bc = [](Span, Span, Span, Out r) {
+           r[0] = 0;
+           r[1] = std::numeric_limits<double>::infinity();
+           return Callback::ok;
+         };
+       },
+       velm::Errc::bad_function, "bc returned Inf for residual 1, at the first guess"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Vec x = c.x, y = c.y;
+    velm::BvpProblem pb = problem_of(c);
+    velm::BvpOptions o = options(1e-6);
+    row.change(pb, o, x, y);
+    pb.x = x;
+    pb.y = y;
+    velm::BvpSolution s;
+    const velm::Status st = velm::solve_bvp(pb, o, s);
+    EXPECT_EQ(st.code, row.code);
+    char buf[velm::message_capacity];
+    const std::string text = velm::message(st, 0, buf, sizeof buf);
+    EXPECT_NE(text.find(row.text), std::string::npos) << text;
+    EXPECT_THROW((void)velm::solve_bvp(pb, o), velm::InvalidArgument);
+  }
+}
+
+TEST(BvpEval, RefusesPointsOutsideAndShortValues) {
+  const velm::BvpSolution s = velm::solve_bvp(problem_of(known()[1]), options(1e-6));
+  const Vec outside{1.5};
+  EXPECT_THROW((void)velm::bvp_eval(s, outside), velm::InvalidArgument);
+  Vec out(2);
+  const Vec inside{0.5};
+  const Vec short_y(s.y.begin(), s.y.end() - 1);
+  EXPECT_EQ(velm::bvp_eval(s.mesh, 2, short_y, inside, 0, out).code, velm::Errc::bad_shape);
+  // At the nodes order 0 gives the values themselves.
+  const Vec y = velm::bvp_eval(s, s.x);
+  for (std::size_t j = 0; j < s.x.size(); ++j) EXPECT_EQ(y[j], s.y[j]);
+}
+
+}  // namespace
+
+namespace {
+
+// A sphere pellet with Langmuir-Hinshelwood kinetics, y'' + (2/x) y' =
+// phi^2 y / (1 + y)^2, from the guess exp(phi (x - 1)) that its steep
+// profile suggests: the first Newton step overshoots to y of about -5000,
+// which a monotonicity test in the scale of the trial point takes for
+// progress. The effectiveness factor 3 y'(1) / (phi^2 r(1)) tends to
+// 3 sqrt(2 int_0^1 r) / (phi r(1)) as 1/phi.
+TEST(SolveBvp, SteepNonlinearPelletFromItsUsualGuess) {
+  for (const double phi : {500.0, 5000.0}) {
+    SCOPED_TRACE(phi);
+    velm::BvpProblem pb;
+    pb.n = 2;
+    const Vec S{0, 0, 0, -2};
+    pb.S = S;
+    pb.fun = pointwise(2, [phi](double, const double* y, Span, double* f) {
+      const double q = 1 + y[0];
+      f[0] = y[1];
+      f[1] = phi * phi * y[0] / (q * q);
+    });
+    pb.bc = [](Span ya, Span yb, Span, Out r) {
+      r[0] = ya[1];
+      r[1] = yb[0] - 1;
+      return Callback::ok;
+    };
+    const Vec x = grid(0, 1, 11);
+    Vec y(22, 0.0);
+    for (std::size_t j = 0; j < 11; ++j) y[j] = std::exp(phi * (x[j] - 1));
+    pb.x = x;
+    pb.y = y;
+    const velm::BvpSolution s = velm::solve_bvp(pb, options(1e-8));
+    ASSERT_TRUE(s.success()) << s.message;
+    const double eta = 3 * s.y[2 * s.x.size() - 1] * 4 / (phi * phi);
+    const double limit = 3 * std::sqrt(2 * (std::log(2.0) - 0.5)) * 4 / phi;
+    EXPECT_LE(std::fabs(eta / limit - 1), 2 / phi) << eta << " " << limit;
+  }
+}
+
+}  // namespace
