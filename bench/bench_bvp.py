@@ -1,6 +1,7 @@
-"""One boundary-layer problem solved to a maximum error of 1e-8, twice in one
-run: on a graded mesh of velm Lobatto elements with a sparse direct solve,
-and with scipy.integrate.solve_bvp. Prints the unknowns and the time of each.
+"""One boundary-layer problem solved to a maximum error of 1e-8, three ways in
+one run: on a graded mesh of velm Lobatto elements with a sparse direct
+solve, with velm.solve_bvp and with scipy.integrate.solve_bvp (the same call,
+guess and functions). Prints the unknowns and the time of each.
 
     eps y'' + y' = 0 on (0, 1), y(0) = 0, y(1) = 1, eps = 1e-3,
     y = (1 - exp(-x / eps)) / (1 - exp(-1 / eps)).
@@ -37,12 +38,22 @@ def velm_solve(elements=20, n=8):
     return M, y
 
 
-def scipy_solve(tol):
+def scipy_solve(tol, solver=solve_bvp):
     x0 = np.linspace(0, 1, 11)
     y0 = np.vstack([x0, np.ones_like(x0)])
-    return solve_bvp(lambda x, y: np.vstack([y[1], -y[1] / EPS]),
-                     lambda ya, yb: np.array([ya[0], yb[0] - 1.0]), x0, y0, tol=tol,
-                     max_nodes=1_000_000)
+    return solver(lambda x, y: np.vstack([y[1], -y[1] / EPS]),
+                  lambda ya, yb: np.array([ya[0], yb[0] - 1.0]), x0, y0, tol=tol,
+                  max_nodes=1_000_000)
+
+
+def smallest_tol(solver):
+    """The loosest tol of 1e-6 .. 1e-10 whose solution is within GOAL."""
+    for tol in (1e-6, 1e-7, 1e-8, 1e-9, 1e-10):
+        sol = scipy_solve(tol, solver)
+        error = np.max(np.abs(sol.sol(t)[0] - exact))
+        if sol.success and error <= GOAL:
+            break
+    return tol, sol, error
 
 
 def best(call, repeat=7):
@@ -54,15 +65,16 @@ M, y = velm_solve()
 velm_error = np.max(np.abs(velm.mesh_interp(M, t) @ y - exact))
 velm_time = best(velm_solve)
 
-for tol in (1e-6, 1e-7, 1e-8, 1e-9, 1e-10):
-    sol = scipy_solve(tol)
-    scipy_error = np.max(np.abs(sol.sol(t)[0] - exact))
-    if sol.success and scipy_error <= GOAL:
-        break
+tol, sol, scipy_error = smallest_tol(solve_bvp)
 scipy_time = best(lambda: scipy_solve(tol), repeat=3)
+ours_tol, ours, ours_error = smallest_tol(velm.solve_bvp)
+ours_time = best(lambda: scipy_solve(ours_tol, velm.solve_bvp))
 
 print(f"eps y'' + y' = 0, eps = {EPS:g}, to a maximum error of {GOAL:g} (on 20001 points)")
 print(f"  velm mesh + spsolve  {len(M.x):7d} unknowns  error {velm_error:.1e}  {velm_time * 1e3:8.2f} ms")
+print(f"  velm solve_bvp       {2 * len(ours.x):7d} unknowns  error {ours_error:.1e}  "
+      f"{ours_time * 1e3:8.2f} ms  (tol = {ours_tol:g}, {len(ours.degrees)} elements, "
+      f"degrees {ours.degrees.min()} to {ours.degrees.max()})")
 print(f"  scipy solve_bvp      {2 * len(sol.x):7d} unknowns  error {scipy_error:.1e}  "
       f"{scipy_time * 1e3:8.2f} ms  (tol = {tol:g}, {len(sol.x)} mesh points x 2)")
 print(f"  velm is {scipy_time / velm_time:.1f} times faster with "

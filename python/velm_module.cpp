@@ -7,13 +7,16 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 #include <velm/bvp.hpp>
 #include <velm/check.hpp>
@@ -351,6 +354,8 @@ void result_to(const py::handle& r, const char* name, std::initializer_list<std:
                          py::str(a.dtype()).cast<std::string>());
   check_shape(name, a, want);
   const Input v = Input::ensure(a);
+  if (static_cast<std::size_t>(v.size()) != out.size())  // the core's storage: a fault of velm
+    throw std::logic_error(std::string(name) + ": the solver's storage does not fit the shape");
   std::copy(v.data(), v.data() + v.size(), out.begin());
 }
 
@@ -845,7 +850,7 @@ PYBIND11_MODULE(_velm, m) {
          const py::object& y_in, const py::object& p_in, const py::object& S_in,
          const py::object& fun_jac, const py::object& bc_jac, const py::object& rtol_in,
          const py::object& atol_in, const py::object& bc_tol_in, const py::object& max_nodes_in,
-         const py::object& verbose_in) {
+         const py::object& verbose_in, bool one_tol) {
         callable_in(fun, "fun", false);
         callable_in(bc, "bc", false);
         callable_in(fun_jac, "fun_jac", true);
@@ -859,15 +864,15 @@ PYBIND11_MODULE(_velm, m) {
                     ") (a row per component), got " + shape_text(dims_of(y)));
         const std::size_t n = static_cast<std::size_t>(y.shape(0));
         const Input p = p_in.is_none() ? Input(0) : doubles_in(p_in, "p", true);
-        const std::size_t m = static_cast<std::size_t>(p.size());
+        const std::size_t params = static_cast<std::size_t>(p.size());
         Input S(0);
         if (!S_in.is_none()) {
           S = doubles_in(S_in, "S", false);
           check_shape("S", S, {n, n});
         }
         velm::BvpOptions options;
-        options.rtol = real_in(rtol_in, "rtol");
-        const Input atol = doubles_in(atol_in, "atol", true);
+        options.rtol = real_in(rtol_in, one_tol ? "tol" : "rtol");
+        const Input atol = doubles_in(atol_in, one_tol ? "tol" : "atol", true);
         options.atol.assign(atol.data(), atol.data() + atol.size());
         if (!bc_tol_in.is_none()) {
           options.bc_tol = real_in(bc_tol_in, "bc_tol");
@@ -887,7 +892,7 @@ PYBIND11_MODULE(_velm, m) {
         const double verbose = integer_in(verbose_in, "verbose");
         options.verbose = verbose < INT_MIN ? INT_MIN : verbose > INT_MAX ? INT_MAX : int(verbose);
 
-        PythonFunctions py_fns(fun, bc, fun_jac, bc_jac, n, m);
+        PythonFunctions py_fns(fun, bc, fun_jac, bc_jac, n, params);
         PythonFunctions* f = &py_fns;
         velm::BvpProblem problem;
         problem.n = n;
@@ -914,6 +919,10 @@ PYBIND11_MODULE(_velm, m) {
           s = velm::solve_bvp(problem, options, sol);
         }
         py_fns.raise_kept();
+        // One tolerance given for both: refusals name it.
+        if (!s.ok() && one_tol &&
+            (std::string_view(s.argument) == "rtol" || std::string_view(s.argument) == "atol"))
+          s.argument = "tol";
         raise_if_refused(s);
         if (sol.report.outcome == velm::Outcome::interrupted) {
           // Stopped without an error kept: the interrupt itself.
@@ -924,7 +933,7 @@ PYBIND11_MODULE(_velm, m) {
       },
       py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"), py::arg("p"), py::arg("S"),
       py::arg("fun_jac"), py::arg("bc_jac"), py::arg("rtol"), py::arg("atol"), py::arg("bc_tol"),
-      py::arg("max_nodes"), py::arg("verbose"));
+      py::arg("max_nodes"), py::arg("verbose"), py::arg("one_tol") = false);
 
   m.def(
       "_bvp_eval",

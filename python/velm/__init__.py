@@ -7,7 +7,9 @@ points (interp), integration matrices (integration) and barycentric weights
 (barycentric) on any nodes; and the lower layer of node sets on [0, 1] with
 the end nodes on request (node_set, matrices, quadrature). Every value is
 bit for bit that of the Octave function of the same name (velm_rule,
-velm_symmetric, ...), from the same accurate engine.
+velm_symmetric, ...), from the same accurate engine. solve_bvp solves
+boundary-value problems with scipy.integrate.solve_bvp's call, on adaptive
+meshes of elements of any degree, to a tolerance on the error itself.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
@@ -495,8 +497,9 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3
     """
     import numpy as np
     r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
-                         verbose)
-    sol = BvpInterpolant(r["breaks"], r["degrees"], r["x"], r["y"])
+                         verbose, one_tol=True)
+    # The callable keeps its own copies: changing the result's arrays leaves it be.
+    sol = BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), r["y"].copy())
     return BvpResult(
         sol=sol, p=r["p"] if r["p"].size > 0 else None, x=r["x"], y=r["y"], yp=r["yp"],
         rms_residuals=r["rms_residuals"], niter=r["niter"], status=r["status"],

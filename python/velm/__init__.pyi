@@ -1,4 +1,4 @@
-from typing import Any, NamedTuple, Sequence
+from typing import Any, Callable, NamedTuple, Sequence
 
 import numpy as np
 import numpy.typing as npt
@@ -82,3 +82,41 @@ def interp(nodes: npt.ArrayLike, points: npt.ArrayLike,
 def quadrature(nodes: npt.ArrayLike, alpha: float, beta: float,
                interval: Interval = (0.0, 1.0)) -> npt.NDArray[np.float64]:
     """Weights for the integral of f(x) x**beta (1 - x)**alpha over [0, 1]."""
+
+class BvpInterpolant:
+    breaks: npt.NDArray[np.float64]
+    degrees: npt.NDArray[np.int64]
+    nodes: npt.NDArray[np.float64]
+    values: npt.NDArray[np.float64]
+    def __call__(self, x: npt.ArrayLike, nu: int = 0,
+                 extrapolate: bool | None = None) -> npt.NDArray[np.float64]:
+        """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly."""
+    def derivative(self, nu: int = 1) -> "BvpInterpolant":
+        """The nu-th derivative as a callable of its own."""
+
+class BvpResult(dict[str, Any]):
+    sol: BvpInterpolant
+    p: npt.NDArray[np.float64] | None
+    x: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64]
+    yp: npt.NDArray[np.float64]
+    rms_residuals: npt.NDArray[np.float64]
+    niter: int
+    status: int
+    message: str
+    success: bool
+    error: npt.NDArray[np.float64]
+    element_error: npt.NDArray[np.float64]
+    breaks: npt.NDArray[np.float64]
+    degrees: npt.NDArray[np.int64]
+    nodes: int
+    def __getattr__(self, name: str) -> Any: ...
+
+def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike],
+              x: npt.ArrayLike, y: npt.ArrayLike, p: npt.ArrayLike | None = None,
+              S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
+              bc_jac: Callable[..., Any] | None = None, tol: float = 1e-3,
+              max_nodes: int = 1000, verbose: int = 0,
+              bc_tol: float | None = None) -> BvpResult:
+    """scipy.integrate.solve_bvp's call; the error itself within tol * (1 + |y|).
+    See help(velm.solve_bvp)."""
