@@ -4,12 +4,15 @@
     max_nodes = 1e5, the analytic fun_jac, 11 points, a linear guess),
     u = 3/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps):
 
-a turning point at 0 and a layer at each end. With one OpenBLAS thread the
-solve converges (status 0, 514 nodes, estimated error 1.8e-5) on a solution
-with no layer at x = 1 (u = 2 on the whole interior, u'(1) = 2e-6 instead of
-166): true error 0.99 = 9900 tol. With OpenBLAS's default threads the same
-call gives another mesh (2104 nodes) and the right solution, so the outcome
-also depends on the BLAS's threads. eps = 2e-3 at tol = 1e-3 does the same.
+a turning point at 0 and a layer at each end. At eps = 2e-3, tol = 1e-3 the
+solve converges (status 0, 453 nodes with one OpenBLAS thread, 437 with
+its default threads; estimated error 4e-11) on a solution with no layer at
+x = 1: u = 2 on the whole interior, u'(1) = 9e-20 instead of 249.5; true
+error 0.996 = 996 tol. At eps = 3e-3, tol = 1e-4 the same happens with one
+OpenBLAS thread (514 nodes, u'(1) = 2e-6 instead of 166, 9940 tol), while
+the default threads give another mesh (2104 nodes) and the right solution:
+the outcome also depends on the BLAS's threads. (Measured on main ed4e30e
+with py 0700112.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_false_success.py
 """
@@ -32,7 +35,7 @@ from scipy.special import dawsn  # noqa: E402
 
 import velm  # noqa: E402
 
-for eps, tol in ((3e-3, 1e-4), (2e-3, 1e-3)):
+for eps, tol in ((2e-3, 1e-3), (3e-3, 1e-4)):
     w = np.sqrt(2 * eps)
     z1 = 1 / w
 

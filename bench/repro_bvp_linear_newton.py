@@ -6,13 +6,16 @@ converge" or "the Jacobian of the collocation equations is singular".
     u = 3/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps): a layer of
     width eps at each end, u = 3/2 between.
 
-eps = 4e-3 converges (571 or 2717 nodes, as the BLAS threads go). eps = 1.5e-3 and 1e-3: status 4, Newton's
-method "did not converge" on meshes of 289 to 1153 nodes, although one
-Newton step solves a linear problem; eps = 3e-4 and 1e-4: status 2, a
-singular Jacobian in [0.999219, 1] on 817 nodes. Even from the exact
-solution on 12001 points graded into both layers, eps = 1e-4 stops with
-status 2 (singular in [1, 1]). The continuous problem is well posed
-(u = A + B erfi(x / w)). scipy's solver fails on it too (status 2).
+eps = 4e-3 converges (571 or 2717 nodes, as the BLAS threads go).
+eps = 1.5e-3 and 1e-3: status 1 on 84070 and 90105 nodes for two layers of
+width 1e-3 (before ed4e30e: status 4, Newton's method "did not converge"
+on meshes of 289 to 1153 nodes, although one Newton step solves a linear
+problem; the mesh lines still show 2 to 4 Newton iterations). eps = 3e-4
+and 1e-4: status 2, a singular Jacobian in [0.999609, 1] on 761 and 957
+nodes. Even from the exact solution on 12001 points graded into both
+layers, eps = 1e-4 stops with status 2 (singular in [1, 1]). The
+continuous problem is well posed (u = A + B erfi(x / w)). scipy's solver
+fails on it too (status 2). (Measured on main ed4e30e with py 0700112.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_linear_newton.py
 """

@@ -8,8 +8,9 @@ are spent, on a smooth forced problem (status 5); scipy solves it.
 From mesh 6 on (67 elements) the line reads "0 split, 2 raised, 1 lowered"
 at 736 nodes (error 1.68 tol) and "0 split, 1 raised, 2 lowered" at 737
 (3.29 tol), and so on to mesh 60: the lowering undoes the raising.
-w = 1000 from 11 points stops with status 4 (Newton) on 41 nodes: the
-first mesh cannot carry the forcing, and no refinement follows.
+(w = 1000 from 11 points stopped with status 4 on 41 nodes before
+ed4e30e; it now converges on 2298 nodes. Measured on main ed4e30e with
+py 0700112.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_mesh_cycle.py
 """

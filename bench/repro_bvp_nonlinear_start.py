@@ -9,11 +9,12 @@ after 4 to 8 meshes, where the same call converges from a better start.
                k = 1 / w, eps = a w / 2): the Lagerstrom-Cole shock at 1/3.
 
 tol = 1e-8, max_nodes = 1e5, the analytic fun_jac. Burgers converges for
-w = 5e-3 and stops with status 4 for w <= 3e-3; Lagerstrom converges for
-w = 1.5e-2 and stops with status 4 for w <= 1e-2 (after "Newton failed:
-every element split" on each mesh). From the exact solution sampled on
-graded points both converge at w = 1e-5 and 1e-3 in 2-3 iterations.
-scipy fails on these starts as well.
+w >= 3e-3 and stops with status 4 for w <= 2e-3; Lagerstrom converges for
+w >= 5e-3 and stops with status 4 for w <= 3e-3 (after "Newton failed: every
+element split" on each mesh). From the exact solution sampled on graded
+points both converge at every width in 1-2 iterations. scipy fails on
+these starts as well. (Measured on main ed4e30e with py 0700112; before
+it Burgers failed from w = 3e-3 and Lagerstrom from w = 1e-2.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_nonlinear_start.py
 """
@@ -61,8 +62,8 @@ def lagerstrom(w):
     return fun, jac, bc, exact, x0
 
 
-for name, make, widths in (("burgers", burgers, (5e-3, 3e-3, 1e-3, 1e-5)),
-                           ("lagerstrom", lagerstrom, (1.5e-2, 1e-2, 1e-3))):
+for name, make, widths in (("burgers", burgers, (5e-3, 3e-3, 2e-3, 1e-3, 1e-5)),
+                           ("lagerstrom", lagerstrom, (1e-2, 5e-3, 3e-3, 1e-3))):
     for w in widths:
         fun, jac, bc, exact, where = make(w)
         x = np.linspace(0, 1, 11)

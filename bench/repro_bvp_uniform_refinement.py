@@ -7,7 +7,7 @@ interior layer narrower than 3e-5, and runs out of nodes.
 w = 3e-5 converges on 21861 nodes; w = 2e-5, 1.5e-5 and 1e-5 stop with
 status 1 at 81921 nodes: every one of the 12 meshes splits every element
 (10, 20, 40, ... 20480 elements, all of degree 4), the estimate staying near
-3.5e8 tol. With max_nodes = 1e6, w = 1e-5 converges on 34175 nodes: a graded
+3.5e8 tol (measured on main ed4e30e with py 0700112). With max_nodes = 1e6, w = 1e-5 converges on 34175 nodes: a graded
 mesh of a few thousand nodes would do (scipy fails too, at 58623 points for
 w = 1e-3). The same with the smooth part cos(pi x) added (bvp_problems'
 interior_cos).
