@@ -6,13 +6,16 @@ n components (n/2 pairs u_i, v_i = u_i') of a forced nonlinear problem,
     w_i = w (1 + i / n),
 
 whose oscillations make the mesh grow with w: the number of points N is
-set through w (the first mesh has about 3 points a period, a linear guess). fun is vectorised as a user would write it, a few numpy
-ufuncs per component over all points at once; fun_jac (when given) fills
-scipy's (n, n, N) array. The time inside fun (and fun_jac) over the whole
+set through w (the first mesh has about 3 points a period, a linear
+guess). fun is vectorised as a user would write it, a few numpy ufuncs per
+component over all points at once (all components in one expression, or
+with --rows a row per component and np.vstack); fun_jac (when given)
+fills scipy's (n, n, N) array. The time inside fun (and fun_jac) over the whole
 solve's time, best of 3 runs, with differences (fun only) and with fun_jac;
 scipy's share on the same problems alongside (the smaller ones).
 
     taskset -c 3 build/default/tests/python/venv/bin/python bench/bvp_overhead.py
+    ... bench/bvp_overhead.py --rows    # fun builds a row per component
 """
 import os
 import sys
@@ -26,6 +29,9 @@ from scipy.integrate import solve_bvp as scipy_solve_bvp  # noqa: E402
 import velm  # noqa: E402
 
 
+ROWS = False
+
+
 def make(n, w):
     m = n // 2
     wi = w * (1.0 + np.arange(m) / n)
@@ -34,10 +40,17 @@ def make(n, w):
 
     def fun(x, y):
         t0 = time.perf_counter()
-        u = y[0::2]
-        f = np.empty_like(y)
-        f[0::2] = y[1::2]
-        f[1::2] = u + 0.1 * u ** 3 - w2[:, None] * np.sin(wi[:, None] * x)
+        if ROWS:  # a row per component, as the equations read
+            rows = []
+            for i in range(m):
+                u = y[2 * i]
+                rows += [y[2 * i + 1], u + 0.1 * u ** 3 - w2[i] * np.sin(wi[i] * x)]
+            f = np.vstack(rows)
+        else:
+            u = y[0::2]
+            f = np.empty_like(y)
+            f[0::2] = y[1::2]
+            f[1::2] = u + 0.1 * u ** 3 - w2[:, None] * np.sin(wi[:, None] * x)
         spent[0] += time.perf_counter() - t0
         return f
 
@@ -79,9 +92,12 @@ def measure(solver, n, w, jac, tol, repeat=3):
 
 
 def main():
+    global ROWS
+    ROWS = "--rows" in sys.argv
     tol = 1e-6
     print(f"u_i'' = u_i + u_i^3/10 - w_i^2 sin(w_i x), tol = {tol:g}, best of 3; "
-          "share = time in fun (+ fun_jac) / solve time")
+          "share = time in fun (+ fun_jac) / solve time; fun "
+          + ("a row per component (np.vstack)" if ROWS else "over all components at once"))
     print(f"{'n':>3s} {'w':>6s} | {'velm N':>7s} {'n*N':>8s} {'diff: ms':>9s} {'share':>6s} "
           f"{'jac: ms':>8s} {'share':>6s} | {'scipy N':>7s} {'jac: ms':>8s} {'share':>6s}")
     rows = []
