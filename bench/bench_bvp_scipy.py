@@ -13,7 +13,14 @@ time ratios over the problems both solve, and the problems each fails.
     taskset -c 3 build/default/tests/python/venv/bin/python bench/bench_bvp_scipy.py
     ... bench/bench_bvp_scipy.py --no-jac          # Jacobians by differences
     ... bench/bench_bvp_scipy.py --start fine      # both from 1001 equal intervals
+    ... bench/bench_bvp_scipy.py --match           # scipy at the loosest tol
+                                                   # that gives a true error <= 1e-8
     ... bench/bench_bvp_scipy.py --only corner     # one problem
+
+scipy's tol bounds its residual, not its error, so at the same tol its
+error is often 100 times smaller than velm's; --match compares at equal
+accuracy instead: scipy's tol the largest of 1e-4, 1e-5, ... 1e-10 at which
+it succeeds with a true error <= the velm tol (the column 'tol').
 """
 import argparse
 import math
@@ -36,14 +43,17 @@ def main():
     ap.add_argument("--start", choices=["table", "fine"], default="table")
     ap.add_argument("--repeat", type=int, default=5)
     ap.add_argument("--only", default=None)
+    ap.add_argument("--match", action="store_true")
     args = ap.parse_args()
     if not C.HAVE_VELM:
         sys.exit("velm with solve_bvp is not importable: run with the build's venv python")
     jac = not args.no_jac
     print(f"tol = {args.tol:g}, max_nodes = {args.max_nodes}, fun_jac: "
           f"{'analytic' if jac else 'differences'}, start: {args.start}, "
+          + ("scipy's tol matched to a true error <= tol, " if args.match else "") +
           f"best of up to {args.repeat} runs; error = max |y - y_true| / (1 + |y_true|)")
-    head = (f"{'problem':24s} {'width':>7s} | {'scipy':>5s} {'nodes':>6s} {'time ms':>9s} "
+    head = (f"{'problem':24s} {'width':>7s} | {'scipy':>5s} "
+            + (f"{'tol':>6s} " if args.match else "") + f"{'nodes':>6s} {'time ms':>9s} "
             f"{'error':>8s} | {'velm':>5s} {'nodes':>6s} {'elem':>5s} {'time ms':>9s} "
             f"{'error':>8s} | {'nodes x':>7s} {'time x':>7s}")
     print(head)
@@ -54,10 +64,18 @@ def main():
             continue
         row = {"name": p.name, "width": p.width}
         for which in ("scipy", "velm"):
-            res = C.solve(which, p, args.tol, args.max_nodes, jac, args.start)
+            tol = args.tol
+            if which == "scipy" and args.match:
+                for k in range(4, 11):
+                    tol = 10.0 ** -k
+                    res = C.solve(which, p, tol, args.max_nodes, jac, args.start)
+                    if res.success and C.true_error(p, res)[0] <= args.tol:
+                        break
+            res = C.solve(which, p, tol, args.max_nodes, jac, args.start)
             err, _ = C.true_error(p, res)
-            t = C.best_time(lambda: C.solve(which, p, args.tol, args.max_nodes, jac, args.start),
+            t = C.best_time(lambda: C.solve(which, p, tol, args.max_nodes, jac, args.start),
                             args.repeat)
+            row["tol"] = tol if which == "scipy" else row.get("tol")
             row[which] = dict(ok=bool(res.success), nodes=len(res.x), time=t, err=err,
                               status=res.status, message=res.message,
                               elements=len(res.breaks) - 1 if which == "velm" else None)
@@ -66,7 +84,8 @@ def main():
         rn = s["nodes"] / v["nodes"]
         rt = s["time"] / v["time"]
         rows.append(row)
-        print(f"{p.name:24s} {p.width:7.0e} | {'yes' if s['ok'] else 'NO':>5s} {s['nodes']:6d} "
+        print(f"{p.name:24s} {p.width:7.0e} | {'yes' if s['ok'] else 'NO':>5s} "
+              + (f"{row['tol']:6.0e} " if args.match else "") + f"{s['nodes']:6d} "
               f"{s['time'] * 1e3:9.2f} {s['err']:8.1e} | {'yes' if v['ok'] else 'NO':>5s} "
               f"{v['nodes']:6d} {v['elements']:5d} {v['time'] * 1e3:9.2f} {v['err']:8.1e} | "
               + (f"{rn:7.1f} {rt:7.1f}" if both else f"{'-':>7s} {'-':>7s}"), flush=True)
