@@ -117,11 +117,11 @@ def main():
             print(line, flush=True)
             rows.append((n, n * len(rj.x), sd, sj))
     for label, k in (("differences", 2), ("fun_jac", 3)):
-        over = [r for r in rows if r[k] > 0.5]
-        first = min((r[1] for r in over), default=None)
-        print(f"{label}: the user's function takes over half the time from n*N = {first} on"
-              if first else f"{label}: the user's function never takes half the time")
-
+        over = sorted(r[1] for r in rows if r[k] > 0.5)
+        big = [r[k] for r in rows if r[1] >= 10_000]
+        print(f"{label}: share > 50% at n*N = {over if over else 'none'}; at n*N >= 1e4 the "
+              f"share is {min(big):.0%} to {max(big):.0%} (goal: > 50%: "
+              f"{'met' if min(big) > 0.5 else 'not met'})")
 
 if __name__ == "__main__":
     main()
