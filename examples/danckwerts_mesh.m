@@ -1,31 +1,38 @@
-% The Danckwerts reactor of danckwerts.m at a Peclet number of 1000: the
-% concentration bends within about L/Pe of the outlet, where c' = 0. On
-% Lobatto elements graded toward the outlet; against the exact solution.
+% The Danckwerts reactor of danckwerts.m at a Peclet number of 10^4,
+%   D c'' - v c' - k c^m = 0,  v c - D c' = v c_in at 0,  c' = 0 at L,
+% whose concentration bends within about L/Pe of the outlet, by velm_bvp.
+% First order (m = 1) against the exact solution; then second order
+% (m = 2), where the outlet concentration tends to plug flow's
+% c_in / (1 + Da c_in) as 1/Pe.
 len = 1; v = 1; c_in = 1;
-pe = 1000; da = 2;
+pe = 1e4; da = 2;
 D = v * len / pe; k = da * v / len;
+tol = 1e-8;
 r = (v + [1, -1] * sqrt (v^2 + 4 * D * k)) / (2 * D);
 A = [(v - D * r(1)) * exp(-r(1) * len), v - D * r(2); r(1), r(2) * exp(r(2) * len)];
 pq = A \ [v * c_in; 0];
 exact = @(z) pq(1) * exp (r(1) * (z - len)) + pq(2) * exp (r(2) * z);
 
-fprintf ('Danckwerts reactor, Pe = %g, Da = %g, elements graded toward the outlet\n\n', pe, da);
-fprintf ('%9s %8s %12s %14s\n', 'elements', 'unknowns', 'max error', 'outlet c');
-t = linspace (0, len, 4001)';
-errors = [];
-for elements = [6 10 14]
-  breaks = unique ([0, len - fliplr(logspace(log10 (len / (4 * pe)), 0, elements)) * len, len]);
-  M = velm_mesh (breaks, 8, 'lobatto');
-  N = numel (M.x);
-  S = D * M.D2 - v * M.D1 - k * speye (N);
-  rhs = zeros (N, 1);
-  S(ismember (M.x, breaks(2:end-1)), :) = M.J;
-  S(1, :) = v * sparse (1, 1, 1, 1, N) - D * M.D1(1, :);   rhs(1) = v * c_in;
-  S(N, :) = M.D1(N, :);                                     % c' = 0 at the outlet
-  c = S \ rhs;
-  errors(end+1) = max (abs (velm_mesh_interp (M, t) * c - exact (t)));
-  fprintf ('%9d %8d %12.2e %14.10f\n', numel (breaks) - 1, N, errors(end), c(end));
+opts = velm_bvpset ('RelTol', tol, 'AbsTol', tol, 'NMax', 100000, 'Vectorized', 'on');
+bc = @(ya, yb) [v * ya(1) - D * ya(2) - v * c_in; yb(2)];
+solinit = velm_bvpinit (linspace (0, len, 11), @(z) [exp(-da * z); -da * exp(-da * z)]);
+fprintf ('Danckwerts reactor, Pe = %g, Da = %g, by velm_bvp, tolerance %g\n\n', pe, da, tol);
+
+first = velm_bvp (@(z, y) [y(2, :); (v * y(2, :) + k * y(1, :)) / D], bc, solinit, opts);
+t = [linspace(0, 0.99, 2001), linspace(0.99, len, 4001)];
+c = velm_bvp_eval (first, t);
+err = max (abs (c(1, :) - exact (t)));
+fprintf ('first order:  %5d nodes, outlet c %.12f, max error %.1e\n', numel (first.x), ...
+         first.y(1, end), err);
+if (~ (first.stats.success && err < 10 * tol))
+  error ('danckwerts_mesh:inaccurate', 'first order: error %g', err);
 end
-if (~ (errors(end) < 1e-9 && errors(2) < errors(1) / 10))
-  error ('danckwerts_mesh:inaccurate', 'errors %s', mat2str (errors, 3));
+
+second = velm_bvp (@(z, y) [y(2, :); (v * y(2, :) + k * y(1, :) .* y(1, :)) / D], bc, ...
+                   solinit, opts);
+plug = c_in / (1 + da * c_in);
+fprintf ('second order: %5d nodes, outlet c %.12f, plug flow %.12f\n', numel (second.x), ...
+         second.y(1, end), plug);
+if (~ (second.stats.success && abs (second.y(1, end) - plug) < 10 / pe))
+  error ('danckwerts_mesh:inaccurate', 'second order: outlet %g', second.y(1, end));
 end

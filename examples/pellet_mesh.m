@@ -1,32 +1,25 @@
-% A spherical catalyst pellet at a Thiele modulus of 100: y'' + (2/x) y' =
-% phi^2 y, y'(0) = 0, y(1) = 1, whose profile lives within a few 1/phi of
-% the surface. Lobatto elements graded toward the surface; the effectiveness
-% factor from the surface flux, 3 y'(1) / phi^2, and from the volume
-% average, 3 int y x^2 dx, against 3 (phi coth(phi) - 1) / phi^2.
-phi = 100;
-eta = 3 * (phi * coth (phi) - 1) / phi^2;
-fprintf ('Sphere, phi = %g: error of the effectiveness factor\n\n', phi);
-fprintf ('%9s %8s %12s %12s\n', 'elements', 'unknowns', 'flux', 'average');
-errors = [];
-for elements = [4 6 8 10]
-  breaks = [0, 1 - fliplr(logspace(log10 (0.25 / phi), 0, elements)), 1];
-  breaks = unique (breaks);
-  M = velm_mesh (breaks, 8, 'lobatto');
-  N = numel (M.x);
-  x = M.x;
-  S = M.D2 + spdiags (2 ./ x, 0, N, N) * M.D1 - phi^2 * speye (N);
-  S(1, :) = M.D1(1, :);                                   % y'(0) = 0 (the row at x = 0)
-  S(ismember (x, breaks(2:end-1)), :) = M.J;
-  S(N, :) = sparse (1, N, 1, 1, N);                       % y(1) = 1
-  y = S \ [zeros(N - 1, 1); 1];
-  flux = 3 * (M.D1(N, :) * y) / phi^2;
-  average = 3 * M.W' * (x.^2 .* y);
-  errors(end+1, :) = abs ([flux, average] - eta) / eta;
-  fprintf ('%9d %8d %12.2e %12.2e\n', numel (breaks) - 1, N, errors(end, :));
-end
-% Ten graded elements give the flux to 1e-9; the volume average, from the
-% nodal values, converges more slowly (the values at the breaks, which the
-% flux uses, are the most accurate).
-if (errors(end, 1) > 1e-9 || errors(end, 2) > 1e-6)
-  error ('pellet_mesh:inaccurate', 'relative errors %s', mat2str (errors(end, :), 3));
+% A spherical catalyst pellet at a Thiele modulus of 500 with
+% Langmuir-Hinshelwood kinetics,
+%   y'' + (2/x) y' = phi^2 r(y),  r(y) = y / (1 + K y)^2,  y'(0) = 0,  y(1) = 1,
+% by velm_bvp: the first-order system [y; y'] with the singular term
+% S = [0 0; 0 -2], from the profile exp(phi (x - 1)) that a steep pellet
+% suggests. The effectiveness factor 3 y'(1) / (phi^2 r(1)) approaches its
+% large-phi limit 3 sqrt(2 int_0^1 r) / (phi r(1)) as 1/phi.
+K = 1;
+rate = @(y) y ./ ((1 + K * y) .* (1 + K * y));
+integral = (log (1 + K) + 1 / (1 + K) - 1) / K^2;
+opts = velm_bvpset ('RelTol', 1e-8, 'AbsTol', 1e-8, 'NMax', 100000, 'Vectorized', 'on', ...
+                    'SingularTerm', [0 0; 0 -2]);
+fprintf ('Sphere, Langmuir-Hinshelwood r = y / (1 + %g y)^2: effectiveness factor\n\n', K);
+fprintf ('%6s %6s %16s %16s %11s\n', 'phi', 'nodes', 'eta', 'large-phi limit', 'difference');
+for phi = [50 500 5000]
+  solinit = velm_bvpinit (linspace (0, 1, 11), @(x) [exp(phi * (x - 1)); phi * exp(phi * (x - 1))]);
+  sol = velm_bvp (@(x, y) [y(2, :); phi^2 * rate(y(1, :))], @(ya, yb) [ya(2); yb(1) - 1], ...
+                  solinit, opts);
+  eta = 3 * sol.y(2, end) / (phi^2 * rate (1));
+  limit = 3 * sqrt (2 * integral) / (phi * rate (1));
+  fprintf ('%6g %6d %16.12f %16.12f %11.2e\n', phi, numel (sol.x), eta, limit, eta / limit - 1);
+  if (~ (sol.stats.success && abs (eta / limit - 1) < 2 / phi))
+    error ('pellet_mesh:inaccurate', 'phi = %g: eta %g, %s', phi, eta, sol.stats.message);
+  end
 end

@@ -361,7 +361,8 @@ void result_to(const py::handle& r, const char* name, std::initializer_list<std:
 
 // The arrays a Jacobian returned: exactly `count` of them, as Python unpacks
 // a tuple (a numpy array of that many rows unpacks too).
-py::sequence parts_of(const py::object& r, const char* name, std::size_t count, const char* names) {
+py::sequence arrays_of(const py::object& r, const char* name, std::size_t count,
+                       const char* names) {
   if (!py::isinstance<py::sequence>(r) || PyUnicode_Check(r.ptr()) || py::len(r) != count)
     raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
           std::string(name) + " must return " + std::to_string(count) + " arrays " + names +
@@ -372,10 +373,15 @@ py::sequence parts_of(const py::object& r, const char* name, std::size_t count, 
   return py::reinterpret_borrow<py::sequence>(r);
 }
 
+// A new array holding a copy of v. Written here rather than by numpy's copy,
+// which lets the GIL go: a callback then gives up the GIL only where the
+// user's own code does.
 Array copy_of(std::span<const double> v, std::initializer_list<std::size_t> shape) {
   std::vector<py::ssize_t> dims;
   for (std::size_t d : shape) dims.push_back(static_cast<py::ssize_t>(d));
-  return Array(dims, v.data());
+  Array a(dims);
+  std::copy(v.begin(), v.end(), a.mutable_data());
+  return a;
 }
 
 // The Python functions of a problem, called from the solve with the GIL
@@ -425,9 +431,9 @@ class PythonFunctions {
         result_to(r, "df_dy (fun_jac)", {n_, n_, N}, dfdy);
         return;
       }
-      const py::sequence parts = parts_of(r, "fun_jac", 2, "(df_dy, df_dp)");
-      result_to(parts[0], "df_dy (fun_jac)", {n_, n_, N}, dfdy);
-      result_to(parts[1], "df_dp (fun_jac)", {n_, m_, N}, dfdp);
+      const py::sequence arrays = arrays_of(r, "fun_jac", 2, "(df_dy, df_dp)");
+      result_to(arrays[0], "df_dy (fun_jac)", {n_, n_, N}, dfdy);
+      result_to(arrays[1], "df_dp (fun_jac)", {n_, m_, N}, dfdp);
     });
   }
 
@@ -437,11 +443,11 @@ class PythonFunctions {
     return call([&] {
       py::object r = invoke(bc_jac_, copy_of(ya, {n_}), copy_of(yb, {n_}), p);
       const std::size_t k = n_ + m_;
-      const py::sequence parts = m_ == 0 ? parts_of(r, "bc_jac", 2, "(dbc_dya, dbc_dyb)")
-                                         : parts_of(r, "bc_jac", 3, "(dbc_dya, dbc_dyb, dbc_dp)");
-      result_to(parts[0], "dbc_dya (bc_jac)", {k, n_}, dya);
-      result_to(parts[1], "dbc_dyb (bc_jac)", {k, n_}, dyb);
-      if (m_ > 0) result_to(parts[2], "dbc_dp (bc_jac)", {k, m_}, dp);
+      const py::sequence arrays = m_ == 0 ? arrays_of(r, "bc_jac", 2, "(dbc_dya, dbc_dyb)")
+                                          : arrays_of(r, "bc_jac", 3, "(dbc_dya, dbc_dyb, dbc_dp)");
+      result_to(arrays[0], "dbc_dya (bc_jac)", {k, n_}, dya);
+      result_to(arrays[1], "dbc_dyb (bc_jac)", {k, n_}, dyb);
+      if (m_ > 0) result_to(arrays[2], "dbc_dp (bc_jac)", {k, m_}, dp);
     });
   }
 

@@ -254,6 +254,18 @@ class System {
   // Solves J d = -(R, r) with the factors: d node-major, then p.
   void solve(const std::vector<double>& R, const std::vector<double>& r, std::vector<double>& d);
 
+  // Each element's largest collocation residual in R, relative to 1 + |f|
+  // (f of the last residual formed).
+  std::vector<double> element_residuals(const std::vector<double>& R) const {
+    const std::size_t n = pr_.n, G = xg_.size();
+    std::vector<double> out(ops_.size(), 0.0);
+    for (std::size_t e = 0; e < ops_.size(); ++e)
+      for (std::size_t g = first_[e]; g < first_[e + 1]; ++g)
+        for (std::size_t c = 0; c < n; ++c)
+          out[e] = std::max(out[e], std::fabs(R[g * n + c]) / (1 + std::fabs(F_[c * G + g])));
+    return out;
+  }
+
   bool singular() const { return singular_; }
   // Where the factorisation broke down.
   double singular_a() const { return singular_a_; }
@@ -661,6 +673,7 @@ struct NewtonResult {
   int iterations = 0;
   Fault fault;
   double at_a = 0, at_b = 0;
+  std::vector<double> residual;  // no convergence: each element's largest relative residual
 };
 
 // Damped Newton with the affine-invariant monotonicity test on the
@@ -753,6 +766,8 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
     }
     if (!accepted) {
       out.end = NewtonEnd::no_convergence;
+      (void)sys.residual(V, R, r, last);
+      out.residual = sys.element_residuals(R);
       if (last.outcome != Outcome::converged) {
         out.fault = last;
         out.end = NewtonEnd::fault;
@@ -761,6 +776,7 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
     }
   }
   out.end = NewtonEnd::no_convergence;
+  out.residual = sys.element_residuals(R);
   return out;
 }
 
@@ -847,36 +863,57 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
       }
     est.r[e] = top;
     est.worst[e] = worst;
-    // The decay of the Legendre coefficients of the worst component, fitted
-    // over the last four: the element's solution is smooth when it is fast.
+    // The Legendre coefficients of the higher solution on the element. Where
+    // a stiff component is not resolved, Gauss collocation leaves a mode
+    // that vanishes at the Gauss points, the top coefficient alone, which
+    // it neither damps nor localises (it travels from a layer over the whole
+    // interval); the next two coefficients are what the element's own
+    // solution needs beyond its degree. Their decay, fitted over four of
+    // them, says whether the solution is smooth at the element's scale.
     Status s;
     const Degree* dg = degrees.get(est.fine.unit(e), s);
     if (!s.ok()) continue;
-    const std::size_t c = static_cast<std::size_t>(worst);
-    double scale = 0;
-    for (std::size_t j = 0; j < p; ++j)
-      scale = std::max(scale, std::fabs(est.Vf[(F.first + j) * n + c]));
-    scale = pr.atol[c] + pr.rtol * scale;
-    double sx = 0, sy = 0, sxx = 0, sxy = 0, tail = 0;
-    const std::size_t from = p >= 4 ? p - 4 : 0;
-    for (std::size_t i = from; i < p; ++i) {
-      double coef = 0;
+    std::vector<double> coef(p);
+    double tail = 0, sigma = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      double scale = 0;
       for (std::size_t j = 0; j < p; ++j)
-        coef = coef + dg->legendre[i + j * p] * est.Vf[(F.first + j) * n + c];
-      if (i + 2 >= p) tail = tail + std::fabs(coef) / scale;
-      const double y = std::log(std::fabs(coef) / scale + 1e-300);
-      const double x = static_cast<double>(i);
-      sx = sx + x;
-      sy = sy + y;
-      sxx = sxx + x * x;
-      sxy = sxy + x * y;
+        scale = std::max(scale, std::fabs(est.Vf[(F.first + j) * n + c]));
+      scale = pr.atol[c] + pr.rtol * scale;
+      for (std::size_t i = 0; i < p; ++i) {
+        double v = 0;
+        for (std::size_t j = 0; j < p; ++j)
+          v = v + dg->legendre[i + j * p] * est.Vf[(F.first + j) * n + c];
+        coef[i] = std::fabs(v) / scale;
+      }
+      tail = std::max(tail, coef[p - 2] + coef[p - 3]);
+      if (c != static_cast<std::size_t>(worst)) continue;
+      double sx = 0, sy = 0, sxx = 0, sxy = 0;
+      const std::size_t from = p >= 5 ? p - 5 : 0;
+      for (std::size_t i = from; i + 1 < p; ++i) {
+        const double y = std::log(coef[i] + 1e-300), x = static_cast<double>(i);
+        sx = sx + x;
+        sy = sy + y;
+        sxx = sxx + x * x;
+        sxy = sxy + x * y;
+      }
+      const double count = static_cast<double>(p - 1 - from);
+      const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
+      sigma = std::isfinite(slope) ? -slope : 0;
     }
-    const double count = static_cast<double>(p - from);
-    const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
-    est.sigma[e] = std::isfinite(slope) ? -slope : 0;
+    est.sigma[e] = sigma;
     est.tail[e] = tail;
   }
   return est;
+}
+
+// The largest even degree up to k and limit (1 when the limit is 1). Gauss
+// collocation of odd degree k maps a growing mode e^(lambda x) across an
+// element by a rational function of h lambda with a real pole, where the
+// collocation equations are singular; of even degree it has none.
+int even_at_most(int k, int limit) {
+  const int d = std::min(k, limit);
+  return d >= 2 ? d - d % 2 : 1;
 }
 
 struct Plan {
@@ -902,30 +939,32 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
   constexpr double coarse = 0.05;  // the error a coarsening may leave
   // The estimate is of the global error, which an unresolved layer spreads
   // over every element: refine only the elements whose own solution the
-  // degree cannot hold (the last two Legendre coefficients two degrees up).
+  // degree holds worst (the Legendre coefficients past it, two degrees
+  // up), within a factor 4 of the worst; the others' turn comes once the
+  // error they carry from elsewhere has gone.
   double top_tail = 0;
   for (std::size_t e = 0; e < E; ++e)
     if (!(est.r[e] <= 1)) top_tail = std::max(top_tail, est.tail[e]);
-  const double marked = std::min(0.1, 0.25 * top_tail);
+  const double marked = 0.25 * top_tail;
   plan.breaks.push_back(b[0]);
   for (std::size_t e = 0; e < E; ++e) {
     const int k = static_cast<int>(counts[e]) + 1;
     const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
     if (!(r <= 1) && (!est.ok || !(est.tail[e] < marked))) {
-      if (est.ok && sigma >= smooth && k < max_degree) {
-        const double more = std::ceil(std::log(r / aim) / sigma);
-        const int raised = std::min(max_degree, k + static_cast<int>(std::clamp(more, 1.0, 6.0)));
+      const double more = est.ok ? std::ceil(std::log(r / aim) / std::max(sigma, 1e-3)) : 1;
+      const int raised =
+          even_at_most(k + static_cast<int>(std::clamp(more, 1.0, 6.0)) + 1, max_degree);
+      if (est.ok && sigma >= smooth && raised > k) {
         plan.breaks.push_back(b[e + 1]);
         plan.counts.push_back(raised - 1);
         ++plan.raised;
       } else {
-        double parts = est.ok ? std::ceil(std::pow(r / aim, 1.0 / (k + 1))) : 2;
-        parts = std::clamp(parts, 2.0, 2.0);
-        const int s = static_cast<int>(parts);
-        const double h = (b[e + 1] - b[e]) / s;
-        for (int i = 1; i < s; ++i) plan.breaks.push_back(b[e] + h * i);
+        // Halves: halving the unresolved elements mesh after mesh grades
+        // the mesh geometrically into a layer.
+        plan.breaks.push_back(0.5 * (b[e] + b[e + 1]));
         plan.breaks.push_back(b[e + 1]);
-        for (int i = 0; i < s; ++i) plan.counts.push_back(k - 1);
+        plan.counts.push_back(k - 1);
+        plan.counts.push_back(k - 1);
         ++plan.split;
       }
       continue;
@@ -941,9 +980,9 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
       continue;
     }
     int lower = k;
-    if (sigma >= smooth && k > 3 && r > 0) {
+    if (sigma >= smooth && k > 4 && r > 0) {
       const double fewer = std::floor(std::log(coarse / r) / sigma);
-      lower = std::max(3, k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)));
+      lower = std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));
     }
     if (lower < k) ++plan.lowered;
     plan.breaks.push_back(b[e + 1]);
@@ -1231,8 +1270,7 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
   int k0 = options.degree;
   if (k0 == 0) {
     const std::size_t fits = (options.max_nodes - 1) / (M - 1);
-    k0 = static_cast<int>(std::clamp<std::size_t>(fits, 1, 4));
-    k0 = std::min(k0, options.max_degree);
+    k0 = even_at_most(static_cast<int>(std::clamp<std::size_t>(fits, 1, 4)), options.max_degree);
   }
   std::vector<double> breaks(problem.x.begin(), problem.x.end());
   std::vector<double> counts(M - 1, static_cast<double>(k0 - 1));
@@ -1325,8 +1363,11 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
       break;
     }
     if (nr.end == NewtonEnd::no_convergence) {
-      // A finer mesh often lets Newton's method in: split every element.
-      if (++failures > 3 || round + 1 >= options.max_meshes) {
+      // A finer mesh where the equations are furthest from holding often
+      // lets Newton's method in: split the elements of the largest
+      // residuals, within a factor 4 of the largest, and start again from
+      // the guess.
+      if (++failures > 6 || round + 1 >= options.max_meshes) {
         outcome = Outcome::no_convergence;
         where_a = pr.a;
         where_b = pr.b;
@@ -1334,16 +1375,21 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
       }
       Plan plan;
       const auto b = mesh.breaks();
+      double worst = 0;
+      for (const double v : nr.residual) worst = std::max(worst, v);
       plan.breaks.push_back(b[0]);
       for (std::size_t e = 0; e + 1 < b.size(); ++e) {
-        plan.breaks.push_back(0.5 * (b[e] + b[e + 1]));
+        if (!(nr.residual[e] < 0.25 * worst)) {
+          plan.breaks.push_back(0.5 * (b[e] + b[e + 1]));
+          plan.counts.push_back(mesh.counts()[e]);
+          ++plan.split;
+        }
         plan.breaks.push_back(b[e + 1]);
-        plan.counts.push_back(mesh.counts()[e]);
         plan.counts.push_back(mesh.counts()[e]);
       }
       if (options.verbose >= 2)
-        print(options, "%6d %9zu %9zu %7d %14s  Newton failed: every element split", round + 1,
-              mesh.elements().size(), mesh.nodes(), nr.iterations, "-");
+        print(options, "%6d %9zu %9zu %7d %14s  Newton failed: %zu split", round + 1,
+              mesh.elements().size(), mesh.nodes(), nr.iterations, "-", plan.split);
       if (plan.nodes() > options.max_nodes) {
         outcome = Outcome::no_convergence;
         where_a = pr.a;

@@ -324,8 +324,8 @@ class BvpInterpolant:
     nu-th derivative at x, of shape (n,) + np.shape(x): (n,) at a scalar,
     (n, len(x)) at a 1-D array. At a break the element on its left counts.
     Outside [breaks[0], breaks[-1]] the end elements' polynomials are
-    continued (extrapolate True or None), or NaN comes (False); a NaN point
-    gives NaN.
+    continued (extrapolate True or None), or NaN comes (False), or x is
+    taken modulo the interval ('periodic'); a NaN point gives NaN.
 
     Attributes: breaks, degrees (per element), nodes (x of the result) and
     values (its y), so that the solution can be rebuilt or saved.
@@ -340,10 +340,15 @@ class BvpInterpolant:
 
     def __call__(self, x, nu=0, extrapolate=None):
         import numpy as np
-        order = self._nu + _velm_order(nu)
+        order = self._nu + _order(nu)
         t = np.asarray(x, dtype=np.float64)
         flat = t.ravel()
         a, b = self.breaks[0], self.breaks[-1]
+        if isinstance(extrapolate, str):
+            if extrapolate != "periodic":
+                raise ValueError("extrapolate must be True, False, None or 'periodic', got "
+                                 + repr(extrapolate))
+            flat = np.where((flat >= a) & (flat <= b), flat, a + np.mod(flat - a, b - a))
         n = self.values.shape[0]
         out = np.full((n, flat.size), np.nan)
         inside = (flat >= a) & (flat <= b)
@@ -365,14 +370,14 @@ class BvpInterpolant:
     def derivative(self, nu=1):
         """The nu-th derivative as a solution of its own, as PPoly.derivative."""
         return BvpInterpolant(self.breaks, self.degrees, self.nodes, self.values,
-                              self._nu + _velm_order(nu))
+                              self._nu + _order(nu))
 
     def __repr__(self):
         return (f"BvpInterpolant({len(self.degrees)} elements on [{self.breaks[0]:g}, "
                 f"{self.breaks[-1]:g}], {self.values.shape[0]} components)")
 
 
-def _velm_order(nu):
+def _order(nu):
     import operator
     try:
         return operator.index(nu)

@@ -89,7 +89,7 @@ class BvpInterpolant:
     nodes: npt.NDArray[np.float64]
     values: npt.NDArray[np.float64]
     def __call__(self, x: npt.ArrayLike, nu: int = 0,
-                 extrapolate: bool | None = None) -> npt.NDArray[np.float64]:
+                 extrapolate: bool | str | None = None) -> npt.NDArray[np.float64]:
         """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly."""
     def derivative(self, nu: int = 1) -> "BvpInterpolant":
         """The nu-th derivative as a callable of its own."""

@@ -5,7 +5,9 @@ bits."""
 import os
 import re
 import signal
+import sys
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -184,6 +186,7 @@ def test_sol_has_ppolys_shapes_and_derivatives():
     assert np.all(np.isnan(out[:, 2]))
     assert np.all(np.isnan(sol([-0.01, 3.01], extrapolate=False)))
     assert np.array_equal(sol([0.5, 2.0], extrapolate=False), sol([0.5, 2.0]))
+    assert np.array_equal(sol([-0.5, 3.5, 6.5], extrapolate="periodic"), sol([2.5, 0.5, 0.5]))
     # sol keeps its own arrays, as PPoly keeps its coefficients.
     before = sol(t)
     for key in ("x", "y", "breaks", "degrees"):
@@ -350,6 +353,26 @@ def test_user_jacobians_give_the_differences_answer(name, which):
             assert abs(with_jac.p[0] - plain.p[0]) <= 2 * tol * (1 + abs(plain.p[0]))
         # Exact derivatives take Newton no longer than differences do.
         assert with_jac.niter <= plain.niter + 1
+
+
+def test_any_layout_of_the_functions_results_gives_the_same_bits():
+    # Fortran order, negative strides, zero strides (broadcasts) and other
+    # dtypes: the values are read, not the memory.
+    case = JACOBIAN_CASES["coupled ends"]
+    want = velm.solve_bvp(**case)
+    fun, bc, fun_jac, bc_jac = case["fun"], case["bc"], case["fun_jac"], case["bc_jac"]
+    odd = dict(case)
+    odd["fun"] = lambda x, y: np.asfortranarray(fun(x, y))
+    odd["bc"] = lambda ya, yb: np.repeat(bc(ya, yb), 2)[::-2][::-1].astype(np.longdouble)
+    odd["fun_jac"] = lambda x, y: np.ascontiguousarray(fun_jac(x, y)[:, :, ::-1])[:, :, ::-1]
+    odd["bc_jac"] = lambda ya, yb: tuple(np.asfortranarray(a) for a in bc_jac(ya, yb))
+    got = velm.solve_bvp(**odd)
+    assert bits(got) == bits(want)
+    # With differences instead of the Jacobians too.
+    del odd["fun_jac"], odd["bc_jac"]
+    plain = dict(case)
+    del plain["fun_jac"], plain["bc_jac"]
+    assert bits(velm.solve_bvp(**odd)) == bits(velm.solve_bvp(**plain))
 
 
 # ---------------------------------------------------------------------------
@@ -642,6 +665,37 @@ def test_threads_solving_at_once_give_the_sequential_bits():
     with ThreadPoolExecutor(max_workers=4) as pool:
         for _ in range(3):
             assert list(pool.map(lambda c: bits(velm.solve_bvp(**c)), THREAD_CASES)) == sequential
+
+
+def test_the_lock_is_released_while_the_core_works():
+    # With a switch interval far longer than the solve, the interpreter only
+    # changes threads when one lets the lock go. The main thread then gets
+    # to run during the solve only if the solve releases the lock between
+    # its calls into Python; held throughout, it would first run at the end.
+    # fun uses no numpy operation, some of which let the lock go.
+    calls = []
+
+    def fun(x, y):
+        calls.append(None)
+        slope = y[1].tolist()
+        return [slope, [-v / 1e-4 for v in slope]]
+
+    def bc(ya, yb):
+        return [float(ya[0]), float(yb[0]) - 1]
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(30.0)
+    try:
+        worker = threading.Thread(target=velm.solve_bvp, args=(fun, bc, X5, Y5),
+                                  kwargs=dict(tol=1e-10, max_nodes=10**6))
+        worker.start()
+        while not calls and worker.is_alive():
+            time.sleep(0)
+        seen = len(calls)
+        worker.join()
+    finally:
+        sys.setswitchinterval(old)
+    assert len(calls) > 20 and seen < len(calls) / 2, (seen, len(calls))
 
 
 def test_help_and_stubs_describe_solve_bvp():
