@@ -1,18 +1,19 @@
 """velm.solve_bvp reports success on a solution whose true error is 1e4 times tol.
 
-    eps u'' - x u' = 0 on [-1, 1], u(-1) = 1, u(1) = 2 (eps = 3e-3, tol = 1e-4,
+    eps u'' - x u' = 0 on [-1, 1], u(-1) = 1, u(1) = 2 (eps = 1e-3, tol = 1e-4,
     max_nodes = 1e5, the analytic fun_jac, 11 points, a linear guess),
     u = 3/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps):
 
-a turning point at 0 and a layer at each end. At eps = 2e-3, tol = 1e-3 the
-solve converges (status 0, 453 nodes with one OpenBLAS thread, 437 with
-its default threads; estimated error 4e-11) on a solution with no layer at
-x = 1: u = 2 on the whole interior, u'(1) = 9e-20 instead of 249.5; true
-error 0.996 = 996 tol. At eps = 3e-3, tol = 1e-4 the same happens with one
-OpenBLAS thread (514 nodes, u'(1) = 2e-6 instead of 166, 9940 tol), while
-the default threads give another mesh (2104 nodes) and the right solution:
-the outcome also depends on the BLAS's threads. (Measured on main ed4e30e
-with py 0700112.)
+a turning point at 0 and a layer at each end. At eps = 1e-3, tol = 1e-4
+the solve converges (status 0; 1301 nodes with one OpenBLAS thread, 43649
+with four) on a solution with no layer at x = -1: u = 1 on the whole
+interior and the whole rise at x = 1, u'(1) = 999 instead of 499.5; true
+error 0.998 = 9980 tol, estimated error 8e-10. At eps = 1.5e-3, tol = 1e-5
+the same with one thread, the other way round (26277 nodes, u = 2 inside,
+u'(1) = 4e-11 instead of 333; 1e5 tol), while four threads give status 4: the result also depends on the
+BLAS's threads. Measured on main ef91ba5; before it (ed4e30e) the same
+happened at eps = 2e-3, tol = 1e-3 and eps = 3e-3, tol = 1e-4, which now
+converge to the right solution.
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_false_success.py
 """
@@ -21,13 +22,13 @@ import subprocess
 import sys
 
 if os.environ.get("REPRO_CHILD") is None:
-    for threads in ("1", None):
+    for threads in ("1", "4"):
         env = dict(os.environ, REPRO_CHILD="1")
         env.pop("OPENBLAS_NUM_THREADS", None)
         if threads:
             env["OPENBLAS_NUM_THREADS"] = threads
-        print(f"--- OPENBLAS_NUM_THREADS={threads or '(unset)'}", flush=True)
-        subprocess.run([sys.executable, __file__], env=env, check=True)
+        print(f"--- OPENBLAS_NUM_THREADS={threads}, on CPUs 6-9", flush=True)
+        subprocess.run(["taskset", "-c", "6-9", sys.executable, __file__], env=env, check=True)
     sys.exit(0)
 
 import numpy as np  # noqa: E402
@@ -35,7 +36,7 @@ from scipy.special import dawsn  # noqa: E402
 
 import velm  # noqa: E402
 
-for eps, tol in ((2e-3, 1e-3), (3e-3, 1e-4)):
+for eps, tol in ((1e-3, 1e-4), (1.5e-3, 1e-5)):
     w = np.sqrt(2 * eps)
     z1 = 1 / w
 
