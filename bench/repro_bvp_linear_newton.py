@@ -6,16 +6,17 @@ converge" or "the Jacobian of the collocation equations is singular".
     u = 3/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps): a layer of
     width eps at each end, u = 3/2 between.
 
-eps = 4e-3 converges (571 or 2717 nodes, as the BLAS threads go).
-eps = 1.5e-3 and 1e-3: status 1 on 84070 and 90105 nodes for two layers of
-width 1e-3 (before ed4e30e: status 4, Newton's method "did not converge"
-on meshes of 289 to 1153 nodes, although one Newton step solves a linear
-problem; the mesh lines still show 2 to 4 Newton iterations). eps = 3e-4
-and 1e-4: status 2, a singular Jacobian in [0.999609, 1] on 761 and 957
-nodes. Even from the exact solution on 12001 points graded into both
-layers, eps = 1e-4 stops with status 2 (singular in [1, 1]). The
-continuous problem is well posed (u = A + B erfi(x / w)). scipy's solver
-fails on it too (status 2). (Measured on main ed4e30e with py 0700112.)
+eps = 4e-3 converges (503 nodes). eps = 1.5e-3 and 1e-4: status 4,
+Newton's method "did not converge" (after 33 and 97 iterations on 25 and 20
+meshes), although one Newton step solves a linear problem; eps = 1e-3:
+status 1 on 58377 nodes, the estimate 1e8 tol; eps = 3e-4: status 2, a
+singular Jacobian in [0.9, 1] on 3253 nodes. Even from the exact solution
+on 12001 points graded into both layers, eps = 1e-4 stops with status 2
+(singular in [1, 1]). And at eps = 1e-2, a layer of width 1e-2, tol = 1e-3
+runs out of nodes: from mesh 14 on the estimate stays at 1.63 tol while the
+mesh doubles, 167 to 41191 nodes (tol = 1e-4 converges). The continuous
+problem is well posed (u = A + B erfi(x / w)). scipy's solver fails on it
+too (status 2). (Measured on main ef91ba5, one OpenBLAS thread.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_linear_newton.py
 """
@@ -52,6 +53,12 @@ for eps in (4e-3, 1.5e-3, 1e-3, 3e-4, 1e-4):
     r = velm.solve_bvp(fun, bc, x, y, fun_jac=jac, tol=1e-8, max_nodes=100000,
                        verbose=2 if eps == 1e-3 else 0)
     print(f"eps = {eps:g}: status {r.status}, {len(r.x)} nodes, niter {r.niter}: {r.message}")
+
+fun, jac, bc, exact = problem(1e-2)
+x = np.linspace(-1, 1, 11)
+y = np.vstack([1.5 + 0.5 * x, 0.5 * np.ones_like(x)])
+r = velm.solve_bvp(fun, bc, x, y, fun_jac=jac, tol=1e-3, max_nodes=100000)
+print(f"eps = 0.01, tol = 1e-3: status {r.status}, {len(r.x)} nodes: {r.message}")
 
 eps = 1e-4
 fun, jac, bc, exact = problem(eps)

@@ -5,12 +5,11 @@ are spent, on a smooth forced problem (status 5); scipy solves it.
     tol = 1e-6, max_nodes = 1e6, the analytic fun_jac; first mesh 11 points
     with the straight-line guess (151 points, 3 a period, converge).
 
-From mesh 6 on (67 elements) the line reads "0 split, 2 raised, 1 lowered"
-at 736 nodes (error 1.68 tol) and "0 split, 1 raised, 2 lowered" at 737
-(3.29 tol), and so on to mesh 60: the lowering undoes the raising.
-(w = 1000 from 11 points stopped with status 4 on 41 nodes before
-ed4e30e; it now converges on 2298 nodes. Measured on main ed4e30e with
-py 0700112.)
+The mesh settles into a cycle of raised and lowered elements, the estimate
+swinging between about 1.7 and 3.3 tol, until mesh 60: status 5 on 711
+nodes from 11 points, on 1207 nodes from 151 (3 a period), and w = 1000
+from 11 points on 2807 nodes. scipy converges on all three. (Measured on
+main ef91ba5; on ed4e30e the 151-point start and w = 1000 converged.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_mesh_cycle.py
 """

@@ -10,11 +10,11 @@ after 4 to 8 meshes, where the same call converges from a better start.
 
 tol = 1e-8, max_nodes = 1e5, the analytic fun_jac. Burgers converges for
 w >= 3e-3 and stops with status 4 for w <= 2e-3; Lagerstrom converges for
-w >= 5e-3 and stops with status 4 for w <= 3e-3 (after "Newton failed: every
+w = 1e-2 and stops with status 4 for w <= 5e-3 (after "Newton failed: every
 element split" on each mesh). From the exact solution sampled on graded
 points both converge at every width in 1-2 iterations. scipy fails on
-these starts as well. (Measured on main ed4e30e with py 0700112; before
-it Burgers failed from w = 3e-3 and Lagerstrom from w = 1e-2.)
+these starts as well. (Measured on main ef91ba5; on ed4e30e Lagerstrom
+still converged at w = 5e-3.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_nonlinear_start.py
 """

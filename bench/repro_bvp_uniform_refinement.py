@@ -4,13 +4,13 @@ interior layer narrower than 3e-5, and runs out of nodes.
     eps u'' + x u' = 0 on [-1, 1], u(-1) = -1, u(1) = 1, u = erf(x / w) / erf(1 / w),
     w = sqrt(2 eps), tol = 1e-8, max_nodes = 1e5, 11 points, the guess u = x.
 
-w = 3e-5 converges on 21861 nodes; w = 2e-5, 1.5e-5 and 1e-5 stop with
-status 1 at 81921 nodes: every one of the 12 meshes splits every element
-(10, 20, 40, ... 20480 elements, all of degree 4), the estimate staying near
-3.5e8 tol (measured on main ed4e30e with py 0700112). With max_nodes = 1e6, w = 1e-5 converges on 34175 nodes: a graded
-mesh of a few thousand nodes would do (scipy fails too, at 58623 points for
-w = 1e-3). The same with the smooth part cos(pi x) added (bvp_problems'
-interior_cos).
+Fixed on main ef91ba5 (refinement of only the least resolved elements):
+w = 3e-5, 2e-5 and 1e-5 converge on 233, 205 and 213 nodes; kept as a
+check. On ed4e30e: w = 3e-5 converged on 21861 nodes; w = 2e-5, 1.5e-5 and
+1e-5 stopped with status 1 at 81921 nodes: every one of the 12 meshes split
+every element (10, 20, 40, ... 20480 elements, all of degree 4), the
+estimate staying near 3.5e8 tol; with max_nodes = 1e6, w = 1e-5 converged
+on 34175 nodes.
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_uniform_refinement.py
 """
