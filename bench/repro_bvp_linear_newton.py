@@ -14,7 +14,7 @@ singular Jacobian in [0.9, 1] on 3253 nodes. Even from the exact solution
 on 12001 points graded into both layers, eps = 1e-4 stops with status 2
 (singular in [1, 1]). And at eps = 1e-2, a layer of width 1e-2, tol = 1e-3
 runs out of nodes: from mesh 14 on the estimate stays at 1.63 tol while the
-mesh doubles, 167 to 41191 nodes (tol = 1e-4 converges). The continuous
+mesh doubles, 167 to 77959 nodes (tol = 1e-4 converges). The continuous
 problem is well posed (u = A + B erfi(x / w)). scipy's solver fails on it
 too (status 2). (Measured on main ef91ba5, one OpenBLAS thread.)
 

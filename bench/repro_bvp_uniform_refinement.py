@@ -1,5 +1,5 @@
-"""velm.solve_bvp refines every element of the mesh, on every mesh, for an
-interior layer narrower than 3e-5, and runs out of nodes.
+"""velm.solve_bvp refined every element of the mesh, on every mesh, for an
+interior layer narrower than 3e-5, and ran out of nodes (now fixed).
 
     eps u'' + x u' = 0 on [-1, 1], u(-1) = -1, u(1) = 1, u = erf(x / w) / erf(1 / w),
     w = sqrt(2 eps), tol = 1e-8, max_nodes = 1e5, 11 points, the guess u = x.
