@@ -5,11 +5,13 @@ are spent, on a smooth forced problem (status 5); scipy solves it.
     tol = 1e-6, max_nodes = 1e6, the analytic fun_jac; first mesh 11 points
     with the straight-line guess (151 points, 3 a period, converge).
 
-The mesh settles into a cycle of raised and lowered elements, the estimate
-swinging between about 1.7 and 3.3 tol, until mesh 60: status 5 on 711
-nodes from 11 points, on 1207 nodes from 151 (3 a period), and w = 1000
-from 11 points on 2807 nodes. scipy converges on all three. (Measured on
-main ef91ba5; on ed4e30e the 151-point start and w = 1000 converged.)
+From 11 points, from mesh 10 on (62 elements) the lines alternate between
+"0 split, 3 raised, 1 lowered" at 711 nodes (estimate 1.68 tol) and
+"0 split, 1 raised, 3 lowered" at 715 (3.29 tol) until mesh 60: status 5.
+From 151 points (3 a period) status 5 on 1207 nodes, and w = 1000 from 11
+points status 5 on 2807. scipy converges on all three. (Measured on main
+ef91ba5; on ed4e30e the cycle was the same, 736 and 737 nodes, and the
+151-point start and w = 1000 converged.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_mesh_cycle.py
 """
