@@ -3,7 +3,7 @@ are spent, on a smooth forced problem (status 5); scipy solves it.
 
     u'' = u + u^3 / 10 - w^2 sin(w x), u(0) = 0, u(1) = 1, w = 300,
     tol = 1e-6, max_nodes = 1e6, the analytic fun_jac; first mesh 11 points
-    with the straight-line guess (151 points, 3 a period, converge).
+    with the straight-line guess, or 151 points (3 a period).
 
 From 11 points, from mesh 10 on (62 elements) the lines alternate between
 "0 split, 3 raised, 1 lowered" at 711 nodes (estimate 1.68 tol) and
