@@ -15,7 +15,7 @@ forcing g(x) that makes a composite asymptotic solution exact (a
 problem's linearisation, and thus its conditioning and the solver's work,
 are those of the classical problem.
 
-    widths:  1e-2  carrier, troesch (its steepest part: 1 / u'(1))
+    widths:  1e-2  carrier, troesch (its steepest stretch: 1 / u'(1))
              1e-3  bl_convection, interior_erf, corner, lagerstrom
              1e-4  reaction_two_layers, turning_two_layers, reaction_nonlinear
              1e-5  bl_convection_reaction, interior_cos, burgers_layer
@@ -314,7 +314,7 @@ def carrier(width=1e-2):
     w = width
     dd = w * math.acosh(math.sqrt(3.0))
 
-    def parts(t):
+    def composite(t):
         q = 1.0 - t * t
         r = np.sqrt(q * q + 1.0)
         qp, qpp = -2.0 * t, -2.0
@@ -329,7 +329,7 @@ def carrier(width=1e-2):
         return q, u, up, upp
 
     def g(t):
-        q, u, _, upp = parts(t)
+        q, u, _, upp = composite(t)
         return eps * upp + 2.0 * q * u + u * u - 1.0
 
     fun, jac = _second_order(lambda x, u, v: (1.0 + g(x) - 2.0 * (1.0 - x * x) * u - u * u) / eps,
@@ -337,7 +337,7 @@ def carrier(width=1e-2):
                              lambda x, u, v: 0.0)
 
     def exact(t):
-        _, u, up, _ = parts(t)
+        _, u, up, _ = composite(t)
         return np.vstack([u, up])
     ua, ub = exact(np.array([-1.0, 1.0]))[0]
     x = _mesh(-1, 1)
@@ -350,7 +350,7 @@ def carrier(width=1e-2):
 
 def troesch(lam=10.0):
     # Troesch's problem u'' = lam sinh(lam u), u(0) = 0, u(1) = 1: a layer at
-    # 1 whose steepest part has width 1 / u'(1) = 1 / (2 sinh(lam / 2)).
+    # 1 whose steepest stretch has width 1 / u'(1) = 1 / (2 sinh(lam / 2)).
     # The solution from the cached mpmath table (bench/data/troesch.txt).
     fun, jac = _second_order(lambda x, u, v: lam * np.sinh(lam * u),
                              lambda x, u, v: lam * lam * np.cosh(lam * u), lambda x, u, v: 0.0)
