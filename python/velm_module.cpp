@@ -880,17 +880,7 @@ PYBIND11_MODULE(_velm, m) {
         options.rtol = real_in(rtol_in, one_tol ? "tol" : "rtol");
         const Input atol = doubles_in(atol_in, one_tol ? "tol" : "atol", true);
         options.atol.assign(atol.data(), atol.data() + atol.size());
-        if (!bc_tol_in.is_none()) {
-          options.bc_tol = real_in(bc_tol_in, "bc_tol");
-          // The core reads a negative bc_tol as "rtol": refused here instead.
-          if (options.bc_tol < 0) {
-            velm::Status s;
-            s.code = velm::Errc::bad_tolerance;
-            s.argument = "bc_tol";
-            s.value = options.bc_tol;
-            raise_if_refused(s);
-          }
-        }
+        if (!bc_tol_in.is_none()) options.bc_tol = real_in(bc_tol_in, "bc_tol");
         int max_nodes = 0;
         raise_if_refused(velm::check::whole_count("max_nodes", real_in(max_nodes_in, "max_nodes"),
                                                   0, max_nodes));

@@ -84,7 +84,7 @@ Status legendre_map(const std::vector<double>& t, std::vector<double>& out) {
   for (std::size_t i = 0; i < t.size(); ++i) out[i + i * t.size()] = 1;
   std::vector<Int> pivots(t.size());
   Int info = 0;
-  dgetrf_(&p, &p, V.data(), &p, pivots.data(), &info);
+  dgetf2_(&p, &p, V.data(), &p, pivots.data(), &info);
   if (info == 0) dgetrs_("N", &p, &p, V.data(), &p, pivots.data(), out.data(), &p, &info, 1);
   Status s;
   if (info != 0) s.code = Errc::no_convergence;
@@ -460,7 +460,7 @@ bool System::condense() {
     if (ni > 0) {
       const Int rows = static_cast<Int>(q), cols = static_cast<Int>(ni);
       Int info = 0;
-      dgetrf_(&rows, &cols, A.data(), &rows, pivots_[e].data(), &info);
+      dgetf2_(&rows, &cols, A.data(), &rows, pivots_[e].data(), &info);
       if (info != 0) {
         singular_ = true;
         singular_a_ = els[e].a;
@@ -559,7 +559,7 @@ bool System::condense() {
     }
   band_pivots_.assign(static_cast<std::size_t>(order_), 0);
   Int info = 0;
-  dgbtrf_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
+  dgbtf2_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
   if (info != 0) {
     singular_ = true;
     const std::size_t brk = std::min(static_cast<std::size_t>(info - 1) / q, E);
@@ -1074,7 +1074,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
     if (s = positive("atol", o.atol[i], o.atol.size() > 1 ? static_cast<std::ptrdiff_t>(i) : -1);
         !s.ok())
       return s;
-  if (!(o.bc_tol < 0)) s = positive("bc_tol", o.bc_tol);
+  if (o.bc_tol) s = positive("bc_tol", *o.bc_tol);
   if (!s.ok()) return s;
   if (o.max_nodes < M) {
     s = refuse(Errc::bad_tolerance, "max_nodes", 1);
@@ -1103,11 +1103,13 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (std::all_of(pr.S.begin(), pr.S.end(), [](double v) { return v == 0; })) pr.S.clear();
   pr.a = pb.x.front();
   pr.b = pb.x.back();
-  pr.rtol = o.rtol;
-  pr.atol.assign(n, o.rtol);
+  // No solution is correct to less than its own rounding: a relative
+  // tolerance below 100 eps is taken as 100 eps.
+  pr.rtol = std::max(o.rtol, 100 * eps);
+  pr.atol.assign(n, pr.rtol);
   if (o.atol.size() == 1) pr.atol.assign(n, o.atol[0]);
   if (o.atol.size() == n) pr.atol.assign(o.atol.begin(), o.atol.end());
-  pr.bc_tol = o.bc_tol < 0 ? o.rtol : o.bc_tol;
+  pr.bc_tol = o.bc_tol ? *o.bc_tol : pr.rtol;
   return {};
 }
 
@@ -1120,7 +1122,7 @@ bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vecto
   piv.assign(n, 0);
   const Int nn = static_cast<Int>(n);
   Int info = 0;
-  dgetrf_(&nn, &nn, lu.data(), &nn, piv.data(), &info);
+  dgetf2_(&nn, &nn, lu.data(), &nn, piv.data(), &info);
   return info == 0;
 }
 

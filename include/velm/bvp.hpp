@@ -27,6 +27,7 @@
 // for what a C++ callback throws, and it leaves no state behind.
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -68,7 +69,7 @@ struct BvpProblem {
 struct BvpOptions {
   double rtol = 1e-3;            // relative tolerance (> 0)
   std::vector<double> atol;      // absolute: empty for rtol, one value, or one per component
-  double bc_tol = -1;            // largest boundary residual allowed; < 0: rtol
+  std::optional<double> bc_tol;  // the largest boundary residual allowed; none: rtol
   std::size_t max_nodes = 1000;  // the most nodes a mesh may have (per component)
   int degree = 0;                // the first mesh's degree; 0: 4, or less to fit max_nodes
   int max_degree = 16;           // the highest degree of an element

@@ -434,6 +434,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3
         relative collocation residual ``rms((y' - f) / (1 + |f|))`` on each
         interval instead, which bounds the error only through the
         problem's conditioning; rms_residuals reports that measure here too.
+        Below 100 eps (2.2e-14) the relative part is taken as 100 eps, the
+        level of the solution's own rounding.
     max_nodes : int
         The most nodes a mesh may have. velm refuses a value below len(x),
         where scipy returns status 1 at once.

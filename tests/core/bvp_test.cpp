@@ -504,3 +504,19 @@ TEST(SolveBvp, SteepNonlinearPelletFromItsUsualGuess) {
 }
 
 }  // namespace
+
+namespace {
+
+// No solution is correct beyond its rounding: a tolerance below it is met
+// at the rounding level rather than chased with ever more nodes.
+TEST(SolveBvp, TolerancesBelowRoundingMeetTheRoundingLevel) {
+  for (const double tol : {3e-15, 1e-16}) {
+    const velm::BvpSolution s = velm::solve_bvp(problem_of(known()[1]), options(tol));
+    ASSERT_TRUE(s.success()) << tol << " " << s.message;
+    EXPECT_LT(s.x.size(), 200u);
+    for (std::size_t j = 0; j < s.x.size(); ++j)
+      EXPECT_NEAR(s.y[j], 4 / ((1 + s.x[j]) * (1 + s.x[j])), 1e-13);
+  }
+}
+
+}  // namespace
