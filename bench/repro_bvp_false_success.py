@@ -1,19 +1,27 @@
-"""velm.solve_bvp reports success on a solution whose true error is 1e4 times tol.
+"""velm.solve_bvp reports success on solutions whose true error is 1e4 to
+1e8 times tol.
 
-    eps u'' - x u' = 0 on [-1, 1], u(-1) = 1, u(1) = 2 (eps = 1e-3, tol = 1e-4,
-    max_nodes = 1e5, the analytic fun_jac, 11 points, a linear guess),
+    eps u'' - x u' = 0 on [-1, 1], u(-1) = 1, u(1) = 2 (max_nodes = 1e5, the
+    analytic fun_jac, 11 points, a linear guess),
     u = 3/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps):
 
-a turning point at 0 and a layer at each end. At eps = 1e-3, tol = 1e-4
-the solve converges (status 0; 1301 nodes with one OpenBLAS thread, 43649
-with four) on a solution with no layer at x = -1: u = 1 on the whole
-interior and the whole rise at x = 1, u'(1) = 999 instead of 499.5; true
-error 0.998 = 9980 tol, estimated error 8e-10. At eps = 1.5e-3, tol = 1e-5
-the same with one thread, the other way round (26277 nodes, u = 2 inside,
-u'(1) = 4e-11 instead of 333; 1e5 tol), while four threads give status 4: the result also depends on the
-BLAS's threads. Measured on main ef91ba5; before it (ed4e30e) the same
-happened at eps = 2e-3, tol = 1e-3 and eps = 3e-3, tol = 1e-4, which now
-converge to the right solution.
+a turning point at 0 and a layer at each end. The false successes are
+solutions missing one of the two layers: u = 1 or u = 2 on the whole
+interior (true 1.5), the whole rise at one end, where u' is twice the true
+one or near 0 at the other. Which calls do it depends on the BLAS's
+threads:
+
+    OpenBLAS threads  eps     tol    status  nodes  true error  estimated
+    1                 1.5e-3  1e-8   0       23783  1e8 tol     5e-9 (u')
+    1                 2e-3    1e-6   0        9809  1e6 tol     3e-10
+    4                 2e-3    1e-5   0       17871  1e5 tol     2.5e-8
+    4                 1.5e-3  1e-4   0        7395  1e4 tol     6e-10
+
+and the same calls with the other thread count stop with status 1 or 4
+(one of them, eps = 1.5e-3 at 1e-8 with four threads, on the right
+solution). Measured on main 0c9e21b; the cases move with every change of
+the solver's marking (on ef91ba5 eps = 1e-3 at 1e-4 did it with both
+thread counts, on ed4e30e eps = 2e-3 at 1e-3).
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_false_success.py
 """
@@ -36,7 +44,7 @@ from scipy.special import dawsn  # noqa: E402
 
 import velm  # noqa: E402
 
-for eps, tol in ((1e-3, 1e-4), (1.5e-3, 1e-5)):
+for eps, tol in ((1.5e-3, 1e-8), (2e-3, 1e-6), (2e-3, 1e-5), (1.5e-3, 1e-4)):
     w = np.sqrt(2 * eps)
     z1 = 1 / w
 
