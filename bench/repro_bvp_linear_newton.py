@@ -6,17 +6,19 @@ converge" or "the Jacobian of the collocation equations is singular".
     u = 3/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps): a layer of
     width eps at each end, u = 3/2 between.
 
-eps = 4e-3 converges (503 nodes). eps = 1.5e-3 and 1e-4: status 4,
-Newton's method "did not converge" (after 33 and 97 iterations on 25 and 20
-meshes), although one Newton step solves a linear problem; eps = 1e-3:
-status 1 on 58377 nodes, the estimate 1e8 tol; eps = 3e-4: status 2, a
-singular Jacobian in [0.9, 1] on 3253 nodes. Even from the exact solution
-on 12001 points graded into both layers, eps = 1e-4 stops with status 2
-(singular in [1, 1]). And at eps = 1e-2, a layer of width 1e-2, tol = 1e-3
-runs out of nodes: from mesh 14 on the estimate stays at 1.63 tol while the
-mesh doubles, 167 to 77959 nodes (tol = 1e-4 converges). The continuous
+eps = 4e-3 converges (503 nodes). eps = 1.5e-3 reports success on 23783
+nodes on a wrong solution (the false success of
+repro_bvp_false_success.py). eps = 1e-4: status 4, Newton's method "did
+not converge" after 97 iterations on 20 meshes, although one Newton step
+solves a linear problem; eps = 1e-3: status 5 after 60 meshes on 49467
+nodes, the estimate 1e8 tol; eps = 3e-4: status 2, a singular Jacobian in
+[0.9, 1] on 3253 nodes. Even from the exact solution on 12001 points
+graded into both layers, eps = 1e-4 stops with status 2 (singular in
+[1, 1]). And at eps = 1e-2, a layer of width 1e-2, tol = 1e-3 runs out of
+nodes: from mesh 14 on the estimate stays at 1.63 tol while the mesh
+doubles, 167 to 81643 nodes (tol = 1e-4 converges). The continuous
 problem is well posed (u = A + B erfi(x / w)). scipy's solver fails on it
-too (status 2). (Measured on main ef91ba5, one OpenBLAS thread.)
+too (status 2). (Measured on main 0c9e21b, one OpenBLAS thread.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_linear_newton.py
 """

@@ -9,7 +9,7 @@ From 11 points, from mesh 10 on (62 elements) the lines alternate between
 "0 split, 3 raised, 1 lowered" at 711 nodes (estimate 1.68 tol) and
 "0 split, 1 raised, 3 lowered" at 715 (3.29 tol) until mesh 60: status 5.
 From 151 points (3 a period) status 5 on 1207 nodes, and w = 1000 from 11
-points status 5 on 2807. scipy converges on all three. (Measured on main
+points status 5 on 2807. scipy converges on all three. (Measured on main 0c9e21b and
 ef91ba5; on ed4e30e the cycle was the same, 736 and 737 nodes, and the
 151-point start and w = 1000 converged.)
 

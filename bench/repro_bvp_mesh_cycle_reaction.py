@@ -11,7 +11,7 @@ far from both layers (|x| < 0.9), i.e. 470 tol relative to 1 + |u'|. The
 estimate is right (it matches the true error of u' to 2 digits): the mesh
 adaptation, not the estimate, stalls. scipy at tol = 1e-8 gives
 max |u' - u'_true| = 1.8e-11 on |x| < 0.9, on 13279 points. (Measured on
-main ef91ba5; on ed4e30e tol = 1e-9 stopped the same way, the estimate
+main 0c9e21b and ef91ba5; on ed4e30e tol = 1e-9 stopped the same way, the estimate
 swinging between 2.67 and 22.7 tol.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_mesh_cycle_reaction.py

@@ -5,7 +5,7 @@ ends with 5 times the nodes it needs from 11, from a graded start 200 times.
     from 11 points 83 nodes, from 1001 points 387 nodes (85 elements);
     eps u'' + u u' = 0, u = tanh(x / 5e-3), from 11 points 79 nodes, from
     the exact solution on ~4000 graded points 15997 nodes (3999 elements
-    of degree 4: not one merged). (Measured on main ef91ba5; on ed4e30e
+    of degree 4: not one merged). (Measured on main 0c9e21b and ef91ba5; on ed4e30e
     the 1001-point start ended with 2083 nodes.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_no_coarsening.py

@@ -13,7 +13,7 @@ w >= 3e-3 and stops with status 4 for w <= 2e-3; Lagerstrom converges for
 w = 1e-2 and stops with status 4 for w <= 5e-3 (after "Newton failed: every
 element split" on each mesh). From the exact solution sampled on graded
 points both converge at every width in 1-2 iterations. scipy fails on
-these starts as well. (Measured on main ef91ba5; on ed4e30e Lagerstrom
+these starts as well. (Measured on main 0c9e21b and ef91ba5; on ed4e30e Lagerstrom
 still converged at w = 5e-3.)
 
     build/default/tests/python/venv/bin/python bench/repro_bvp_nonlinear_start.py
