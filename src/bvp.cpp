@@ -318,13 +318,22 @@ class System {
   // The reciprocal condition number of the factored system (rows scaled),
   // LAPACK's estimate in the 1-norm.
   double reciprocal_condition() const {
-    double rcond = 0;
-    std::vector<double> work(3 * static_cast<std::size_t>(order_));
-    std::vector<Int> iwork(static_cast<std::size_t>(order_));
-    Int info = 0;
-    dgbcon_("1", &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &norm_, &rcond,
-            work.data(), iwork.data(), &info, 1);
-    return rcond;
+    // Hager's estimate of the 1-norm of the inverse (LAPACK's dlacn2) with
+    // solves by the band factors, linear in the unknowns (dgbcon's careful
+    // triangular solves can take time quadratic in them).
+    const std::size_t order = static_cast<std::size_t>(order_);
+    std::vector<double> v(order), x(order);
+    std::vector<Int> sign(order);
+    Int kase = 0, save[3] = {0, 0, 0}, info = 0;
+    const Int one = 1;
+    double estimate = 0;
+    for (;;) {
+      dlacn2_(&order_, v.data(), x.data(), sign.data(), &estimate, &kase, save);
+      if (kase == 0) break;
+      dgbtrs_(kase == 1 ? "N" : "T", &order_, &kl_, &ku_, &one, band_.data(), &ldab_,
+              band_pivots_.data(), x.data(), &order_, &info, 1);
+    }
+    return estimate > 0 && norm_ > 0 ? 1 / (norm_ * estimate) : 0;
   }
 
   bool singular() const { return singular_; }
