@@ -315,6 +315,18 @@ class System {
     return out;
   }
 
+  // The reciprocal condition number of the factored system (rows scaled),
+  // LAPACK's estimate in the 1-norm.
+  double reciprocal_condition() const {
+    double rcond = 0;
+    std::vector<double> work(3 * static_cast<std::size_t>(order_));
+    std::vector<Int> iwork(static_cast<std::size_t>(order_));
+    Int info = 0;
+    dgbcon_("1", &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &norm_, &rcond,
+            work.data(), iwork.data(), &info, 1);
+    return rcond;
+  }
+
   bool singular() const { return singular_; }
   // Where the factorisation broke down.
   double singular_a() const { return singular_a_; }
@@ -359,7 +371,8 @@ class System {
   std::vector<std::vector<double>> lu_, coupling_;
   std::vector<std::vector<Int>> pivots_;
   // The banded system of the values at the breaks.
-  std::vector<double> band_;
+  std::vector<double> band_, row_scale_;
+  double norm_ = 0;
   std::vector<Int> band_pivots_;
   Int kl_ = 0, ku_ = 0, ldab_ = 0, order_ = 0;
   std::size_t q_ = 0, nz_ = 0, left_rows_ = 0;
@@ -593,7 +606,33 @@ bool System::condense() {
       for (std::size_t l = 0; l < m; ++l) at(row, last + pc + l) = dp_[i * m + l];
       ++row;
     }
-  band_pivots_.assign(static_cast<std::size_t>(order_), 0);
+  // Every row scaled to a largest entry of 1 (the right-hand sides in
+  // solve() alike), so that the condition estimate measures the problem
+  // rather than the scales of its equations; then the 1-norm for it.
+  const std::size_t order = static_cast<std::size_t>(order_), ld = static_cast<std::size_t>(ldab_);
+  const std::size_t top = static_cast<std::size_t>(kl_),
+                    width = static_cast<std::size_t>(kl_ + ku_);
+  row_scale_.assign(order, 0.0);
+  for (std::size_t j = 0; j < order; ++j)
+    for (std::size_t o = top; o <= top + width; ++o) {
+      const std::size_t i = j + o - width;  // the row of band entry (o, j)
+      if (o + j >= width && i < order)
+        row_scale_[i] = std::max(row_scale_[i], std::fabs(band_[o + j * ld]));
+    }
+  for (double& v : row_scale_) v = v > 0 ? 1 / v : 1;
+  norm_ = 0;
+  for (std::size_t j = 0; j < order; ++j) {
+    double column = 0;
+    for (std::size_t o = top; o <= top + width; ++o) {
+      const std::size_t i = j + o - width;
+      if (o + j >= width && i < order) {
+        band_[o + j * ld] = band_[o + j * ld] * row_scale_[i];
+        column = column + std::fabs(band_[o + j * ld]);
+      }
+    }
+    norm_ = std::max(norm_, column);
+  }
+  band_pivots_.assign(order, 0);
   Int info = 0;
   dgbtf2_(&order_, &order_, &kl_, &ku_, band_.data(), &ldab_, band_pivots_.data(), &info);
   if (info != 0) {
@@ -629,6 +668,7 @@ void System::solve(const std::vector<double>& R, const std::vector<double>& r,
   }
   for (std::size_t i = 0; i < nb; ++i)
     if (row_kind_[i] != 0) rhs[row++] = -r[i];
+  for (std::size_t i = 0; i < rhs.size(); ++i) rhs[i] = rhs[i] * row_scale_[i];
   const Int one = 1;
   Int info = 0;
   dgbtrs_("N", &order_, &kl_, &ku_, &one, band_.data(), &ldab_, band_pivots_.data(), rhs.data(),
@@ -1003,8 +1043,12 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
       continue;
     }
     int lower = k;
+    // Lowered by two degrees when the error, grown by the decay rate (at
+    // most a factor 10 a degree, as a fitted rate may flatter), stays a
+    // fifth of what a coarsening may leave: a lowering undone by the next
+    // mesh would cycle.
     if (sigma >= smooth && k > 4 && r > 0) {
-      const double fewer = std::floor(std::log(coarse / r) / sigma);
+      const double fewer = std::floor(std::log(0.2 * coarse / r) / std::min(sigma, std::log(10.0)));
       lower = std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));
     }
     if (lower < k) ++plan.lowered;
@@ -1359,6 +1403,7 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
   int failures = 0;
   Fault fault;
   Outcome outcome = Outcome::tolerance_missed;
+  double ill_conditioned = -1;  // the reciprocal condition, when that is why
   double where_a = 0, where_b = 0;
   int where_c = -1;
   if (options.verbose >= 2)
@@ -1457,6 +1502,16 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
     best_est = std::move(est);
     if (top <= 1) {
       outcome = Outcome::converged;
+      // Equations singular to working precision determine no solution,
+      // however well two degrees agree (as in a resonant turning point,
+      // where any split of a jump between the two ends nearly solves them).
+      const double rcond = sys.reciprocal_condition();
+      if (!(rcond >= eps)) {
+        outcome = Outcome::singular;
+        where_a = pr.a;
+        where_b = pr.b;
+        ill_conditioned = rcond;
+      }
       if (options.verbose >= 2)
         print(options, "%6d %9zu %9zu %7d %14.3e  none: the estimate is within the tolerance",
               round + 1, mesh.elements().size(), mesh.nodes(), nr.iterations, top);
@@ -1526,6 +1581,10 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
     out.where_a = where_a;
     out.where_b = where_b;
     out.report.at = where_a;
+    if (outcome == Outcome::singular && ill_conditioned >= 0) {
+      out.function = "conditioning";
+      out.value = ill_conditioned;
+    }
   }
   out.message = bvp_message(out, 0);
   if (options.verbose >= 1) print(options, "%s", out.message.c_str());
@@ -1602,9 +1661,16 @@ std::string bvp_message(const BvpSolution& sol, int base) {
                     show(sol.where_a, a), show(sol.where_b, b), r.iterations, r.meshes);
       break;
     case Outcome::singular:
-      std::snprintf(line, sizeof line,
-                    "stopped: the Jacobian of the collocation equations is singular in [%s, %s]",
-                    show(sol.where_a, a), show(sol.where_b, b));
+      if (std::string_view(sol.function) == "conditioning")
+        std::snprintf(line, sizeof line,
+                      "stopped: the collocation equations are singular to working precision "
+                      "(reciprocal condition %s): the problem is too ill-conditioned for its "
+                      "solution to be determined in double precision",
+                      show(sol.value, v));
+      else
+        std::snprintf(line, sizeof line,
+                      "stopped: the Jacobian of the collocation equations is singular in [%s, %s]",
+                      show(sol.where_a, a), show(sol.where_b, b));
       break;
     case Outcome::callback_failed:
       if (sol.residual >= 0)

@@ -26,4 +26,8 @@ void dgbtrs_(const char* trans, const velm::lapack::Int* n, const velm::lapack::
              const velm::lapack::Int* ku, const velm::lapack::Int* nrhs, const double* ab,
              const velm::lapack::Int* ldab, const velm::lapack::Int* ipiv, double* b,
              const velm::lapack::Int* ldb, velm::lapack::Int* info, std::size_t);
+void dgbcon_(const char* norm, const velm::lapack::Int* n, const velm::lapack::Int* kl,
+             const velm::lapack::Int* ku, const double* ab, const velm::lapack::Int* ldab,
+             const velm::lapack::Int* ipiv, const double* anorm, double* rcond, double* work,
+             velm::lapack::Int* iwork, velm::lapack::Int* info, std::size_t);
 }
