@@ -15,6 +15,12 @@ function f = breaks_at (x, y, where)
   f = [y(2, :); -y(1, :)];
 end
 
+function f = nested_ode (x, y, inner)
+  % y'' = -y, after a whole solve of its own.
+  inner ();
+  f = [y(2); -y(1)];
+end
+
 function two_outputs (varargin)
   [a, b] = velm_bvp (varargin{:});
 end
@@ -200,6 +206,18 @@ try
   velm_bvp (@(x, y) breaks_at (x, y, 2), two, g);
 catch err
   assert (any (strcmp ({err.stack.name}, "breaks_at")), "stack: %s", strjoin ({err.stack.name}, ", "));
+end
+% A solve inside a user's function: it runs as any other, and its error
+% reaches the prompt through the outer solve.
+inner = @() velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+outer = velm_bvp (@(x, y) nested_ode (x, y, inner), @(a, b) [a(1); b(1) - 1], ...
+                  velm_bvpinit (linspace (0, pi / 2, 3), [0.5 0.5]), velm_bvpset ("NMax", 20));
+assert (outer.stats.success && isequal (inner (), reference));
+try
+  velm_bvp (@(x, y) nested_ode (x, y, @() velm_bvp (@(x, y) y(1), two, g)), two, g);
+  error ("test:bvp", "the inner error was lost");
+catch err
+  assert (strcmp (err.identifier, "velm_bvp:badShape"), err.identifier);
 end
 % Nothing is left behind: the same solve gives the same bits after the errors.
 after = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
