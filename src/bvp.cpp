@@ -1575,7 +1575,9 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
   if (outcome == Outcome::converged && (out.residual >= 0 || std::string_view(out.function) == "S"))
     outcome = Outcome::bc_missed;
   report.outcome = outcome;
-  report.residual = out.bc_residual;
+  // The largest rms collocation residual of an element, as Report says.
+  report.residual = 0;
+  for (const double v : out.rms_residuals) report.residual = std::max(report.residual, v);
   out.report = report;
   if (outcome == Outcome::callback_failed || outcome == Outcome::interrupted) {
     out.function = fault.function;

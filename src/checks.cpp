@@ -342,8 +342,7 @@ const char* message(const Report& r, char* buf, std::size_t size) noexcept {
       format(buf, size, "stopped: interrupted");
       break;
     case Outcome::bc_missed:
-      format(buf, size, "stopped: the boundary residuals are %s, above their tolerance",
-             show(r.residual, e));
+      format(buf, size, "stopped: the boundary residuals are above their tolerance");
       break;
   }
   return buf;

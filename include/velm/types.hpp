@@ -177,7 +177,7 @@ struct Report {
   int iterations = 0;     // Newton iterations, all meshes
   int meshes = 0;         // meshes tried
   std::size_t nodes = 0;  // nodes of the last mesh
-  double residual = 0;    // largest scaled collocation residual
+  double residual = 0;    // largest scaled collocation residual (of an element, rms)
   double error = 0;       // largest estimated error relative to the tolerance
   double at = 0;          // where the outcome arose (x or t), when it has a place
   bool success() const noexcept { return outcome == Outcome::converged; }
