@@ -1,4 +1,6 @@
-"""velm.solve_bvp reports success on solutions whose true error is 1e4 to
+"""Fixed in 0.8.0: no call reports success any more, with either thread count (the LU is LAPACK's own band code, whose bits do not depend on the threads, and equations singular to working precision are no success: status 2 with the reciprocal condition in the message). The problem is a resonant turning point, exponentially ill-conditioned. Kept as a check; the history follows.
+
+velm.solve_bvp reports success on solutions whose true error is 1e4 to
 1e8 times tol.
 
     eps u'' - x u' = 0 on [-1, 1], u(-1) = 1, u(1) = 2 (max_nodes = 1e5, the

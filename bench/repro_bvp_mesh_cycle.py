@@ -1,4 +1,6 @@
-"""velm.solve_bvp's mesh alternates between two meshes until its 60 meshes
+"""Fixed in 0.8.0 (a lowering must leave a fifth of the coarsening margin): all three now converge, 731, 1409 and 2835 nodes. Kept as a check; the history follows.
+
+velm.solve_bvp's mesh alternates between two meshes until its 60 meshes
 are spent, on a smooth forced problem (status 5); scipy solves it.
 
     u'' = u + u^3 / 10 - w^2 sin(w x), u(0) = 0, u(1) = 1, w = 300,

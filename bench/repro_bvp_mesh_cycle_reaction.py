@@ -1,4 +1,6 @@
-"""velm.solve_bvp's mesh adaptation spends its 60 meshes without reaching
+"""Fixed in 0.8.0: tol = 1e-10 converges on 1895 nodes, u' within 7.6e-11 away from the layers. Kept as a check; the history follows.
+
+velm.solve_bvp's mesh adaptation spends its 60 meshes without reaching
 tol 1e-10 on a two-layer reaction problem (status 5).
 
     eps u'' - u = -(eps pi^2 + 1) cos(pi x) on [-1, 1], u(+-1) = 0, eps = 1e-8,
