@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <velm/bvp.hpp>
+#include <velm/continuation.hpp>
 #include <velm/check.hpp>
 #include <velm/velm.hpp>
 
@@ -288,6 +289,16 @@ BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
 std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
   std::vector<double> out(sol.n * points.size());
   raise_if_refused(bvp_eval(sol.mesh, sol.n, sol.y, points, order, out));
+  return out;
+}
+
+}  // namespace velm
+
+namespace velm {
+
+Branch continuation(const BvpProblem& problem, const ContinuationOptions& options) {
+  Branch out;
+  raise_if_refused(continuation(problem, options, out));
   return out;
 }
 

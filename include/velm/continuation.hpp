@@ -1,0 +1,59 @@
+#pragma once
+// Following a branch of solutions of a boundary-value problem of
+// <velm/bvp.hpp> as one parameter lam = p[k] varies, through folds:
+// pseudo-arclength continuation on the solver's own meshes, Newton's method
+// and error control.
+//
+// The problem is a BvpProblem whose bc returns n + m - 1 residuals: p[k]
+// is no longer fixed by it. Each point (y, lam) of the branch solves the
+// problem with the arclength condition
+//
+//   int_a^b (y - y0) . t_y dx / (b - a) + (lam - lam0) t_lam = ds,
+//
+// (y0, lam0) the last point, (t_y, t_lam) the secant direction; it is a
+// solve_bvp of one more component (the running integral) and p[k] among
+// its unknowns, so every point meets the tolerance on its own adaptive
+// mesh. The step ds grows after a point found in few Newton iterations
+// and shrinks after a failure. Where lam turns back (a fold), the fold is
+// located by solving the extended system y' = f, phi' = f_y phi with
+// |phi| = 1 (phi the null vector), to the tolerance, and the branch goes
+// on past it.
+#include <cstddef>
+#include <functional>
+#include <vector>
+#include <velm/bvp.hpp>
+
+namespace velm {
+
+struct ContinuationOptions {
+  BvpOptions bvp;                // the tolerances and limits of every point
+  std::size_t k = 0;             // the parameter followed, p[k]
+  double lo = 0, hi = 1;         // the branch ends when lam leaves [lo, hi]
+  std::size_t max_points = 200;  // the most points of the branch
+  double step = 0;               // the first arclength step; 0: (hi - lo) / 50
+  double max_step = 0;           // 0: (hi - lo) / 5
+  double min_step = 0;           // 0: (hi - lo) * 1e-8
+  int verbose = 0;               // 0 silent, 1 a summary, 2 a line per point
+};
+
+struct Branch {
+  std::vector<BvpSolution> points;  // each point's solution (its p holds lam at k)
+  std::vector<double> lam;          // p[k] of each point
+  std::vector<double> error;        // each point's largest estimate over the tolerance
+  std::vector<BvpSolution> folds;   // the solutions at the folds, located
+  std::vector<double> fold_lam;     // p[k] at each fold
+  std::vector<std::size_t> fold_after;  // the point each fold follows
+  Outcome outcome = Outcome::converged;  // converged: the branch reached lo or hi
+  std::string message;
+  bool success() const noexcept { return outcome == Outcome::converged; }
+};
+
+// The branch from the guess (problem.x, .y, .p with p[k] the first lam),
+// which must lie in [lo, hi]. A refusal as for solve_bvp (and bad lo, hi,
+// k, steps); otherwise out holds every point found and why it ended.
+Status continuation(const BvpProblem& problem, const ContinuationOptions& options, Branch& out);
+
+// The C++ form: throws velm::InvalidArgument on a refusal.
+Branch continuation(const BvpProblem& problem, const ContinuationOptions& options);
+
+}  // namespace velm
