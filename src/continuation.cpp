@@ -467,6 +467,7 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
   add(second);
 
   // Pseudo-arclength steps along the secant of the last two points.
+  int retries = 0;  // of the fold being located
   for (;;) {
     if (out.points.size() >= options.max_points) {
       std::snprintf(text, sizeof text, "stopped after the %zu points allowed, at lam = %.15g",
@@ -512,17 +513,39 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     const std::size_t z = out.points.size() - 1;
     const double before = out.lam[z - 1] - out.lam[z - 2], after = out.lam[z] - out.lam[z - 1];
     if ((before > 0 && after < 0) || (before < 0 && after > 0)) {
+      // The extended system from the middle point, else from either
+      // neighbour, with the null vector's guess the chord across.
       BvpSolution at;
-      if (tracer.fold(out.points[z - 2], out.points[z - 1], out.points[z], at)) {
-        out.fold_lam.push_back(at.p[k]);
-        out.folds.push_back(at);
-      } else {
-        out.fold_lam.push_back(out.lam[z - 1]);
-        out.folds.push_back(out.points[z - 1]);
+      bool located = false;
+      for (const std::size_t from : {z - 1, z, z - 2})
+        if (!located) located = tracer.fold(out.points[z - 2], out.points[from], out.points[z], at);
+      // Too far from the fold for Newton's method on the extended system:
+      // back to the point before the last two, and on in shorter steps.
+      if (!located && retries < 6 && z >= 3) {
+        ++retries;
+        out.points.resize(z - 1);
+        out.lam.resize(z - 1);
+        out.error.resize(z - 1);
+        ds = ds / 4;
+        continue;
       }
+      retries = 0;
+      out.fold_located.push_back(located);
+      out.fold_lam.push_back(located ? at.p[k] : out.lam[z - 1]);
+      out.folds.push_back(located ? at : out.points[z - 1]);
       out.fold_after.push_back(z - 2);
       if (options.verbose >= 1) say(options, "fold at lam = %.15g", out.fold_lam.back());
     }
+  }
+  const std::size_t unlocated =
+      static_cast<std::size_t>(std::count(out.fold_located.begin(), out.fold_located.end(), false));
+  if (out.outcome == Outcome::converged && unlocated > 0) {
+    // A fold seen but not located is no success: its value is only a point near it.
+    std::snprintf(text, sizeof text,
+                  "stopped short of success: %zu of the %zu folds could not be located by the "
+                  "extended system; their values are the nearest points'",
+                  unlocated, out.fold_lam.size());
+    stop(Outcome::tolerance_missed, text);
   }
   if (out.outcome == Outcome::converged) {
     std::snprintf(text, sizeof text,
