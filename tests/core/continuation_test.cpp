@@ -185,3 +185,43 @@ TEST(Continuation, RefusesBadInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Langmuir-Hinshelwood sphere, y'' + (2/x) y' = phi^2 y / (1 + K y)^2, with
+// K = 30: an S-curve whose folds lie close (46.9 and 44.6) on a span of
+// phi 300 wide. The arclength norm must weigh lam by the span, or its steps
+// of many units in phi swamp the solution's part and the corrector falls
+// back onto the branch it came from (three folds, the first twice).
+TEST(Continuation, LangmuirHinshelwoodSphereThroughBothFolds) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  const Vec S{0, 0, 0, -2};
+  pb.S = S;
+  pb.fun = [](auto x, auto y, auto p, auto f) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      const double q = 1 + 30 * y[j];
+      f[j] = y[N + j];
+      f[N + j] = p[0] * p[0] * y[j] / (q * q);
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](auto ya, auto yb, auto, auto r) {
+    r[0] = ya[1];
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  const Vec x{0, 0.25, 0.5, 0.75, 1}, y{1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, p{0.1};
+  pb.x = x;
+  pb.y = y;
+  pb.p = p;
+  const velm::Branch br = velm::continuation(pb, options(1e-8, 0.05, 300));
+  ASSERT_TRUE(br.success()) << br.message;
+  ASSERT_EQ(br.fold_lam.size(), 2u);
+  EXPECT_NEAR(br.fold_lam[0], 46.914435778109, 1e-8);
+  EXPECT_NEAR(br.fold_lam[1], 44.617196557438, 1e-8);
+  EXPECT_EQ(br.lam.back(), 300);
+}
+
+}  // namespace
