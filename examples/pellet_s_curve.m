@@ -33,6 +33,19 @@ for a = [1 3]
   end
   curves{end + 1} = [phi; eta];
 end
+% Langmuir-Hinshelwood kinetics in a sphere, phi^2 y / (1 + 30 y)^2: its
+% own pair of folds near phi = 45.
+K = 30;
+opts = velm_bvpset ('RelTol', 1e-8, 'AbsTol', 1e-8, 'NMax', 100000, 'Vectorized', 'on', ...
+                    'SingularTerm', [0 0; 0 -2]);
+lh = velm_continuation (@(x, y, p) [y(2, :); p^2 * y(1, :) ./ ((1 + K * y(1, :)) .^ 2)], ...
+                        bcfun, velm_bvpinit (linspace (0, 1, 5), [1; 0], 0.1), 1, [0.05 300], opts);
+if (~ (lh.success && numel (lh.folds) == 2))
+  error ('pellet_s_curve:folds', 'Langmuir-Hinshelwood: %s', lh.message);
+end
+fprintf ('Langmuir-Hinshelwood sphere, K = %g: folds at phi = %.9f and %.9f
+', K, ...
+         lh.folds(1), lh.folds(2));
 if (exist ('OCTAVE_VERSION', 'builtin'))
   warning ('off', 'Octave:gnuplot-graphics');
   graphics_toolkit ('gnuplot');
