@@ -75,11 +75,16 @@ BvpSolution first_rows(const BvpSolution& a, std::size_t n) {
   s.m = a.m;
   s.mesh = a.mesh;
   s.x = a.x;
+  // A solve a user function stopped has no values (nor errors) to take.
   const std::size_t N = a.x.size();
-  s.y.assign(a.y.begin(), a.y.begin() + static_cast<std::ptrdiff_t>(n * N));
-  s.yp.assign(a.yp.begin(), a.yp.begin() + static_cast<std::ptrdiff_t>(n * N));
+  const auto take = [](const std::vector<double>& v, std::size_t count) {
+    return std::vector<double>(v.begin(),
+                               v.begin() + static_cast<std::ptrdiff_t>(std::min(count, v.size())));
+  };
+  s.y = take(a.y, n * N);
+  s.yp = take(a.yp, n * N);
   s.p = a.p;
-  s.error.assign(a.error.begin(), a.error.begin() + static_cast<std::ptrdiff_t>(n));
+  s.error = take(a.error, n);
   s.element_error = a.element_error;
   s.rms_residuals = a.rms_residuals;
   s.a = a.a;
@@ -490,6 +495,12 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     Status refusal;
     if (tracer.fixed(lam0 + direction * natural, first, second, refusal)) break;
     if (!refusal.ok() && refusal.code != Errc::bad_function) return refusal;
+    if (refusal.ok() && (second.report.outcome == Outcome::interrupted ||
+                         (second.report.outcome == Outcome::callback_failed &&
+                          second.component < 0 && second.residual < 0))) {
+      stop(second.report.outcome, second.message);  // the host's own error: no retry
+      return {};
+    }
     natural = natural / 2;
     if (natural < min_step * span) {
       std::snprintf(text, sizeof text,

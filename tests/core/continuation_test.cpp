@@ -225,3 +225,28 @@ TEST(Continuation, LangmuirHinshelwoodSphereThroughBothFolds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user function that fails along the branch (a host's error, or an
+// interrupt) ends it with the points found, and nothing is read from the
+// step it stopped.
+TEST(Continuation, FunctionFailingAlongTheBranchEndsIt) {
+  for (const Callback answer : {Callback::failed, Callback::interrupted}) {
+    Bratu b;
+    velm::BvpFun inner = b.pb.fun;
+    b.pb.fun = [inner, answer](auto x, auto y, auto p, auto f) {
+      if (p[0] > 1) return answer;
+      return inner(x, y, p, f);
+    };
+    const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
+    EXPECT_FALSE(br.success());
+    EXPECT_EQ(br.outcome, answer == Callback::failed ? velm::Outcome::callback_failed
+                                                     : velm::Outcome::interrupted)
+        << br.message;
+    EXPECT_GE(br.points.size(), 2u);
+    for (const double lam : br.lam) EXPECT_LE(lam, 1.0);
+  }
+}
+
+}  // namespace
