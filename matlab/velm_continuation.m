@@ -69,5 +69,13 @@ function varargout = velm_continuation (varargin)
   error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
 end
 
+%!test
+%! % y' = -y, y(0) = lam: the branch is lam exp(-x), a straight line in lam.
+%! branch = velm_continuation (@(x, y, lam) -y, @(a, b, lam) a - lam, ...
+%!                             velm_bvpinit (linspace (0, 1, 4), 0.5, 0.5), 1, [0 1], ...
+%!                             velm_bvpset ('RelTol', 1e-8));
+%! assert (branch.success && isempty (branch.folds) && branch.lam(end) == 1);
+%! assert (branch.measure, branch.lam, 1e-12);
+%! assert (branch.sols{end}.y, exp (-branch.sols{end}.x), 1e-7);
 %!error id=velm_continuation:badIndex velm_continuation (@(x, y, l) [y(2); -l * exp(y(1))], @(a, b, l) [a(1); b(1)], velm_bvpinit ([0 1], [0 0], 0.1), 2, [0 4])
 %!error id=velm_continuation:badOption velm_continuation (@(x, y, l) [y(2); -l * exp(y(1))], @(a, b, l) [a(1); b(1)], velm_bvpinit ([0 1], [0 0], 0.1), 1, [0 4], struct ('MaxIter', 3))
