@@ -62,13 +62,6 @@ const double* data_of(const mxArray* a) {
   return mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
 }
 
-// Whether a is a function handle or a name.
-bool is_function(const mxArray* a) {
-  const mxClassID c = mxGetClassID(a);
-  return c == mxFUNCTION_CLASS || (c == mxCHAR_CLASS && mxGetNumberOfElements(a) > 0 &&
-                                   mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1);
-}
-
 // Arrays handed to a host call, destroyed when the call is done.
 struct Arrays {
   mxArray* a[4] = {};
@@ -163,6 +156,13 @@ mxArray* stats_struct(const velm::BvpSolution& sol, const Session& s, const char
 }
 
 }  // namespace
+
+// Whether a is a function handle or a name.
+bool is_function(const mxArray* a) {
+  const mxClassID c = mxGetClassID(a);
+  return c == mxFUNCTION_CLASS || (c == mxCHAR_CLASS && mxGetNumberOfElements(a) > 0 &&
+                                   mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1);
+}
 
 const char* host_name(const char* core) {
   for (const Rename& r : argument_names)

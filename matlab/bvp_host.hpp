@@ -49,6 +49,9 @@ struct HostFunction {
   bool given() const { return name[0] != '\0'; }
 };
 
+// Whether a is a function handle or a name.
+bool is_function(const mxArray* a);
+
 // Binds f to a handle, or to the name of a function the host knows.
 void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a);
 
@@ -138,8 +141,10 @@ class Session {
   // it, or a refusal under the call's identifier. Returns when none.
   void raise(const Call& call);
 
- private:
+  // Calls f on the inputs; false, with the fault kept, when it raised.
   bool invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]);
+
+ private:
   bool take(const char* label, int output, mxArray* a, std::size_t rows, std::size_t cols,
             std::span<double> dest, std::size_t stride, std::size_t offset);
   mxArray* row(std::span<const double> v) const;

@@ -20,7 +20,8 @@ using namespace velm::host;
 namespace {
 
 // The options the branch adds to velm_bvp's, in the order read below.
-constexpr const char* branch_option_names[] = {"MaxPoints", "Step", "MaxStep", "MinStep"};
+constexpr const char* branch_option_names[] = {"MaxPoints", "Step", "MaxStep", "MinStep",
+                                               "Measure"};
 constexpr std::size_t n_branch_options = sizeof branch_option_names / sizeof(const char*);
 
 // What the branch leaves for the gateway to do, once its C++ objects are gone.
@@ -62,23 +63,52 @@ mxArray* solution_cell(const std::vector<velm::BvpSolution>& sols, const Session
 
 mxArray* column(const std::vector<double>& v) { return host_matrix(v, v.size(), 1); }
 
-mxArray* branch_struct(const velm::Branch& b, const Session& session, const char* message) {
+// The measure of each point: Measure (sol) when given, or y(1) at a.
+// False, with the session's fault kept, when Measure failed.
+bool measure_points(const velm::Branch& b, Session& session, HostFunction& measure, mxArray* sols,
+                    mxArray* out) {
+  for (std::size_t i = 0; i < b.points.size(); ++i) {
+    const velm::BvpSolution& s = b.points[i];
+    if (!measure.given()) {
+      mxGetPr(out)[i] = s.y.empty() ? NAN : s.y[0];
+      continue;
+    }
+    mxArray* in[1] = {mxGetCell(sols, i)};
+    mxArray* got[1] = {};
+    if (!session.invoke(measure, 1, got, 1, in)) return false;
+    const bool one =
+        got[0] != nullptr && real_doubles(got[0]) && mxGetNumberOfElements(got[0]) == 1;
+    if (one) mxGetPr(out)[i] = mxGetPr(got[0])[0];
+    if (got[0] != nullptr) mxDestroyArray(got[0]);
+    if (!one) {
+      session.keep_message("badShape", "Measure must return one real double value");
+      return false;
+    }
+  }
+  return true;
+}
+
+mxArray* branch_struct(const velm::Branch& b, Session& session, HostFunction& measure,
+                       const char* message) {
   static const char* fields[] = {"p",         "lam",        "measure", "sols",    "error",  "folds",
                                  "fold_sols", "fold_after", "success", "outcome", "message"};
   mxArray* out = mxCreateStructMatrix(1, 1, sizeof fields / sizeof fields[0], fields);
   const std::size_t P = b.points.size(), m = session.m;
   // One row of parameters per point, and y(1) at a.
   mxArray* p = mxCreateDoubleMatrix(P, m, mxREAL);
-  mxArray* measure = mxCreateDoubleMatrix(P, 1, mxREAL);
-  for (std::size_t i = 0; i < P; ++i) {
-    const velm::BvpSolution& s = b.points[i];
-    for (std::size_t q = 0; q < m && q < s.p.size(); ++q) mxGetPr(p)[q * P + i] = s.p[q];
-    mxGetPr(measure)[i] = s.y.empty() ? NAN : s.y[0];
-  }
+  for (std::size_t i = 0; i < P; ++i)
+    for (std::size_t q = 0; q < m && q < b.points[i].p.size(); ++q)
+      mxGetPr(p)[q * P + i] = b.points[i].p[q];
   mxSetField(out, 0, "p", p);
   mxSetField(out, 0, "lam", column(b.lam));
-  mxSetField(out, 0, "measure", measure);
-  mxSetField(out, 0, "sols", solution_cell(b.points, session));
+  mxArray* sols = solution_cell(b.points, session);
+  mxSetField(out, 0, "sols", sols);
+  mxArray* values = mxCreateDoubleMatrix(P, 1, mxREAL);
+  mxSetField(out, 0, "measure", values);
+  if (!measure_points(b, session, measure, sols, values)) {
+    mxDestroyArray(out);
+    return nullptr;
+  }
   mxSetField(out, 0, "error", column(b.error));
   mxSetField(out, 0, "folds", column(b.fold_lam));
   mxSetField(out, 0, "fold_sols", solution_cell(b.folds, session));
@@ -93,7 +123,7 @@ mxArray* branch_struct(const velm::Branch& b, const Session& session, const char
 }
 
 void follow(const Inputs& in, const velm::ContinuationOptions& options, Session& session,
-            Result& result) {
+            HostFunction& measure, Result& result) {
   const velm::BvpProblem problem = session.problem(in);
   velm::Branch branch;
   const velm::Status s = velm::continuation(problem, options, branch);
@@ -118,7 +148,7 @@ void follow(const Inputs& in, const velm::ContinuationOptions& options, Session&
                 result.message, branch.points.size(), options.k + 1, lo, hi, branch.fold_lam.size(),
                 session.ode.calls, session.bc.calls, session.fjac.calls, session.bcjac.calls);
   result.warn = !branch.success();
-  result.branch = branch_struct(branch, session, result.message);
+  result.branch = branch_struct(branch, session, measure, result.message);
 }
 
 }  // namespace
@@ -150,6 +180,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (extra[1] != nullptr) options.step = option_value(call, "Step", extra[1]);
   if (extra[2] != nullptr) options.max_step = option_value(call, "MaxStep", extra[2]);
   if (extra[3] != nullptr) options.min_step = option_value(call, "MinStep", extra[3]);
+  HostFunction measure;
+  if (extra[4] != nullptr) {
+    if (!is_function(extra[4]))
+      call.refuse("badOption", "options.Measure must be a function of a point's solution");
+    bind(call, measure, "Measure", extra[4]);
+  }
 
   Result result;
   try {
@@ -157,7 +193,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // The points' own solves stay quiet: Verbose tells of the branch.
     options.verbose = in.verbose;
     options.bvp.verbose = 0;
-    follow(in, options, session, result);
+    follow(in, options, session, measure, result);
   } catch (const std::bad_alloc&) {
     session.keep_message("outOfMemory", "not enough memory for the branch");
   } catch (...) {

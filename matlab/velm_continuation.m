@@ -28,12 +28,15 @@
 %     MaxStep    the largest step (default (hi - lo) / 5)
 %     MinStep    the smallest step before the branch gives up (default
 %                (hi - lo) * 1e-8)
+%     Measure    m = Measure (sol): the number each point is plotted by,
+%                from its solution struct (default y(1) at a)
 %     Verbose    0 silent, 1 a line at the end, 2 a line per point
 %
 %   branch is a struct with
 %     p           the parameters at each point, one row per point
 %     lam         p(k) at each point, a column
-%     measure     y(1) at a at each point, for plots of the branch
+%     measure     Measure at each point (y(1) at a by default), for plots
+%                 of the branch
 %     sols        a cell column of the points' solutions, each a struct as
 %                 velm_bvp returns (velm_bvp_eval evaluates them; their
 %                 stats count the calls of the whole branch)
@@ -60,9 +63,11 @@
 %     bc = @(ya, yb, lam) [ya(1); yb(1)];
 %     init = velm_bvpinit (linspace (0, 1, 5), [0 0], 0.1);
 %     opts = velm_bvpset ('RelTol', 1e-8, 'AbsTol', 1e-10, 'Vectorized', 'on');
-%     branch = velm_continuation (ode, bc, init, 1, [0 4], opts);
+%     branch = velm_continuation (ode, bc, init, 1, [0.05 4], opts);
 %     branch.folds                                  % 3.5138
-%     plot (branch.lam, cellfun (@(s) max (s.y(1, :)), branch.sols))
+%     opts.Measure = @(sol) max (sol.y(1, :));
+%     branch = velm_continuation (ode, bc, init, 1, [0.05 4], opts);
+%     plot (branch.lam, branch.measure)
 %
 %   See also: velm_bvp, velm_bvpinit, velm_bvpset, velm_bvp_eval.
 function varargout = velm_continuation (varargin)

@@ -52,6 +52,9 @@ assert (abs (fmax - 1.186842) < 1e-5 && abs (bratu_lam (fmax) - fold) < 1e-9, "f
 assert (all (branch.error <= 1) && isequal (branch.error, cellfun (@(s) s.stats.maxerr, branch.sols)));
 % The measure is y(1) at a.
 assert (isequal (branch.measure, cellfun (@(s) s.y(1, 1), branch.sols)));
+% Or what Measure makes of each point's solution; the branch is the same.
+maxy = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "Measure", @(s) max (s.y(1, :))));
+assert (isequal (maxy.measure, ymax) && isequal (rmfield (maxy, "measure"), rmfield (branch, "measure")));
 
 % --- The points are velm_bvp solutions ---------------------------------------------
 xs = linspace (0, 1, 23);
@@ -136,6 +139,9 @@ errors = {
   "bcfun's own error", @() velm_continuation(@bratu, @(a, b, l) error("test:bc", "no conditions"), g, 1, [0 4]), "test:bc", "no conditions";
   "k not a value", @() velm_continuation(@bratu, bc, g, [1 1], [0 4]), "velm_continuation:notScalar", "k";
   "too few inputs", @() velm_continuation(@bratu, bc, g, 1), "velm_continuation:tooFewInputs", "";
+  "Measure's own error", @() velm_continuation(@bratu, bc, g, 1, [0.05 4], struct("Measure", @(s) error("test:measure", "no measure"))), "test:measure", "no measure";
+  "Measure of two values", @() velm_continuation(@bratu, bc, g, 1, [0.05 4], struct("Measure", @(s) s.y(:, 1))), "velm_continuation:badShape", "Measure must return one real double value";
+  "Measure not a function", @() velm_continuation(@bratu, bc, g, 1, [0.05 4], struct("Measure", 3)), "velm_continuation:badOption", "options.Measure";
 };
 for e = 1:rows (errors)
   [what, fn, id, part] = errors{e, :};
