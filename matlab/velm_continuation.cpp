@@ -1,6 +1,6 @@
 // velm_continuation(odefun, bcfun, solinit, k, pspan, options) -> branch, a
 // struct with the fields p, lam, measure, sols, error, folds, fold_sols,
-// fold_after, success, outcome and message
+// fold_after, fold_located, success, outcome and message
 //
 // The branch of solutions of a boundary-value problem as its parameter
 // p(k) runs through pspan, by the core's continuation. The user's functions
@@ -90,8 +90,9 @@ bool measure_points(const velm::Branch& b, Session& session, HostFunction& measu
 
 mxArray* branch_struct(const velm::Branch& b, Session& session, HostFunction& measure,
                        const char* message) {
-  static const char* fields[] = {"p",         "lam",        "measure", "sols",    "error",  "folds",
-                                 "fold_sols", "fold_after", "success", "outcome", "message"};
+  static const char* fields[] = {"p",       "lam",       "measure",    "sols",         "error",
+                                 "folds",   "fold_sols", "fold_after", "fold_located", "success",
+                                 "outcome", "message"};
   mxArray* out = mxCreateStructMatrix(1, 1, sizeof fields / sizeof fields[0], fields);
   const std::size_t P = b.points.size(), m = session.m;
   // One row of parameters per point, and y(1) at a.
@@ -116,6 +117,10 @@ mxArray* branch_struct(const velm::Branch& b, Session& session, HostFunction& me
   for (std::size_t i = 0; i < b.fold_after.size(); ++i)
     mxGetPr(after)[i] = static_cast<double>(b.fold_after[i]) + 1;
   mxSetField(out, 0, "fold_after", after);
+  mxArray* located = mxCreateLogicalMatrix(b.fold_located.size(), 1);
+  for (std::size_t i = 0; i < b.fold_located.size(); ++i)
+    mxGetLogicals(located)[i] = b.fold_located[i];
+  mxSetField(out, 0, "fold_located", located);
   mxSetField(out, 0, "success", mxCreateLogicalScalar(b.success()));
   mxSetField(out, 0, "outcome", mxCreateString(outcome_name(b.outcome)));
   mxSetField(out, 0, "message", mxCreateString(message));

@@ -44,6 +44,8 @@
 %     folds       p(k) at each fold located, a column
 %     fold_sols   the solutions at the folds, a cell column
 %     fold_after  the point each fold follows (an index into sols)
+%     fold_located  true for a fold located by its own system; false when
+%                 that failed and folds holds the nearest point's p(k)
 %     success     true when the branch reached an end of pspan
 %     outcome     'converged' or why the branch stopped ('no_convergence',
 %                 'node_limit', ...)

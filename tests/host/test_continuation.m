@@ -41,7 +41,7 @@ i = branch.fold_after;
 assert (i >= 1 && i + 2 <= P && all (diff (branch.lam(1:i + 1)) > 0) ...
         && all (diff (branch.lam(i + 1:end)) < 0), "the branch does not turn once");
 assert (max (branch.lam) < branch.folds && max (branch.lam) > branch.folds - 0.5);
-assert (branch.fold_sols{1}.parameters == branch.folds);
+assert (branch.fold_sols{1}.parameters == branch.folds && isequal (branch.fold_located, true));
 % Every point, the fold too, is one of Bratu's exact solutions: the lower
 % half before the fold (max y below 1.187), the upper after it.
 ymax = cellfun (@(s) max (s.y(1, :)), branch.sols);
@@ -92,9 +92,10 @@ assert (isequal (size (two.sols{1}.parameters), [1 2]));
 down = velm_continuation (@bratu, bc, velm_bvpinit (linspace (0, 1, 5), [0 0], 3), 1, [1 3], tight);
 assert (down.success && isempty (down.folds) && isequal (size (down.folds), [0 1]) ...
         && isempty (down.fold_sols) && down.lam(end) == 1 && all (diff (down.lam) < 0));
-% A larger first step takes fewer points; MaxStep bounds the steps.
-coarse = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "Step", 0.5));
-fine = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "MaxStep", 0.3));
+% MaxStep bounds the steps: a larger one takes fewer points, a smaller more.
+coarse = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "MaxStep", 2));
+fine = velm_continuation (@bratu, bc, init, 1, [0.05 4], ...
+                          setfield (setfield (tight, "MaxStep", 0.5), "MaxPoints", 1000));
 assert (numel (coarse.sols) < P && numel (fine.sols) > P);
 assert (abs (coarse.folds - fold) / fold < 1e-10 && abs (fine.folds - fold) / fold < 1e-10);
 

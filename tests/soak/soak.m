@@ -891,7 +891,7 @@ function check_branch (fn, args, branch)
   % A branch: its fields consistent, each point a solution velm_bvp_eval
   % takes, and the same bits when followed again.
   fields = {"p", "lam", "measure", "sols", "error", "folds", "fold_sols", "fold_after", ...
-            "success", "outcome", "message"};
+            "fold_located", "success", "outcome", "message"};
   if (! (isstruct (branch) && all (isfield (branch, fields)) && iscell (branch.sols)))
     error ("soak:badShape", "velm_continuation returned no branch");
   end
@@ -899,7 +899,8 @@ function check_branch (fn, args, branch)
   if (! (isequal (size (branch.lam), [P 1]) && rows (branch.p) == P ...
          && isequal (size (branch.measure), [P 1]) && numel (branch.error) == P ...
          && numel (branch.folds) == numel (branch.fold_sols) ...
-         && numel (branch.folds) == numel (branch.fold_after) && all (branch.fold_after <= P)))
+         && numel (branch.folds) == numel (branch.fold_after) && all (branch.fold_after <= P) ...
+         && islogical (branch.fold_located) && numel (branch.fold_located) == numel (branch.folds)))
     error ("soak:badShape", "velm_continuation returned an inconsistent branch");
   end
   for i = 1:P

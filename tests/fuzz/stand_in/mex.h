@@ -66,6 +66,7 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 void mxSetCell(mxArray* a, mwSize index, mxArray* value);
 bool mxIsLogical(const mxArray* a);
 mxLogical* mxGetLogicals(const mxArray* a);
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray* mxCreateDoubleScalar(double v);
 mxArray* mxCreateLogicalScalar(bool v);
 mxArray* mxCreateString(const char* s);

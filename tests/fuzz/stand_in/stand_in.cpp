@@ -224,6 +224,8 @@ mxArray* mxCreateDoubleScalar(double v) {
   return a;
 }
 
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) { return create(mxLOGICAL_CLASS, m, n); }
+
 mxArray* mxCreateLogicalScalar(bool v) {
   mxArray* a = create(mxLOGICAL_CLASS, 1, 1);
   a->data[0] = v ? 1 : 0;
