@@ -43,7 +43,8 @@
 %     error       each point's largest error estimate over the tolerance
 %     folds       p(k) at each fold located, a column
 %     fold_sols   the solutions at the folds, a cell column
-%     fold_after  the point each fold follows (an index into sols)
+%     fold_after  the point each fold follows: it lies between sols{i} and
+%                 sols{i + 1}, i = fold_after
 %     fold_located  true for a fold located by its own system; false when
 %                 that failed and folds holds the nearest point's p(k)
 %     success     true when the branch reached an end of pspan

@@ -37,18 +37,19 @@ assert (isequal (branch.p, branch.lam) && branch.lam(1) == 0.1 && branch.lam(end
 % One fold, located to the tolerance, and the branch turns back there.
 assert (numel (branch.folds) == 1 && numel (branch.fold_sols) == 1, "%d folds", numel (branch.folds));
 assert (abs (branch.folds - fold) / fold < 1e-10, "fold at %.16g", branch.folds);
+% The fold lies between points i and i + 1: lam rises up to i and falls from i + 1.
 i = branch.fold_after;
-assert (i >= 1 && i + 2 <= P && all (diff (branch.lam(1:i + 1)) > 0) ...
+assert (i >= 1 && i + 2 <= P && all (diff (branch.lam(1:i)) > 0) ...
         && all (diff (branch.lam(i + 1:end)) < 0), "the branch does not turn once");
 assert (max (branch.lam) < branch.folds && max (branch.lam) > branch.folds - 0.5);
 assert (branch.fold_sols{1}.parameters == branch.folds && isequal (branch.fold_located, true));
 % Every point, the fold too, is one of Bratu's exact solutions: the lower
-% half before the fold (max y below 1.187), the upper after it.
+% half before the fold (max y below the fold's 1.18684), the upper after it.
 ymax = cellfun (@(s) max (s.y(1, :)), branch.sols);
 assert (max (abs (bratu_lam (ymax) - branch.lam)) < 1e-7, "a point off Bratu's curve");
-assert (all (ymax(1:i) < 1.19) && all (ymax(i + 2:end) > 1.18) && issorted (ymax));
 fmax = max (branch.fold_sols{1}.y(1, :));
 assert (abs (fmax - 1.186842) < 1e-5 && abs (bratu_lam (fmax) - fold) < 1e-9, "fold max %g", fmax);
+assert (all (ymax(1:i) < fmax) && all (ymax(i + 1:end) > fmax) && issorted (ymax));
 assert (all (branch.error <= 1) && isequal (branch.error, cellfun (@(s) s.stats.maxerr, branch.sols)));
 % The measure is y(1) at a.
 assert (isequal (branch.measure, cellfun (@(s) s.y(1, 1), branch.sols)));
