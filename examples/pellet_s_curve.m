@@ -7,7 +7,7 @@
 % eta = a y'(1) / phi^2 along both curves is plotted to a PNG in the
 % temporary folder, without a display.
 g = 20; be = 0.4;
-odefun = @(x, y, p) [y(2, :); p^2 * y(1, :) .* exp (g * be * (1 - y(1, :)) ./ (1 + be * (1 - y(1, :))))];
+odefun = @(x, y, p) [y(2, :); p^2 * y(1, :) .* exp(g * be * (1 - y(1, :)) ./ (1 + be * (1 - y(1, :))))];
 bcfun = @(ya, yb, p) [ya(2); yb(1) - 1];
 solinit = velm_bvpinit (linspace (0, 1, 5), [1; 0], 0.01);
 fprintf ('Non-isothermal pellet, gamma = %g, beta = %g: folds of the S-curve\n\n', g, be);
@@ -43,8 +43,7 @@ lh = velm_continuation (@(x, y, p) [y(2, :); p^2 * y(1, :) ./ ((1 + K * y(1, :))
 if (~ (lh.success && numel (lh.folds) == 2))
   error ('pellet_s_curve:folds', 'Langmuir-Hinshelwood: %s', lh.message);
 end
-fprintf ('Langmuir-Hinshelwood sphere, K = %g: folds at phi = %.9f and %.9f
-', K, ...
+fprintf ('Langmuir-Hinshelwood sphere, K = %g: folds at phi = %.9f and %.9f\n', K, ...
          lh.folds(1), lh.folds(2));
 if (exist ('OCTAVE_VERSION', 'builtin'))
   warning ('off', 'Octave:gnuplot-graphics');

@@ -160,6 +160,8 @@ class Call {
   // The dimensions of input k.
   std::size_t rows(int k) const { return mxGetM(input(k)); }
   std::size_t cols(int k) const { return mxGetN(input(k)); }
+  // The host function's name, as its identifiers start.
+  const char* function() const { return sig_.function; }
   // Input k itself, for what the readers do not cover.
   const mxArray* array(int k) const { return input(k); }
 

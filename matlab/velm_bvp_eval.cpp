@@ -1,6 +1,7 @@
 // velm_bvp_eval(sol, xi, idx, order) -> [y, yp]: the order-th derivative of
 // the components idx (all by default) of a solution of velm_bvp at the
 // points xi (numel(idx) x numel(xi)), and the next derivative
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <velm/bvp.hpp>
@@ -97,6 +98,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     for (std::size_t j = 0; j < N; ++j) rows[r * N + j] = v[j * n + c];
   }
 
+  // yp is the next derivative: its order must be an int too.
+  if (call.outputs() > 1 && order == INT_MAX)
+    call.refuse("badOrder", "order must be below %d when yp, the next derivative, is asked for",
+                INT_MAX);
   const std::span<double> work = call.scratch(picked * P);
   for (int k = 1; k <= call.outputs(); ++k) {
     velm::Status s;

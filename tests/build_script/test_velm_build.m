@@ -8,7 +8,7 @@ unwind_protect
   assert (strcmp (velm_build (outdir), outdir));
   names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
            "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-           "velm_mesh_interp", "velm_bvp", "velm_bvp_eval"};
+           "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation"};
   for name = names
     assert (isfile (fullfile (outdir, [name{1} ".mex"])), "%s.mex missing", name{1});
     assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
@@ -52,6 +52,9 @@ unwind_protect
     sol = velm_bvp (@(x, y) [y(2, :); -abs(y(1, :))], @(a, b) [a(1); b(1) + 2], ...
                     velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ("RelTol", 1e-6));
     r(end+1:end+2) = {sol, velm_bvp_eval(sol, [0.5 1.5 3.25])};
+    r(end+1) = {velm_continuation(@(x, y, l) [y(2, :); -l * exp(y(1, :))], ...
+                                  @(a, b, l) [a(1); b(1)], velm_bvpinit ([0 0.5 1], [0 0], 1), ...
+                                  1, [1 4], velm_bvpset ("Vectorized", "on"))};
     results{b} = r;
     assert (! isempty (strfind (evalc ("help velm1"), "See also")));
     rmpath (dirs{b});

@@ -6,7 +6,8 @@
 // functions as the user's, in both ways a host reports their errors (a
 // trapped MException, or Octave's exception out of the call); its errors
 // and Ctrl-C must come out as the host raised them, with every array the
-// gateway made destroyed.
+// gateway made destroyed. velm_continuation does the same on a branch of
+// the stand-in's problem, whose points must be the core's own.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -23,6 +24,7 @@
 #include <vector>
 #include <velm/bvp.hpp>
 #include <velm/check.hpp>
+#include <velm/continuation.hpp>
 #include <velm/core.hpp>
 
 #include "stand_in.hpp"
@@ -40,6 +42,8 @@ void velm_barycentric_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_bvp_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_bvp_octave_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_bvp_eval_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_continuation_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_continuation_octave_gateway(int, mxArray*[], int, const mxArray*[]);
 
 namespace {
 
@@ -62,8 +66,11 @@ const Function functions[] = {{"velm1:", velm1_gateway, 5, 4, 5},
                               {"velm_barycentric:", velm_barycentric_gateway, 1, 1, 1},
                               {"velm_bvp:", velm_bvp_gateway, 4, 1, 3},
                               {"velm_bvp:", velm_bvp_octave_gateway, 4, 1, 3},
-                              {"velm_bvp_eval:", velm_bvp_eval_gateway, 4, 2, 2}};
+                              {"velm_bvp_eval:", velm_bvp_eval_gateway, 4, 2, 2},
+                              {"velm_continuation:", velm_continuation_gateway, 6, 1, 5},
+                              {"velm_continuation:", velm_continuation_octave_gateway, 6, 1, 5}};
 constexpr int first_bvp = 10;
+constexpr int first_branch = 13;
 constexpr int n_functions = sizeof functions / sizeof functions[0];
 
 [[noreturn]] void fail(const char* what) {
@@ -780,12 +787,167 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
   return 0;
 }
 
+// velm_continuation on the stand-in's ode with bc_branch: y fixed by the
+// conditions, p_1 .. p_(m-1) by y(b), and the last parameter followed,
+// so every point has the same y and the branch is a row of steps in it.
+int fuzz_branch(FuzzedDataProvider& in, int f) {
+  const Function& fn = functions[f];
+  const bool octave = f == first_branch + 1;
+  BvpCase c;
+  c.n = in.ConsumeIntegralInRange<std::size_t>(1, 2);
+  c.m = in.ConsumeIntegralInRange<std::size_t>(1, 2);
+  const std::size_t M = in.ConsumeIntegralInRange<std::size_t>(2, 5);
+  for (std::size_t j = 0; j < M; ++j) c.x.push_back(static_cast<double>(j) / (M - 1));
+  for (std::size_t k = 0; k < c.n * M; ++k)
+    c.y.push_back(in.ConsumeFloatingPointInRange<double>(-1, 1));
+  for (std::size_t q = 0; q < c.m; ++q)
+    c.p.push_back(in.ConsumeFloatingPointInRange<double>(-1, 1));
+  bool plain = true;
+  int kinds[2] = {stand_in::ode, stand_in::bc_branch};
+  static const int faults[] = {stand_in::raises,       stand_in::wrong_shape, stand_in::not_finite,
+                               stand_in::single_class, stand_in::interrupted, stand_in::bc};
+  for (int k = 0; k < 2; ++k)
+    if (in.ConsumeIntegralInRange<int>(0, 5) == 0) {
+      kinds[k] = in.PickValueInArray(faults);
+      plain = false;
+    }
+  velm::ContinuationOptions o;
+  o.k = c.m - 1;
+  const double lam = c.p[o.k];
+  o.lo = lam - in.ConsumeFloatingPointInRange<double>(0, 1);
+  o.hi = lam + in.ConsumeFloatingPointInRange<double>(0.01, 1);
+  o.max_points = in.ConsumeIntegralInRange<std::size_t>(2, 6);
+  std::vector<std::pair<const char*, mxArray>> options = {
+      {"MaxPoints", scalar(static_cast<double>(o.max_points))}};
+  if (in.ConsumeBool()) {
+    o.step = in.ConsumeFloatingPointInRange<double>(0.01, 0.5);
+    options.push_back({"Step", scalar(o.step)});
+  }
+  if (in.ConsumeBool()) {
+    o.bvp.rtol = 1e-5;
+    options.push_back({"RelTol", scalar(1e-5)});
+  }
+  if (in.ConsumeBool()) options.push_back({"Vectorized", text("on")});
+  if (in.ConsumeBool())
+    options.push_back({"Verbose", scalar(in.ConsumeIntegralInRange<int>(0, 2))});
+  if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
+    options.push_back({"MaxIter", scalar(3)});
+    plain = false;
+  }
+  std::vector<std::pair<const char*, mxArray>> guess = {{"x", doubles(c.x, 1, c.x.size())},
+                                                        {"y", from_rows(c.y, c.n, c.x.size())},
+                                                        {"parameters", doubles(c.p, 1, c.m)}};
+  std::vector<mxArray> args = {handle(kinds[0]),
+                               handle(kinds[1]),
+                               record(guess),
+                               scalar(static_cast<double>(c.m)),
+                               doubles({o.lo, o.hi}, 1, 2),
+                               record(options)};
+  const int mutations = in.ConsumeIntegralInRange<int>(0, 3);
+  for (int k = 0; k < mutations; ++k) {
+    mxArray& a = args[in.ConsumeIntegralInRange<std::size_t>(0, args.size() - 1)];
+    if (a.class_id == mxSTRUCT_CLASS && in.ConsumeBool())
+      mutate_field(in, a);
+    else
+      a = in.ConsumeBool() ? scalar(special(in)) : any_array(in);
+    plain = false;
+  }
+  int nrhs = static_cast<int>(args.size());
+  if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
+    nrhs = in.ConsumeIntegralInRange<int>(0, 7);
+    args.resize(static_cast<std::size_t>(nrhs));
+    plain = false;
+  }
+  const int nlhs = in.ConsumeIntegralInRange<int>(0, 2);
+  if (nlhs > fn.max_outputs) plain = false;
+
+  std::vector<const mxArray*> prhs;
+  for (const mxArray& a : args) prhs.push_back(&a);
+  mxArray* const untouched = reinterpret_cast<mxArray*>(0x1);
+  mxArray* plhs[4];
+  for (auto& p : plhs) p = untouched;
+  stand_in::created().clear();
+  stand_in::warnings().clear();
+  struct Release {
+    ~Release() { stand_in::release_call_memory(); }
+  } release;
+  auto nothing_kept = [&] {
+    if (!stand_in::created().empty()) fail("an array the gateway made outlived its error");
+    for (auto* p : plhs)
+      if (p != untouched) fail("an output slot was written before the error");
+  };
+  try {
+    fn.gateway(nlhs, plhs, nrhs, prhs.data());
+  } catch (const stand_in::OutOfMemory&) {
+    stand_in::created().clear();
+    return 0;
+  } catch (const stand_in::Refusal& r) {
+    const bool own = std::strncmp(r.id.c_str(), fn.prefix, std::strlen(fn.prefix)) == 0;
+    if (!own && !(!plain && !octave && r.id == stand_in::error_id))
+      fail("velm_continuation refused under another identifier than its own or the user's");
+    nothing_kept();
+    return 0;
+  } catch (const stand_in::HostError&) {
+    if (!(octave && !plain)) fail("a host error came out of velm_continuation unraised");
+    nothing_kept();
+    return 0;
+  } catch (const stand_in::Interrupt&) {
+    if (!(octave && !plain)) fail("an interrupt came out of velm_continuation unraised");
+    nothing_kept();
+    return 0;
+  }
+  if (nrhs < fn.required || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+    fail("a call of the wrong shape returned");
+  const int wanted = std::max(nlhs, 1);
+  if (static_cast<int>(stand_in::created().size()) != wanted)
+    fail("wrong number of arrays left: the gateway lost or kept some");
+  for (int k = 0; k < 4; ++k)
+    if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
+  const mxArray* branch = plhs[0];
+  if (branch->class_id != mxSTRUCT_CLASS) fail("velm_continuation returned no struct");
+  const std::vector<double> lams = rows_of(field_of(branch, "lam"));
+  const mxArray* sols = field_of(branch, "sols");
+  if (sols == nullptr || sols->class_id != mxCELL_CLASS || sols->rows != lams.size() ||
+      rows_of(field_of(branch, "p")).size() != lams.size() * c.m)
+    fail("velm_continuation returned an inconsistent branch");
+  if (!plain) return 0;
+  // The core's own branch of the same problem.
+  const std::size_t n = c.n, m = c.m;
+  velm::BvpProblem pb;
+  pb.n = n;
+  pb.x = c.x;
+  pb.y = c.y;
+  pb.p = c.p;
+  pb.fun = [n](auto x, auto y, auto, auto fv) {
+    const std::size_t N = x.size();
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t j = 0; j < N; ++j) fv[k * N + j] = -y[k * N + j] + x[j];
+    return velm::Callback::ok;
+  };
+  pb.bc = [n, m](auto ya, auto yb, auto p, auto r) {
+    for (std::size_t i = 0; i + 1 < n + m; ++i)
+      r[i] = i < n ? ya[i] - 1 : p[i - n] - yb[(i - n) % n];
+    return velm::Callback::ok;
+  };
+  velm::Branch direct;
+  if (!velm::continuation(pb, o, direct).ok())
+    fail("velm_continuation followed what the core refuses");
+  if (!same_bits(lams, direct.lam)) fail("velm_continuation's branch differs from the core's");
+  for (std::size_t i = 0; i < direct.points.size(); ++i)
+    if (!same_bits(rows_of(field_of(sols->items[i].get(), "y")), direct.points[i].y))
+      fail("a point of velm_continuation differs from the core's");
+  if (direct.success() != stand_in::warnings().empty())
+    fail("a branch stopped early without its warning, or a warning without cause");
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const int f = in.ConsumeIntegralInRange<int>(0, n_functions - 1);
   const Function& fn = functions[f];
+  if (f >= first_branch) return fuzz_branch(in, f);
   if (f >= first_bvp) return fuzz_bvp(in, f);
 
   // A node set to build mostly valid calls around.

@@ -25,6 +25,10 @@ function two_outputs (varargin)
   [a, b] = velm_bvp (varargin{:});
 end
 
+function two_eval_outputs (varargin)
+  [a, b] = velm_bvp_eval (varargin{:});
+end
+
 % --- Known solutions ---------------------------------------------------------
 % {what, odefun, bcfun, solinit, options, exact solution of x (n x N), tolerance}
 tight = velm_bvpset ("RelTol", 1e-8, "AbsTol", 1e-10);
@@ -188,6 +192,7 @@ errors = {
   "eval: y cut short", @() velm_bvp_eval(setfield(reference, "y", reference.y(:, 2:end)), 1), "velm_bvp_eval:badSolution", "sol.y";
   "eval: not a struct", @() velm_bvp_eval([1 2], 1), "velm_bvp_eval:badType", "velm_bvp returns";
   "eval: a negative order", @() velm_bvp_eval(reference, 1, [], -1), "velm_bvp_eval:badOrder", "";
+  "eval: yp past the largest order", @() two_eval_outputs(reference, 1, [], 2^31 - 1), "velm_bvp_eval:badOrder", "yp";
   "eval: component 3 of 2", @() velm_bvp_eval(reference, 1, [1 3]), "velm_bvp_eval:badIndex", "idx must hold components from 1 to 2, got 3 at position 2";
   "eval: component 1.5", @() velm_bvp_eval(reference, 1, 1.5), "velm_bvp_eval:badIndex", "1.5";
 };

@@ -9,7 +9,7 @@ args = argv ();
 [tarball, cmake_modules] = args{end-1:end};
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
          "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval"};
+         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation"};
 
 function d = info_dir ()
   info = pkg ("list", "velm");
@@ -49,6 +49,11 @@ function r = grid_of_calls ()
                   velm_bvpset ("RelTol", 1e-8));
   [y, yp] = velm_bvp_eval (sol, linspace (0, pi, 11));
   r(end+1:end+3) = {sol, y, yp};
+  % A short branch of Bratu's problem through its fold.
+  branch = velm_continuation (@(x, y, l) [y(2, :); -l * exp(y(1, :))], @(a, b, l) [a(1); b(1)], ...
+                              velm_bvpinit (linspace (0, 1, 5), [0 0], 1), 1, [1 4], ...
+                              velm_bvpset ("Vectorized", "on"));
+  r(end+1) = {branch};
 end
 
 addpath (cmake_modules);

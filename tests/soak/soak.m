@@ -7,7 +7,9 @@ function soak (seed, count, replay)
   % Every call must either return the requested outputs, real double arrays
   % (velm_mesh: a struct of them, velm_mesh_interp: a sparse matrix; velm_bvp:
   % a solution, checked for its consistency and solved again to the same
-  % bits; velm_bvp_eval: velm_mesh_interp's values on the solution's mesh) whose
+  % bits; velm_bvp_eval: velm_mesh_interp's values on the solution's mesh;
+  % velm_continuation: a branch of consistent points, followed again to the
+  % same bits) whose
   % shapes and values equal the core routines' bit for bit (through the
   % velm_probe module), or raise an error whose identifier starts with the
   % function's name. Valid calls must succeed and invalid ones must be
@@ -18,10 +20,11 @@ function soak (seed, count, replay)
   known = known_calls ();
   fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature, ...
          @velm_rule, @velm_symmetric, @velm_integration, @velm_barycentric, @velm_mesh, ...
-         @velm_mesh_interp, @velm_bvp, @velm_bvp_eval};
+         @velm_mesh_interp, @velm_bvp, @velm_bvp_eval, @velm_continuation};
   nf = numel (fns);
   % A short solve is a result, not an error; its warning would only fill the log.
   warning ("off", "velm_bvp:notConverged", "local");
+  warning ("off", "velm_continuation:stoppedEarly", "local");
   refused = 0;
   made = 0;
   for i = 1:(count * nf)
@@ -250,7 +253,7 @@ function [valid, expected] = oracle(f, args, nout, changed)
   % Whether the call is valid, and if so the expected outputs; valid is []
   % when it is not known (and expected then empty).
   if (f >= 13)
-    valid = ifelse_value (changed, [], nout <= [1 2](f - 12));
+    valid = ifelse_value (changed, [], nout <= [1 2 1](f - 12));
     expected = {};
     return;
   end
@@ -650,7 +653,7 @@ function refused = check_call (fn, f, args, nout, changed)
     prefix = [func2str(fn) ":"];
     % A callback replaced by another function raises that function's error
     % (Octave gives some of them no identifier).
-    own = f == 13 && changed && any (strcmp (err.identifier, {"", "Octave:invalid-fun-call", ...
+    own = (f == 13 || f == 15) && changed && any (strcmp (err.identifier, {"", "Octave:invalid-fun-call", ...
                                      "Octave:undefined-function", "Octave:index-out-of-bounds", ...
                                      "Octave:nonconformant-args", "Octave:bad-input-all-nan"}));
     if (! strncmp (err.identifier, prefix, numel (prefix)) && ! own)
@@ -766,6 +769,10 @@ function sol = known_solution (k)
 end
 
 function [args, nout, changed] = random_bvp_call (f)
+  if (f == 15)
+    [args, nout, changed] = random_branch_call ();
+    return;
+  end
   k = randi (4);
   p = bvp_problem (k);
   [ode, bc, iv, n, lambda, S] = p{:};
@@ -830,10 +837,95 @@ function [args, nout, changed] = random_bvp_call (f)
   changed = mutations > 0 || numel (args) != generated;
 end
 
+function [args, nout, changed] = random_branch_call ()
+  % Two small branches: y' = -y with y(0) = lam (a straight line in lam),
+  % and Bratu's y'' + lam exp(y) = 0 a few points towards its fold.
+  M = randi ([2 5]);
+  if (rand () < 0.5)
+    init = struct ("x", linspace (0, 1, M), "y", 0.5 * ones (1, M), "parameters", 0.5);
+    args = {@(x, y, l) -y, @(a, b, l) a - l, init, 1, [0 1]};
+  else
+    init = struct ("x", linspace (0, 1, M), "y", zeros (2, M), "parameters", pick ({1, 2, 0.5}));
+    args = {@(x, y, l) [y(2, :); -l * exp(y(1, :))], @(a, b, l) [a(1); b(1)], init, 1, [0.5 4]};
+  end
+  names = {"RelTol", "AbsTol", "Vectorized", "MaxPoints", "Step", "MaxStep"};
+  values = {pick({1e-3, 1e-5}), pick({1e-6, 1e-8}), pick({"on", "off"}), pick({3, 6, 12}), ...
+            pick({0.05, 0.3}), pick({0.5, []})};
+  options = struct ("MaxPoints", 8);
+  for j = find (rand (1, 6) < 0.4)
+    options.(names{j}) = values{j};
+  end
+  args{6} = options;
+  generated = numel (args);
+  mutations = pick({0, 0, 0, 1, 1, 2});
+  for m = 1:mutations
+    j = randi (numel (args));
+    if (isstruct (args{j}) && rand () < 0.6)
+      fields = [fieldnames(args{j})', {"x", "y", "parameters", "Step", "MaxPoints", "Nope"}];
+      name = pick (fields);
+      replacement = pick ({random_array(), special_value(), [], @(varargin) 1});
+      if (isempty (replacement) && isfield (args{j}, name) && rand () < 0.5)
+        args{j} = rmfield (args{j}, name);
+      else
+        args{j}.(name) = replacement;
+      end
+    elseif (rand () < 0.6)
+      args{j} = random_array ();
+    else
+      args{j} = special_value ();
+    end
+  end
+  if (rand () < 0.1)
+    total = randi (8) - 1;
+    if (total <= numel (args))
+      args = args(1:total);
+    else
+      args(end+1:total) = {1};
+    end
+  end
+  nout = pick({0, 1, 1, 1, 2});
+  changed = mutations > 0 || numel (args) != generated;
+end
+
+function check_branch (fn, args, branch)
+  % A branch: its fields consistent, each point a solution velm_bvp_eval
+  % takes, and the same bits when followed again.
+  fields = {"p", "lam", "measure", "sols", "error", "folds", "fold_sols", "fold_after", ...
+            "fold_located", "success", "outcome", "message"};
+  if (! (isstruct (branch) && all (isfield (branch, fields)) && iscell (branch.sols)))
+    error ("soak:badShape", "velm_continuation returned no branch");
+  end
+  P = numel (branch.sols);
+  if (! (isequal (size (branch.lam), [P 1]) && rows (branch.p) == P ...
+         && isequal (size (branch.measure), [P 1]) && numel (branch.error) == P ...
+         && numel (branch.folds) == numel (branch.fold_sols) ...
+         && numel (branch.folds) == numel (branch.fold_after) && all (branch.fold_after <= P) ...
+         && islogical (branch.fold_located) && numel (branch.fold_located) == numel (branch.folds)))
+    error ("soak:badShape", "velm_continuation returned an inconsistent branch");
+  end
+  for i = 1:P
+    s = branch.sols{i};
+    if (! (isequal (branch.p(i, :), s.parameters(:)') && branch.measure(i) == s.y(1, 1)))
+      error ("soak:badValue", "point %d is not the branch's", i);
+    end
+    if (max (abs (velm_bvp_eval (s, s.x) - s.y)(:)) > 1e-12 * (1 + max (abs (s.y(:)))))
+      error ("soak:badValue", "velm_bvp_eval does not interpolate point %d", i);
+    end
+  end
+  again = fn (args{:});
+  if (! isequaln (again, branch))
+    error ("soak:badValue", "the same branch gave other bits");
+  end
+end
+
 function check_bvp (fn, f, args, out, changed)
   % A solution: consistent in itself, interpolated by velm_bvp_eval, and the
   % same bits when solved again. Values of velm_bvp_eval: those of the
   % solution's mesh through velm_mesh_interp.
+  if (f == 15)
+    check_branch (fn, args, out{1});
+    return;
+  end
   if (f == 13)
     sol = out{1};
     fields = {"x", "y", "yp", "solver", "stats", "error", "breaks", "degrees", "message"};

@@ -62,8 +62,11 @@ mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** name
 void mxSetField(mxArray* a, mwSize index, const char* name, mxArray* value);
 // Cells: element i, or nullptr.
 mxArray* mxGetCell(const mxArray* a, mwSize index);
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
+void mxSetCell(mxArray* a, mwSize index, mxArray* value);
 bool mxIsLogical(const mxArray* a);
 mxLogical* mxGetLogicals(const mxArray* a);
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 mxArray* mxCreateDoubleScalar(double v);
 mxArray* mxCreateLogicalScalar(bool v);
 mxArray* mxCreateString(const char* s);

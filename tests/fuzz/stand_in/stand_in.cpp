@@ -193,6 +193,18 @@ void mxSetField(mxArray* a, mwSize index, const char* name, mxArray* value) {
   misuse("mxSetField of a field the struct does not have");
 }
 
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n) {
+  mxArray* a = create(mxCELL_CLASS, m, n);
+  a->items.resize(m * n);
+  return a;
+}
+
+void mxSetCell(mxArray* a, mwSize index, mxArray* value) {
+  if (a->class_id != mxCELL_CLASS) misuse("mxSetCell of an array that is no cell");
+  if (index >= a->rows * a->cols) misuse("mxSetCell past the end");
+  a->items[index] = adopt(value);
+}
+
 mxArray* mxGetCell(const mxArray* a, mwSize index) {
   if (a->class_id != mxCELL_CLASS) misuse("mxGetCell of an array that is no cell");
   if (index >= a->rows * a->cols) misuse("mxGetCell past the end");
@@ -211,6 +223,8 @@ mxArray* mxCreateDoubleScalar(double v) {
   std::memcpy(a->data.data(), &v, sizeof v);
   return a;
 }
+
+mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n) { return create(mxLOGICAL_CLASS, m, n); }
 
 mxArray* mxCreateLogicalScalar(bool v) {
   mxArray* a = create(mxLOGICAL_CLASS, 1, 1);
@@ -249,7 +263,8 @@ bool run_function(int f, int nlhs, mxArray* out[], int nrhs, mxArray* in[]) {
   const double* p = nrhs > 2 ? doubles_of(in[2]) : nullptr;
   // Each function's error when called with inputs of other shapes.
   const bool pair = in[0]->rows == n && in[0]->cols == 1 && N == 1;  // ya, yb
-  if ((f == stand_in::bc || f == stand_in::bc_jac) && !pair) return false;
+  if ((f == stand_in::bc || f == stand_in::bc_jac || f == stand_in::bc_branch) && !pair)
+    return false;
   if (f == stand_in::ode_jac && !(in[0]->rows * in[0]->cols == 1 && N == 1)) return false;
   switch (f) {
     case stand_in::ode:
@@ -268,6 +283,14 @@ bool run_function(int f, int nlhs, mxArray* out[], int nrhs, mxArray* in[]) {
       const double* ya = x;
       out[0] = matrix(n + m, 1);
       for (std::size_t i = 0; i < n + m; ++i)
+        values(out[0])[i] = i < n ? ya[i] - 1 : p[i - n] - y[(i - n) % n];
+      break;
+    }
+    case stand_in::bc_branch: {
+      if (m == 0) return false;
+      const double* ya = x;
+      out[0] = matrix(n + m - 1, 1);
+      for (std::size_t i = 0; i + 1 < n + m; ++i)
         values(out[0])[i] = i < n ? ya[i] - 1 : p[i - n] - y[(i - n) % n];
       break;
     }

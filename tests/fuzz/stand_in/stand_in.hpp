@@ -52,6 +52,7 @@ enum Function : int {
   not_finite,    // NaN where ode has values
   single_class,  // ode's shape, of class single
   interrupted,   // Ctrl-C
+  bc_branch,     // (ya, yb, p) -> n + m - 1: bc's rows but the last (p_m is free)
   n_functions
 };
 inline constexpr const char* error_id = "user:failed";

@@ -1,0 +1,189 @@
+#pragma once
+// What the boundary-value gateways (velm_bvp, velm_continuation) share: the
+// user's functions called from the core's callbacks, the guess and the
+// options read from bvp4c-style inputs, and the solution struct.
+//
+// The user's functions run in the host while the core works. A host error
+// in one of them (or Ctrl-C, which Octave delivers as an exception out of
+// the call) is kept, the core is told the call failed and unwinds its own
+// state, and the error is raised once the core has returned. Every other
+// fault of a callback (an output of the wrong size or class) is kept as a
+// refusal and raised the same way.
+#include <cstddef>
+#include <exception>
+#include <span>
+#include <string>
+#include <velm/bvp.hpp>
+
+#include "marshal.hpp"
+
+namespace velm::host {
+
+// How the host reports the error of a function it calls: Octave's
+// mexCallMATLAB unwinds with the host's own exception, MATLAB's trapped
+// call hands back the MException. Each gateway passes its host's way.
+enum class HostErrors { exceptions, trapped };
+#if defined(HAVE_OCTAVE)
+#define VELM_HOST_ERRORS ::velm::host::HostErrors::exceptions
+#else
+#define VELM_HOST_ERRORS ::velm::host::HostErrors::trapped
+#endif
+
+// The user's name for what the core names (a refusal's argument).
+const char* host_name(const char* core);
+// The user function a solution's message names ("S" stays: its message is
+// of S y(a)).
+const char* function_name(const char* core);
+
+// Whether two option names are the same, in any case.
+bool same_name(const char* a, const char* b);
+// A real, full double matrix (2-D).
+bool real_doubles(const mxArray* a);
+
+// A user function: a handle, called through feval, or a name.
+struct HostFunction {
+  const char* label = "";  // how messages name it
+  const mxArray* handle = nullptr;
+  char name[64] = {};  // the function's name, or "feval" for a handle
+  std::size_t calls = 0;
+  bool given() const { return name[0] != '\0'; }
+};
+
+// Whether a is a function handle or a name.
+bool is_function(const mxArray* a);
+
+// Binds f to a handle, or to the name of a function the host knows.
+void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a);
+
+// A constant Jacobian given as matrices: column-major, as the host holds them.
+struct Constant {
+  const mxArray* parts[3] = {};
+  int count = 0;
+};
+
+// What the user gave, in host memory.
+struct Inputs {
+  std::span<const double> x, y, p, S;
+  std::size_t n = 0, M = 0;
+  double rtol = 1e-3, bc_tol = 0;
+  bool has_bc_tol = false;  // BCTol given; otherwise the core takes RelTol
+  std::span<const double> atol;
+  std::size_t max_nodes = 1000;
+  int verbose = 0;
+  bool stats = false;
+};
+
+// What the call raises when the core returns.
+enum class Fault { none, host_error, refusal, message };
+
+// The user's functions of one call, and the first fault of any of them.
+class Session {
+ public:
+  explicit Session(HostErrors errors_) : errors(errors_) {}
+
+  HostErrors errors;
+  std::size_t n = 0, m = 0;
+  std::size_t residuals = 0;  // the rows bcfun returns: n + m, less those the core adds
+  bool vectorized = false;
+  std::size_t p_rows = 0, p_cols = 0;  // the shape the parameters were given in
+  HostFunction ode, bc, fjac, bcjac;
+  Constant fjac_constant, bcjac_constant;
+
+  Fault fault = Fault::none;
+  velm::Status status;  // Fault::refusal
+  char id[64] = {};     // Fault::message
+  char text[velm::message_capacity] = {};
+  std::exception_ptr error;      // Fault::host_error, HostErrors::exceptions
+  mxArray* exception = nullptr;  // Fault::host_error, HostErrors::trapped
+  std::string held;              // the last verbose line, not yet printed
+  bool holding = false;
+
+  velm::Callback fun(std::span<const double> x, std::span<const double> y,
+                     std::span<const double> p, std::span<double> f);
+  velm::Callback bcs(std::span<const double> ya, std::span<const double> yb,
+                     std::span<const double> p, std::span<double> r);
+  velm::Callback fun_jac(std::span<const double> x, std::span<const double> y,
+                         std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp);
+  velm::Callback bc_jac(std::span<const double> ya, std::span<const double> yb,
+                        std::span<const double> p, std::span<double> dya, std::span<double> dyb,
+                        std::span<double> dp);
+  // The core's verbose lines. Each is held until the next comes, so that
+  // the last, the core's own summary (its components counted from 0, its
+  // functions by the core's names), can be given in the user's terms.
+  void print(const char* line);
+  void flush(const std::string& core_message, const char* message);
+
+  // Guards a callback's body: a C++ exception of velm's own code is kept as
+  // a message, and once anything failed no more host calls are made.
+  template <class Body>
+  velm::Callback guard(Body body) {
+    if (fault != Fault::none) return velm::Callback::failed;
+    try {
+      return body() ? velm::Callback::ok : velm::Callback::failed;
+    } catch (const std::bad_alloc&) {
+      keep_message("outOfMemory", "not enough memory for the solve");
+    } catch (const std::exception& e) {
+      keep_message("failed", e.what());
+    } catch (...) {
+      keep_message("failed", "the solve failed");
+    }
+    return velm::Callback::failed;
+  }
+
+  void keep_message(const char* mnemonic, const char* what);
+
+  // The problem and options of the core, calling this session's functions.
+  // The session must outlive the core's use of them.
+  velm::BvpProblem problem(const Inputs& in);
+  velm::BvpOptions options(const Inputs& in);
+
+  // Raises the kept fault, if any: the user's own error as the host raised
+  // it, or a refusal under the call's identifier. Returns when none.
+  void raise(const Call& call);
+
+  // Calls f on the inputs; false, with the fault kept, when it raised.
+  bool invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]);
+
+ private:
+  bool take(const char* label, int output, mxArray* a, std::size_t rows, std::size_t cols,
+            std::span<double> dest, std::size_t stride, std::size_t offset);
+  mxArray* row(std::span<const double> v) const;
+  mxArray* column_at(std::span<const double> v, std::size_t N, std::size_t j) const;
+  mxArray* matrix(std::span<const double> v, std::size_t rows, std::size_t cols) const;
+  mxArray* parameters(std::span<const double> p) const;
+};
+
+// The value of an option that must be one real double.
+double option_value(const Call& call, const char* name, const mxArray* a);
+// A whole number lo .. hi.
+long long option_whole(const Call& call, const char* name, const mxArray* a, long long lo,
+                       long long hi);
+
+// The first guess, input 3: x, y (transposed to the core's rows) and the
+// parameters. The session's residuals: n + m.
+void read_guess(const Call& call, Inputs& in, Session& session);
+
+// The options of input k (when given) as velm_bvpset names them, and the
+// gateway's own: extra[i] (its names) gets the value given for extra_names[i],
+// or nullptr. Refuses a field it does not know.
+void read_options(const Call& call, int k, Inputs& in, Session& session,
+                  std::span<const char* const> extra_names, std::span<const mxArray*> extra);
+
+// 'converged', 'node_limit', ...
+const char* outcome_name(velm::Outcome o);
+
+// A solution's report as one line in the user's terms: its functions by
+// the host's names, components counted from 1.
+std::string solution_message(velm::BvpSolution& sol);
+
+// The largest of the elements' rms collocation residuals.
+double largest_residual(const velm::BvpSolution& sol);
+
+// The solution struct of velm_bvp: x, y, yp, parameters (with parameters),
+// solver, stats, error, breaks, degrees and message.
+mxArray* solution_struct(const velm::BvpSolution& sol, const Session& s, const char* message);
+
+// Values held row by row (rows x cols) as a host array.
+mxArray* host_matrix(std::span<const double> v, std::size_t rows, std::size_t cols);
+
+}  // namespace velm::host
