@@ -15,6 +15,7 @@
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
+#include "bvp_detail.hpp"
 #include "lapack.hpp"
 #include "storage.hpp"
 
@@ -1329,7 +1330,13 @@ bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>&
 
 }  // namespace
 
-Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSolution& out) {
+namespace {
+
+// The solve from the guess of the problem (x as breaks of degree 4 or what
+// fits, the guess linear between), or from values y (n x N, component by
+// component) at the nodes of a first mesh.
+Status solve(const BvpProblem& problem, const BvpOptions& options, const MeshTable* first_mesh,
+             std::span<const double> first_values, BvpSolution& out) {
   Problem pr;
   Status s = check_problem(problem, options, pr);
   if (!s.ok()) return s;
@@ -1339,39 +1346,50 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
     std::vector<Int> piv;
     if (!factor_singular_term(pr, lu, piv)) return refuse(Errc::bad_function, "S", 2);
   }
-  // The first mesh: the points of x as breaks, of degree 4 or what fits.
-  int k0 = options.degree;
-  if (k0 == 0) {
-    const std::size_t fits = (options.max_nodes - 1) / (M - 1);
-    k0 = even_at_most(static_cast<int>(std::clamp<std::size_t>(fits, 1, 4)), options.max_degree);
-  }
-  std::vector<double> breaks(problem.x.begin(), problem.x.end());
-  std::vector<double> counts(M - 1, static_cast<double>(k0 - 1));
   MeshTable mesh;
-  if (s = make_mesh(breaks, counts, mesh); !s.ok()) {
-    if (s.code == Errc::bad_breaks) s.argument = "x";
-    return s;
-  }
-  if (mesh.nodes() > options.max_nodes) {
-    s = refuse(Errc::bad_tolerance, "max_nodes", 1);
-    s.limit = static_cast<long long>(M);
-    s.value = static_cast<double>(options.max_nodes);
-    return s;
-  }
-  // The guess between the points of x: linear on each interval.
-  std::vector<double> V(mesh.nodes() * n + m, 0.0);
-  {
-    const auto els = mesh.elements();
-    for (std::size_t e = 0; e < els.size(); ++e)
-      for (int j = e == 0 ? 0 : 1; j < els[e].nodes; ++j) {
-        const double t = (mesh.node(e, j) - els[e].a) / (els[e].b - els[e].a);
-        const std::size_t at = els[e].first + static_cast<std::size_t>(j);
-        for (std::size_t c = 0; c < n; ++c) {
-          const double l = problem.y[c * M + e], r = problem.y[c * M + e + 1];
-          V[at * n + c] = j == 0 ? l : j == els[e].nodes - 1 ? r : l + t * (r - l);
+  std::vector<double> V;
+  if (first_mesh != nullptr) {
+    mesh = *first_mesh;
+    const std::size_t N = mesh.nodes();
+    if (first_values.size() != n * N) return refuse(Errc::bad_shape, "y", 1);
+    V.assign(N * n + m, 0.0);
+    for (std::size_t j = 0; j < N; ++j)
+      for (std::size_t c = 0; c < n; ++c) V[j * n + c] = first_values[c * N + j];
+    for (std::size_t l = 0; l < m; ++l) V[N * n + l] = problem.p[l];
+  } else {
+    // The first mesh: the points of x as breaks, of degree 4 or what fits.
+    int k0 = options.degree;
+    if (k0 == 0) {
+      const std::size_t fits = (options.max_nodes - 1) / (M - 1);
+      k0 = even_at_most(static_cast<int>(std::clamp<std::size_t>(fits, 1, 4)), options.max_degree);
+    }
+    std::vector<double> breaks(problem.x.begin(), problem.x.end());
+    std::vector<double> counts(M - 1, static_cast<double>(k0 - 1));
+    if (s = make_mesh(breaks, counts, mesh); !s.ok()) {
+      if (s.code == Errc::bad_breaks) s.argument = "x";
+      return s;
+    }
+    if (mesh.nodes() > options.max_nodes) {
+      s = refuse(Errc::bad_tolerance, "max_nodes", 1);
+      s.limit = static_cast<long long>(M);
+      s.value = static_cast<double>(options.max_nodes);
+      return s;
+    }
+    // The guess between the points of x: linear on each interval.
+    V.assign(mesh.nodes() * n + m, 0.0);
+    {
+      const auto els = mesh.elements();
+      for (std::size_t e = 0; e < els.size(); ++e)
+        for (int j = e == 0 ? 0 : 1; j < els[e].nodes; ++j) {
+          const double t = (mesh.node(e, j) - els[e].a) / (els[e].b - els[e].a);
+          const std::size_t at = els[e].first + static_cast<std::size_t>(j);
+          for (std::size_t c = 0; c < n; ++c) {
+            const double l = problem.y[c * M + e], r = problem.y[c * M + e + 1];
+            V[at * n + c] = j == 0 ? l : j == els[e].nodes - 1 ? r : l + t * (r - l);
+          }
         }
-      }
-    for (std::size_t l = 0; l < m; ++l) V[mesh.nodes() * n + l] = problem.p[l];
+      for (std::size_t l = 0; l < m; ++l) V[mesh.nodes() * n + l] = problem.p[l];
+    }
   }
   Degrees degrees;
   // The first guess must give finite values.
@@ -1601,6 +1619,22 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
   if (options.verbose >= 1) print(options, "%s", out.message.c_str());
   return {};
 }
+
+}  // namespace
+
+Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSolution& out) {
+  return solve(problem, options, nullptr, {}, out);
+}
+
+namespace detail {
+
+Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
+                      const MeshTable& first_mesh, std::span<const double> first_values,
+                      BvpSolution& out) {
+  return solve(problem, options, &first_mesh, first_values, out);
+}
+
+}  // namespace detail
 
 Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
                 std::span<const double> points, int order, std::span<double> out) {

@@ -1,12 +1,538 @@
-// Pseudo-arclength continuation (see <velm/continuation.hpp>). In progress.
+// Pseudo-arclength continuation of a boundary-value problem (see
+// <velm/continuation.hpp>). Every point is a solve_bvp of an augmented
+// problem, so it has the solver's adaptive mesh and error control; folds
+// are located by another augmented problem, the extended system.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <limits>
+#include <string>
+#include <utility>
 #include <velm/continuation.hpp>
+#include <velm/core.hpp>
+
+#include "bvp_detail.hpp"
+
+#if defined(__FAST_MATH__)
+#error "velm must be compiled without fast-math: it changes the results"
+#endif
 
 namespace velm {
 
-Status continuation(const BvpProblem&, const ContinuationOptions&, Branch& out) {
+namespace {
+
+constexpr double eps = std::numeric_limits<double>::epsilon();
+
+Status refuse(Errc code, const char* argument, int form = 0) {
+  Status s;
+  s.code = code;
+  s.argument = argument;
+  s.form = form;
+  return s;
+}
+
+// A solution's values at the points (n x P, component by component).
+std::vector<double> values_at(const BvpSolution& s, std::span<const double> x) {
+  std::vector<double> out(s.n * x.size());
+  (void)bvp_eval(s.mesh, s.n, s.y, x, 0, out);
+  return out;
+}
+
+// The integral of f (at the mesh's nodes) over the mesh.
+double integral(const MeshTable& mesh, const std::vector<double>& f) {
+  double sum = 0;
+  const auto els = mesh.elements();
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const UnitElement& u = mesh.unit(e);
+    const double h = els[e].b - els[e].a;
+    for (int j = 0; j < els[e].nodes; ++j)
+      sum = sum +
+            u.W[static_cast<std::size_t>(j)] * h * f[els[e].first + static_cast<std::size_t>(j)];
+  }
+  return sum;
+}
+
+// The breaks of a mesh and the values there (rows of n), for the checks
+// that solve_bvp makes of a guess.
+void at_breaks(const BvpSolution& s, std::size_t rows, const std::vector<double>& y,
+               std::vector<double>& xb, std::vector<double>& yb) {
+  const auto els = s.mesh.elements();
+  const std::size_t N = s.mesh.nodes(), B = els.size() + 1;
+  xb.assign(s.mesh.breaks().begin(), s.mesh.breaks().end());
+  yb.assign(rows * B, 0.0);
+  for (std::size_t b = 0; b < B; ++b) {
+    const std::size_t node =
+        b == 0 ? 0 : els[b - 1].first + static_cast<std::size_t>(els[b - 1].nodes - 1);
+    for (std::size_t c = 0; c < rows; ++c) yb[c * B + b] = y[c * N + node];
+  }
+}
+
+// The first rows of an augmented solution: the user's n components.
+BvpSolution first_rows(const BvpSolution& a, std::size_t n) {
+  BvpSolution s;
+  s.n = n;
+  s.m = a.m;
+  s.mesh = a.mesh;
+  s.x = a.x;
+  const std::size_t N = a.x.size();
+  s.y.assign(a.y.begin(), a.y.begin() + static_cast<std::ptrdiff_t>(n * N));
+  s.yp.assign(a.yp.begin(), a.yp.begin() + static_cast<std::ptrdiff_t>(n * N));
+  s.p = a.p;
+  s.error.assign(a.error.begin(), a.error.begin() + static_cast<std::ptrdiff_t>(n));
+  s.element_error = a.element_error;
+  s.rms_residuals = a.rms_residuals;
+  s.a = a.a;
+  s.bc_residual = a.bc_residual;
+  s.report = a.report;
+  s.component = a.component;
+  s.where_a = a.where_a;
+  s.where_b = a.where_b;
+  s.residual = a.residual;
+  s.value = a.value;
+  s.function = a.function;
+  s.message = a.message;
+  if (!a.S.empty()) {
+    const std::size_t na = a.n;
+    s.S.assign(n * n, 0.0);
+    for (std::size_t r = 0; r < n; ++r)
+      for (std::size_t c = 0; c < n; ++c) s.S[r * n + c] = a.S[r * na + c];
+  }
+  return s;
+}
+
+// The singular term of an augmented problem: S on the blocks of y (and of
+// phi), 0 elsewhere.
+std::vector<double> blocks_of(std::span<const double> S, std::size_t n, std::size_t blocks,
+                              std::size_t size) {
+  if (S.empty()) return {};
+  std::vector<double> out(size * size, 0.0);
+  for (std::size_t b = 0; b < blocks; ++b)
+    for (std::size_t r = 0; r < n; ++r)
+      for (std::size_t c = 0; c < n; ++c) out[(b * n + r) * size + b * n + c] = S[r * n + c];
+  return out;
+}
+
+class Tracer {
+ public:
+  Tracer(const BvpProblem& user, const ContinuationOptions& o) : user_(user), o_(o) {
+    n_ = user.n;
+    m_ = user.p.size();
+    a_ = user.x.front();
+    b_ = user.x.back();
+  }
+
+  // The problem at lam fixed: the user's residuals and p[k] - lam.
+  bool fixed(double lam, const BvpSolution& guess, BvpSolution& out, Status& refusal) {
+    BvpProblem q = user_;
+    const std::size_t k = o_.k, nb = n_ + m_ - 1;
+    const BvpBc& bc = user_.bc;
+    q.bc = [&bc, k, nb, lam](std::span<const double> ya, std::span<const double> yb,
+                             std::span<const double> p, std::span<double> r) {
+      const Callback c = bc(ya, yb, p, r.subspan(0, nb));
+      r[nb] = p[k] - lam;
+      return c;
+    };
+    q.bc_jac = nullptr;
+    if (user_.bc_jac) {
+      const BvpBcJac& jac = user_.bc_jac;
+      const std::size_t n = n_, m = m_;
+      q.bc_jac = [&jac, k, nb, n, m](std::span<const double> ya, std::span<const double> yb,
+                                     std::span<const double> p, std::span<double> dya,
+                                     std::span<double> dyb, std::span<double> dp) {
+        const Callback c =
+            jac(ya, yb, p, dya.subspan(0, nb * n), dyb.subspan(0, nb * n), dp.subspan(0, nb * m));
+        for (std::size_t d = 0; d < n; ++d) dya[nb * n + d] = dyb[nb * n + d] = 0;
+        for (std::size_t l = 0; l < m; ++l) dp[nb * m + l] = l == k ? 1 : 0;
+        return c;
+      };
+    }
+    std::vector<double> p(guess.p);
+    p[k] = lam;
+    std::vector<double> xb, yb;
+    at_breaks(guess, n_, guess.y, xb, yb);
+    q.x = xb;
+    q.y = yb;
+    q.p = p;
+    refusal = detail::solve_bvp_from(q, o_.bvp, guess.mesh, guess.y, out);
+    return refusal.ok() && out.success();
+  }
+
+  // The corrector: (y, lam) on the plane ds along the secant from p0 to p1.
+  bool arclength(const BvpSolution& p0, const BvpSolution& p1, double ds, BvpSolution& out,
+                 Status& refusal) {
+    const std::size_t n = n_, m = m_, k = o_.k, N1 = p1.x.size(), na = n + 1;
+    const double length = b_ - a_;
+    // The secant in the norm int |y|^2 dx / (b - a) + lam^2.
+    const std::vector<double> y0 = values_at(p0, p1.x);
+    std::vector<double> dy2(N1, 0.0);
+    for (std::size_t j = 0; j < N1; ++j)
+      for (std::size_t c = 0; c < n; ++c) {
+        const double d = p1.y[c * N1 + j] - y0[c * N1 + j];
+        dy2[j] = dy2[j] + d * d;
+      }
+    const double dlam = p1.p[k] - p0.p[k];
+    const double norm = std::sqrt(integral(p1.mesh, dy2) / length + dlam * dlam);
+    if (!(norm > 0)) return false;
+    const double t_lam = dlam / norm;
+    BvpProblem q;
+    q.n = na;
+    const BvpFun& fun = user_.fun;
+    q.fun = [&fun, &p0, &p1, n, norm, length](std::span<const double> x, std::span<const double> y,
+                                              std::span<const double> p, std::span<double> f) {
+      const std::size_t P = x.size();
+      const Callback c = fun(x, y.subspan(0, n * P), p, f.subspan(0, n * P));
+      if (c != Callback::ok) return c;
+      const std::vector<double> a = values_at(p1, x), b = values_at(p0, x);
+      for (std::size_t j = 0; j < P; ++j) {
+        double v = 0;
+        for (std::size_t r = 0; r < n; ++r) {
+          const double t = (a[r * P + j] - b[r * P + j]) / norm;
+          v = v + (y[r * P + j] - a[r * P + j]) * t;
+        }
+        f[n * P + j] = v / length;
+      }
+      return c;
+    };
+    const BvpBc& bc = user_.bc;
+    const double lam1 = p1.p[k];
+    const std::size_t nb = n + m - 1;
+    q.bc = [&bc, n, nb, k, lam1, t_lam, ds](std::span<const double> ya, std::span<const double> yb,
+                                            std::span<const double> p, std::span<double> r) {
+      const Callback c = bc(ya.subspan(0, n), yb.subspan(0, n), p, r.subspan(0, nb));
+      r[nb] = ya[n];
+      r[nb + 1] = yb[n] + (p[k] - lam1) * t_lam - ds;
+      return c;
+    };
+    const std::vector<double> S = blocks_of(user_.S, n, 1, na);
+    q.S = S;
+    // The predictor on p1's mesh: p1 + ds times the secant; the running
+    // integral starts at 0.
+    std::vector<double> guess(na * N1, 0.0);
+    for (std::size_t j = 0; j < N1; ++j)
+      for (std::size_t c = 0; c < n; ++c) {
+        const double v1 = p1.y[c * N1 + j];
+        guess[c * N1 + j] = v1 + ds * (v1 - y0[c * N1 + j]) / norm;
+      }
+    std::vector<double> p(p1.p);
+    for (std::size_t l = 0; l < m; ++l) p[l] = p1.p[l] + ds * (p1.p[l] - p0.p[l]) / norm;
+    BvpSolution shape = p1;
+    shape.n = na;
+    std::vector<double> xb, yb;
+    at_breaks(shape, na, guess, xb, yb);
+    q.x = xb;
+    q.y = yb;
+    q.p = p;
+    BvpSolution augmented;
+    refusal = detail::solve_bvp_from(q, o_.bvp, p1.mesh, guess, augmented);
+    if (!refusal.ok()) return false;
+    out = first_rows(augmented, n);
+    iterations_ = augmented.report.iterations;
+    return augmented.success();
+  }
+
+  // The fold near `near` (between the two neighbours), from the extended
+  // system: y' = f, phi' = f_y phi + f_p psi, int |phi|^2 dx = b - a, with
+  // psi the parameters' part of the null vector (p[k] excluded).
+  bool fold(const BvpSolution& before, const BvpSolution& near, const BvpSolution& after,
+            BvpSolution& out) {
+    const std::size_t n = n_, m = m_, k = o_.k, N = near.x.size(), ne = 2 * n + 1;
+    const double length = b_ - a_;
+    // The null vector's guess: the chord from before to after at near's nodes.
+    const std::vector<double> yb0 = values_at(before, near.x), ya1 = values_at(after, near.x);
+    std::vector<double> phi(n * N), phi2(N, 0.0);
+    for (std::size_t i = 0; i < n * N; ++i) phi[i] = ya1[i] - yb0[i];
+    for (std::size_t j = 0; j < N; ++j)
+      for (std::size_t c = 0; c < n; ++c) phi2[j] = phi2[j] + phi[c * N + j] * phi[c * N + j];
+    const double scale = std::sqrt(integral(near.mesh, phi2) / length);
+    if (!(scale > 0)) return false;
+    for (double& v : phi) v = v / scale;
+    double ymax = 0;
+    for (const double v : near.y) ymax = std::max(ymax, std::fabs(v));
+    const double h = std::cbrt(eps) * (1 + ymax);  // central differences: error ~ h^2
+    // The extended parameters: p, then psi for every p_l but p[k].
+    auto spread = [k, m](std::span<const double> pe, double sign, double step,
+                         std::vector<double>& p) {
+      p.assign(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(m));
+      for (std::size_t l = 0, q = m; l < m; ++l)
+        if (l != k) p[l] = p[l] + sign * step * pe[q++];
+    };
+    BvpProblem q;
+    q.n = ne;
+    const BvpFun& fun = user_.fun;
+    q.fun = [&fun, &spread, n, h, length](std::span<const double> x, std::span<const double> y,
+                                          std::span<const double> pe, std::span<double> f) {
+      const std::size_t P = x.size();
+      std::vector<double> p;
+      spread(pe, 0, 0, p);
+      Callback c = fun(x, y.subspan(0, n * P), p, f.subspan(0, n * P));
+      if (c != Callback::ok) return c;
+      std::vector<double> plus(n * P), minus(n * P), fp(n * P), fm(n * P), pp, pm;
+      for (std::size_t i = 0; i < n * P; ++i) {
+        plus[i] = y[i] + h * y[n * P + i];
+        minus[i] = y[i] - h * y[n * P + i];
+      }
+      spread(pe, 1, h, pp);
+      spread(pe, -1, h, pm);
+      if ((c = fun(x, plus, pp, fp)) != Callback::ok) return c;
+      if ((c = fun(x, minus, pm, fm)) != Callback::ok) return c;
+      for (std::size_t i = 0; i < n * P; ++i) f[n * P + i] = (fp[i] - fm[i]) / (2 * h);
+      for (std::size_t j = 0; j < P; ++j) {
+        double v = 0;
+        for (std::size_t c2 = 0; c2 < n; ++c2) v = v + y[(n + c2) * P + j] * y[(n + c2) * P + j];
+        f[2 * n * P + j] = v / length;
+      }
+      return Callback::ok;
+    };
+    const BvpBc& bc = user_.bc;
+    const std::size_t nb = n + m - 1;
+    q.bc = [&bc, &spread, n, nb, h](std::span<const double> ya, std::span<const double> yb,
+                                    std::span<const double> pe, std::span<double> r) {
+      std::vector<double> p, pp, pm, ap(n), am(n), bp(n), bm(n), rp(nb), rm(nb);
+      spread(pe, 0, 0, p);
+      Callback c = bc(ya.subspan(0, n), yb.subspan(0, n), p, r.subspan(0, nb));
+      if (c != Callback::ok) return c;
+      for (std::size_t i = 0; i < n; ++i) {
+        ap[i] = ya[i] + h * ya[n + i];
+        am[i] = ya[i] - h * ya[n + i];
+        bp[i] = yb[i] + h * yb[n + i];
+        bm[i] = yb[i] - h * yb[n + i];
+      }
+      spread(pe, 1, h, pp);
+      spread(pe, -1, h, pm);
+      if ((c = bc(ap, bp, pp, rp)) != Callback::ok) return c;
+      if ((c = bc(am, bm, pm, rm)) != Callback::ok) return c;
+      for (std::size_t i = 0; i < nb; ++i) r[nb + i] = (rp[i] - rm[i]) / (2 * h);
+      r[2 * nb] = ya[2 * n];
+      r[2 * nb + 1] = yb[2 * n] - 1;
+      return Callback::ok;
+    };
+    const std::vector<double> S = blocks_of(user_.S, n, 2, ne);
+    q.S = S;
+    std::vector<double> guess(ne * N, 0.0);
+    for (std::size_t i = 0; i < n * N; ++i) {
+      guess[i] = near.y[i];
+      guess[n * N + i] = phi[i];
+    }
+    std::vector<double> p(near.p);
+    for (std::size_t l = 0; l < m; ++l)
+      if (l != k) p.push_back((after.p[l] - before.p[l]) / scale);
+    BvpSolution shape = near;
+    shape.n = ne;
+    std::vector<double> xb, yb;
+    at_breaks(shape, ne, guess, xb, yb);
+    q.x = xb;
+    q.y = yb;
+    q.p = p;
+    BvpSolution extended;
+    if (!detail::solve_bvp_from(q, o_.bvp, near.mesh, guess, extended).ok()) return false;
+    if (!extended.success()) return false;
+    out = first_rows(extended, n);
+    out.p.resize(m);
+    return true;
+  }
+
+  int iterations() const { return iterations_; }
+
+ private:
+  const BvpProblem& user_;
+  const ContinuationOptions& o_;
+  std::size_t n_ = 0, m_ = 0;
+  double a_ = 0, b_ = 1;
+  int iterations_ = 0;
+};
+
+void say(const ContinuationOptions& o, const char* f, ...) __attribute__((format(printf, 2, 3)));
+void say(const ContinuationOptions& o, const char* f, ...) {
+  if (!o.bvp.print) return;
+  char line[320];
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(line, sizeof line, f, args);
+  va_end(args);
+  o.bvp.print(line);
+}
+
+double largest(const std::vector<double>& v) {
+  double top = 0;
+  for (const double x : v) top = std::max(top, x);
+  return top;
+}
+
+}  // namespace
+
+Status continuation(const BvpProblem& problem, const ContinuationOptions& options, Branch& out) {
   out = Branch{};
-  out.outcome = Outcome::no_convergence;
-  out.message = "not yet";
+  const std::size_t m = problem.p.size();
+  Status s;
+  if (options.k >= m || m == 0) {
+    s = refuse(Errc::bad_tolerance, "k", 2);
+    s.expected = 0;
+    s.limit = m == 0 ? -1 : static_cast<long long>(m) - 1;
+    s.value = static_cast<double>(options.k);
+    return s;
+  }
+  const double lo = options.lo, hi = options.hi;
+  if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi && std::isfinite(hi - lo))) {
+    s = refuse(Errc::bad_interval, "p_span", 1);
+    s.value = lo;
+    s.second = hi;
+    return s;
+  }
+  const double lam0 = problem.p[options.k];
+  if (!(lam0 >= lo && lam0 <= hi)) {
+    s = refuse(Errc::bad_nodes, "p[k]", 2);
+    s.alpha = lo;
+    s.beta = hi;
+    s.value = lam0;
+    return s;
+  }
+  const double span = hi - lo;
+  const double max_step = options.max_step > 0 ? options.max_step : span / 5;
+  const double min_step = options.min_step > 0 ? options.min_step : span * 1e-8;
+  double ds = options.step > 0 ? options.step : span / 50;
+  for (const auto& [name, v] :
+       {std::pair{"step", options.step}, std::pair{"max_step", options.max_step},
+        std::pair{"min_step", options.min_step}})
+    if (!(std::isfinite(v) && v >= 0)) {
+      s = refuse(Errc::bad_tolerance, name);
+      s.value = v;
+      return s;
+    }
+  if (options.max_points < 2) {
+    s = refuse(Errc::bad_tolerance, "max_points", 2);
+    s.expected = 2;
+    s.limit = std::numeric_limits<int>::max();
+    s.value = static_cast<double>(options.max_points);
+    return s;
+  }
+  ds = std::min(ds, max_step);
+
+  Tracer tracer(problem, options);
+  const std::size_t k = options.k;
+  auto add = [&](const BvpSolution& sol) {
+    out.points.push_back(sol);
+    out.lam.push_back(sol.p[k]);
+    out.error.push_back(sol.report.error);
+    if (options.verbose >= 2)
+      say(options, "point %4zu: lam = %.15g, %zu nodes, %d Newton iterations, error %.3g of tol",
+          out.points.size(), sol.p[k], sol.x.size(), sol.report.iterations, sol.report.error);
+  };
+  auto stop = [&](Outcome why, const std::string& text) {
+    out.outcome = why;
+    out.message = text;
+  };
+  char text[400];
+
+  // The first point, at the guess's lam; the second a natural step on.
+  BvpSolution first;
+  {
+    BvpProblem q = problem;
+    BvpSolution guess;
+    guess.n = problem.n;
+    // A plain solve at lam fixed, from the user's guess.
+    const std::size_t nb = problem.n + m - 1;
+    const BvpBc& bc = problem.bc;
+    q.bc = [&bc, k, nb, lam0](std::span<const double> ya, std::span<const double> yb,
+                              std::span<const double> p, std::span<double> r) {
+      const Callback c = bc(ya, yb, p, r.subspan(0, nb));
+      r[nb] = p[k] - lam0;
+      return c;
+    };
+    q.bc_jac = nullptr;
+    s = solve_bvp(q, options.bvp, first);
+    if (!s.ok()) return s;
+    if (!first.success()) {
+      stop(first.report.outcome, "stopped at the first point: " + first.message);
+      return {};
+    }
+  }
+  add(first);
+  const double direction = lam0 < hi ? 1 : -1;
+  BvpSolution second;
+  double natural = ds;
+  for (;;) {
+    Status refusal;
+    if (tracer.fixed(lam0 + direction * natural, first, second, refusal)) break;
+    if (!refusal.ok()) return refusal;
+    natural = natural / 2;
+    if (natural < min_step) {
+      std::snprintf(text, sizeof text,
+                    "stopped: the step fell below its minimum %.3g after lam = %.15g: %s", min_step,
+                    lam0, second.message.c_str());
+      stop(Outcome::no_convergence, text);
+      return {};
+    }
+  }
+  add(second);
+
+  // Pseudo-arclength steps along the secant of the last two points.
+  for (;;) {
+    if (out.points.size() >= options.max_points) {
+      std::snprintf(text, sizeof text, "stopped after the %zu points allowed, at lam = %.15g",
+                    options.max_points, out.lam.back());
+      stop(Outcome::node_limit, text);
+      break;
+    }
+    const std::size_t last = out.points.size() - 1;
+    const BvpSolution& p0 = out.points[last - 1];
+    const BvpSolution& p1 = out.points[last];
+    BvpSolution next;
+    Status refusal;
+    if (!tracer.arclength(p0, p1, ds, next, refusal)) {
+      if (!refusal.ok()) return refusal;
+      if (next.report.outcome == Outcome::callback_failed ||
+          next.report.outcome == Outcome::interrupted) {
+        stop(next.report.outcome, next.message);
+        break;
+      }
+      ds = ds / 2;
+      if (ds < min_step) {
+        std::snprintf(text, sizeof text,
+                      "stopped: the step fell below its minimum %.3g after lam = %.15g: %s",
+                      min_step, p1.p[k], next.message.c_str());
+        stop(Outcome::no_convergence, text);
+        break;
+      }
+      continue;
+    }
+    const int it = tracer.iterations();
+    if (it <= 4) ds = std::min(2 * ds, max_step);
+    if (it >= 10) ds = ds / 2;
+    const double lam = next.p[k];
+    if (lam > hi || lam < lo) {
+      // The end of the span: the point on it, at lam fixed.
+      BvpSolution end;
+      if (tracer.fixed(lam > hi ? hi : lo, next, end, refusal)) add(end);
+      stop(Outcome::converged, "");
+      break;
+    }
+    add(next);
+    // A fold: lam turned back between the last three points.
+    const std::size_t z = out.points.size() - 1;
+    const double before = out.lam[z - 1] - out.lam[z - 2], after = out.lam[z] - out.lam[z - 1];
+    if ((before > 0 && after < 0) || (before < 0 && after > 0)) {
+      BvpSolution at;
+      if (tracer.fold(out.points[z - 2], out.points[z - 1], out.points[z], at)) {
+        out.fold_lam.push_back(at.p[k]);
+        out.folds.push_back(at);
+      } else {
+        out.fold_lam.push_back(out.lam[z - 1]);
+        out.folds.push_back(out.points[z - 1]);
+      }
+      out.fold_after.push_back(z - 2);
+      if (options.verbose >= 1) say(options, "fold at lam = %.15g", out.fold_lam.back());
+    }
+  }
+  if (out.outcome == Outcome::converged) {
+    std::snprintf(text, sizeof text,
+                  "converged: %zu points from lam = %.15g to %.15g, %zu folds, the largest error "
+                  "estimate %.3g of the tolerance",
+                  out.points.size(), out.lam.front(), out.lam.back(), out.fold_lam.size(),
+                  largest(out.error));
+    out.message = text;
+  }
+  if (options.verbose >= 1) say(options, "%s", out.message.c_str());
   return {};
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// What the continuation needs of the boundary-value solver beyond its
+// public entries.
+#include <span>
+#include <velm/bvp.hpp>
+
+namespace velm::detail {
+
+// solve_bvp from values y (n x first_mesh.nodes(), component by component)
+// at the nodes of a first mesh in place of the problem's x and y guess
+// (which must still be a consistent guess: it is checked as solve_bvp
+// checks it).
+Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
+                      const MeshTable& first_mesh, std::span<const double> first_values,
+                      BvpSolution& out);
+
+}  // namespace velm::detail
