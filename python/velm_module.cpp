@@ -694,7 +694,8 @@ py::dict solution_dict(const velm::BvpSolution& sol) {
   d["x"] = array_of(sol.x, {N});
   d["y"] = array_of(sol.y, {n, N});
   d["yp"] = array_of(sol.yp, {n, N});
-  d["p"] = array_of(sol.p, {sol.m});
+  // Sized by the values themselves: the host reads no more than the core wrote.
+  d["p"] = array_of(sol.p, {sol.p.size()});
   d["error"] = array_of(sol.error, {sol.error.size()});
   d["element_error"] = array_of(sol.element_error, {sol.element_error.size()});
   d["rms_residuals"] = array_of(sol.rms_residuals, {sol.rms_residuals.size()});
