@@ -603,8 +603,11 @@ def continuation(fun, bc, x, y, p, k=0, p_span=None, tol=1e-3, max_points=200, s
             The point each fold follows.
         status : int
             0 the branch reached an end of p_span; otherwise solve_bvp's
-            code of the outcome that stopped it (1 node limit, 2 singular,
-            4 Newton's method did not converge, ...).
+            code of what stopped it: 1 max_points points reached, 4 the
+            step fell below its minimum (Newton's method failed at every
+            step tried), 6 a function returned values that are not
+            finite. A first point that fails gives its solve's code, and
+            no points.
         message : str
             Why the branch ended, in words.
         success : bool

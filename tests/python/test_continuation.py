@@ -4,6 +4,7 @@ followed, user Jacobians, the result's fields, refusals, the user's
 exceptions, outcomes and bits."""
 import os
 import re
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
@@ -169,6 +170,43 @@ def test_parameters_besides_the_one_followed():
     assert fold.p.shape == (2,) and fold.p[1] == res.folds[0]
     assert abs(fold.p[0] - 4) <= 1e-7
     assert np.allclose(res.lam, plain.lam, rtol=1e-7)
+
+
+# Bratu's problem on a sphere, y'' + 2 y' / x + lam e^y = 0, y'(0) = 0, y(1) =
+# 0 (the singular term S = [[0, 0], [0, -2]]). With w the solution of
+# w'' + 2 w' / s + e^w = 0, w(0) = w'(0) = 0, the solutions are
+# y(x) = w(s x) - w(s) at lam = s^2 e^w(s); the fold is the largest lam,
+# from shooting with an initial-value integrator (relative tolerance 3e-14)
+# and a search for the maximum, y(0) = -w(s) there.
+S_SPHERE = np.array([[0.0, 0.0], [0.0, -2.0]])
+LAM_SPHERE_FOLD, Y0_SPHERE_FOLD = 3.3219921183398, 1.60745677675
+
+
+def sphere_bc(ya, yb, p):
+    return np.array([ya[1], yb[0]])
+
+
+@pytest.mark.parametrize("tol, fold_error", [(1e-4, 1e-7), (1e-6, 1e-11)])
+def test_the_fold_of_a_sphere_with_the_singular_term(tol, fold_error):
+    # From lam = 2.5 up the lower solutions, past the fold, and down the
+    # upper ones to 2.5 again (the next fold is below it, at 1.66).
+    res = branch(bc=sphere_bc, p=[2.5], p_span=(2.5, 3.5), S=S_SPHERE, tol=tol,
+                 measure=lambda q: q.y[0, 0])
+    assert res.success and res.folds.shape == (1,), res.message
+    assert abs(res.folds[0] / LAM_SPHERE_FOLD - 1) <= fold_error
+    assert abs(res.fold_sols[0](0.0)[0] - Y0_SPHERE_FOLD) <= 100 * tol**2 + 1e-7
+    assert res.lam[-1] == 2.5 and np.all(np.diff(res.measure) > 0)
+    assert np.all(res.error <= 1)
+    # S y(a) = 0: no slope at the centre.
+    assert all(abs(q.y[1, 0]) <= tol for q in res.points + res.fold_points)
+
+
+@pytest.mark.xfail(strict=True, reason="the corrector's mesh stops refining at 21 nodes near "
+                   "lam = 1.194 (60 meshes at 1.48 tol), and the step falls below its minimum")
+def test_the_sphere_at_a_tight_tolerance_from_lower_down():
+    res = branch(bc=sphere_bc, p=[1.0], p_span=(0.5, 3.5), S=S_SPHERE, tol=1e-8, max_points=60)
+    assert res.folds.size >= 1, res.message
+    assert abs(res.folds[0] / LAM_SPHERE_FOLD - 1) <= 1e-12
 
 
 def test_user_jacobians_give_the_same_branch():
@@ -361,6 +399,17 @@ def test_the_first_point_failing_is_an_outcome():
     assert res.message.startswith("stopped at the first point"), res.message
 
 
+@pytest.mark.xfail(strict=True, reason="the core refuses the whole call (badFunction, 'at "
+                   "the first guess') when a step's predictor gives values that are not finite")
+def test_a_function_failing_along_the_branch_ends_it_with_the_points_found():
+    def fun(x, y, p):
+        return np.vstack((y[1], np.where(y[0] > 1, np.nan, -p[0] * np.exp(y[0]))))
+
+    res = branch(fun=fun, tol=1e-6)
+    assert not res.success and res.status == 6 and len(res.points) >= 2
+    assert all(np.max(q.y[0]) <= 1 for q in res.points)
+
+
 def test_verbose_lines_go_to_sys_stdout(capsys):
     branch(verbose=0)
     assert capsys.readouterr().out == ""
@@ -381,8 +430,12 @@ def bits(res):
 
 
 def test_the_same_branch_gives_the_same_bits():
-    for tol in (1e-3, 1e-8):
-        assert bits(branch(tol=tol)) == bits(branch(tol=tol))
+    cases = [dict(tol=1e-3), dict(tol=1e-8), dict(p=[3.0], p_span=(0.5, 3.0), tol=1e-6)]
+    sequential = [bits(branch(**case)) for case in cases]
+    assert sequential == [bits(branch(**case)) for case in cases]
+    # Threads following branches at once, the lock let go between calls.
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        assert list(pool.map(lambda case: bits(branch(**case)), cases * 2)) == sequential * 2
 
 
 def test_help_and_stubs_describe_continuation():
