@@ -171,10 +171,12 @@ class Tracer {
         const double d = p1.y[c * N1 + j] - y0[c * N1 + j];
         dy2[j] = dy2[j] + d * d;
       }
-    const double dlam = p1.p[k] - p0.p[k];
-    const double norm = std::sqrt(integral(p1.mesh, dy2) / length + dlam * dlam);
+    // lam in units of the span, so that neither part of the norm swamps the other.
+    const double dlam = p1.p[k] - p0.p[k], scale = o_.hi - o_.lo;
+    const double norm =
+        std::sqrt(integral(p1.mesh, dy2) / length + (dlam / scale) * (dlam / scale));
     if (!(norm > 0)) return false;
-    const double t_lam = dlam / norm;
+    const double t_lam = dlam / scale / norm;
     BvpProblem q;
     q.n = na;
     const BvpFun& fun = user_.fun;
@@ -197,11 +199,12 @@ class Tracer {
     const BvpBc& bc = user_.bc;
     const double lam1 = p1.p[k];
     const std::size_t nb = n + m - 1;
-    q.bc = [&bc, n, nb, k, lam1, t_lam, ds](std::span<const double> ya, std::span<const double> yb,
-                                            std::span<const double> p, std::span<double> r) {
+    q.bc = [&bc, n, nb, k, lam1, t_lam, ds, scale](std::span<const double> ya,
+                                                   std::span<const double> yb,
+                                                   std::span<const double> p, std::span<double> r) {
       const Callback c = bc(ya.subspan(0, n), yb.subspan(0, n), p, r.subspan(0, nb));
       r[nb] = ya[n];
-      r[nb + 1] = yb[n] + (p[k] - lam1) * t_lam - ds;
+      r[nb + 1] = yb[n] + (p[k] - lam1) / scale * t_lam - ds;
       return c;
     };
     const std::vector<double> S = blocks_of(user_.S, n, 1, na);
@@ -332,6 +335,21 @@ class Tracer {
     return true;
   }
 
+  // Whether the step from p1 to next goes on the way p0 to p1 went: a
+  // positive inner product of the two chords (in the arclength norm).
+  bool forward(const BvpSolution& p0, const BvpSolution& p1, const BvpSolution& next) const {
+    const std::size_t n = n_, k = o_.k, N = p1.x.size();
+    const std::vector<double> y0 = values_at(p0, p1.x), y2 = values_at(next, p1.x);
+    std::vector<double> dot(N, 0.0);
+    for (std::size_t j = 0; j < N; ++j)
+      for (std::size_t c = 0; c < n; ++c)
+        dot[j] = dot[j] + (p1.y[c * N + j] - y0[c * N + j]) * (y2[c * N + j] - p1.y[c * N + j]);
+    const double scale = o_.hi - o_.lo;
+    const double inner = integral(p1.mesh, dot) / (b_ - a_) +
+                         (p1.p[k] - p0.p[k]) / scale * ((next.p[k] - p1.p[k]) / scale);
+    return inner > 0;
+  }
+
   int iterations() const { return iterations_; }
 
  private:
@@ -388,9 +406,10 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     return s;
   }
   const double span = hi - lo;
-  const double max_step = options.max_step > 0 ? options.max_step : span / 5;
-  const double min_step = options.min_step > 0 ? options.min_step : span * 1e-8;
-  double ds = options.step > 0 ? options.step : span / 50;
+  // Steps along the branch in the arclength norm, lam in units of the span.
+  const double max_step = options.max_step > 0 ? options.max_step / span : 0.2;
+  const double min_step = options.min_step > 0 ? options.min_step / span : 1e-8;
+  double ds = options.step > 0 ? options.step / span : 0.02;
   for (const auto& [name, v] :
        {std::pair{"step", options.step}, std::pair{"max_step", options.max_step},
         std::pair{"min_step", options.min_step}})
@@ -450,13 +469,13 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
   add(first);
   const double direction = lam0 < hi ? 1 : -1;
   BvpSolution second;
-  double natural = ds;
+  double natural = ds * span;
   for (;;) {
     Status refusal;
     if (tracer.fixed(lam0 + direction * natural, first, second, refusal)) break;
     if (!refusal.ok()) return refusal;
     natural = natural / 2;
-    if (natural < min_step) {
+    if (natural < min_step * span) {
       std::snprintf(text, sizeof text,
                     "stopped: the step fell below its minimum %.3g after lam = %.15g: %s", min_step,
                     lam0, second.message.c_str());
@@ -467,6 +486,7 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
   add(second);
 
   // Pseudo-arclength steps along the secant of the last two points.
+  int retries = 0;  // of the fold being located
   for (;;) {
     if (out.points.size() >= options.max_points) {
       std::snprintf(text, sizeof text, "stopped after the %zu points allowed, at lam = %.15g",
@@ -496,6 +516,20 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
       }
       continue;
     }
+    // A point the corrector found behind the last one (a Newton's method
+    // drawn back to the branch just traced) is no step on: shorter steps.
+    if (!(tracer.forward(p0, p1, next))) {
+      ds = ds / 2;
+      if (ds < min_step) {
+        std::snprintf(text, sizeof text,
+                      "stopped: the step fell below its minimum %.3g after lam = %.15g: the "
+                      "branch turned back on itself",
+                      min_step, p1.p[k]);
+        stop(Outcome::no_convergence, text);
+        break;
+      }
+      continue;
+    }
     const int it = tracer.iterations();
     if (it <= 4) ds = std::min(2 * ds, max_step);
     if (it >= 10) ds = ds / 2;
@@ -512,17 +546,39 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     const std::size_t z = out.points.size() - 1;
     const double before = out.lam[z - 1] - out.lam[z - 2], after = out.lam[z] - out.lam[z - 1];
     if ((before > 0 && after < 0) || (before < 0 && after > 0)) {
+      // The extended system from the middle point, else from either
+      // neighbour, with the null vector's guess the chord across.
       BvpSolution at;
-      if (tracer.fold(out.points[z - 2], out.points[z - 1], out.points[z], at)) {
-        out.fold_lam.push_back(at.p[k]);
-        out.folds.push_back(at);
-      } else {
-        out.fold_lam.push_back(out.lam[z - 1]);
-        out.folds.push_back(out.points[z - 1]);
+      bool located = false;
+      for (const std::size_t from : {z - 1, z, z - 2})
+        if (!located) located = tracer.fold(out.points[z - 2], out.points[from], out.points[z], at);
+      // Too far from the fold for Newton's method on the extended system:
+      // back to the point before the last two, and on in shorter steps.
+      if (!located && retries < 6 && z >= 3) {
+        ++retries;
+        out.points.resize(z - 1);
+        out.lam.resize(z - 1);
+        out.error.resize(z - 1);
+        ds = ds / 4;
+        continue;
       }
+      retries = 0;
+      out.fold_located.push_back(located);
+      out.fold_lam.push_back(located ? at.p[k] : out.lam[z - 1]);
+      out.folds.push_back(located ? at : out.points[z - 1]);
       out.fold_after.push_back(z - 2);
       if (options.verbose >= 1) say(options, "fold at lam = %.15g", out.fold_lam.back());
     }
+  }
+  const std::size_t unlocated =
+      static_cast<std::size_t>(std::count(out.fold_located.begin(), out.fold_located.end(), false));
+  if (out.outcome == Outcome::converged && unlocated > 0) {
+    // A fold seen but not located is no success: its value is only a point near it.
+    std::snprintf(text, sizeof text,
+                  "stopped short of success: %zu of the %zu folds could not be located by the "
+                  "extended system; their values are the nearest points'",
+                  unlocated, out.fold_lam.size());
+    stop(Outcome::tolerance_missed, text);
   }
   if (out.outcome == Outcome::converged) {
     std::snprintf(text, sizeof text,

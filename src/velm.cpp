@@ -4,8 +4,8 @@
 #include <new>
 #include <string>
 #include <velm/bvp.hpp>
-#include <velm/continuation.hpp>
 #include <velm/check.hpp>
+#include <velm/continuation.hpp>
 #include <velm/velm.hpp>
 
 #if defined(__linux__)

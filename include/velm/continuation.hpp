@@ -37,12 +37,13 @@ struct ContinuationOptions {
 };
 
 struct Branch {
-  std::vector<BvpSolution> points;  // each point's solution (its p holds lam at k)
-  std::vector<double> lam;          // p[k] of each point
-  std::vector<double> error;        // each point's largest estimate over the tolerance
-  std::vector<BvpSolution> folds;   // the solutions at the folds, located
-  std::vector<double> fold_lam;     // p[k] at each fold
-  std::vector<std::size_t> fold_after;  // the point each fold follows
+  std::vector<BvpSolution> points;       // each point's solution (its p holds lam at k)
+  std::vector<double> lam;               // p[k] of each point
+  std::vector<double> error;             // each point's largest estimate over the tolerance
+  std::vector<BvpSolution> folds;        // the solutions at the folds, located
+  std::vector<double> fold_lam;          // p[k] at each fold
+  std::vector<std::size_t> fold_after;   // the point each fold follows
+  std::vector<bool> fold_located;        // found by the extended system (else the nearest point)
   Outcome outcome = Outcome::converged;  // converged: the branch reached lo or hi
   std::string message;
   bool success() const noexcept { return outcome == Outcome::converged; }

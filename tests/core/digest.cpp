@@ -12,6 +12,7 @@
 #include <limits>
 #include <vector>
 #include <velm/bvp.hpp>
+#include <velm/continuation.hpp>
 #include <velm/core.hpp>
 
 #include "engine.hpp"
@@ -299,6 +300,44 @@ int main() {
       t.add(static_cast<double>(sol.report.iterations));
     }
     std::printf("bvp %s %.17g %.17g %zu %016llx\n", c.name, c.eps, c.tol, sol.x.size(),
+                static_cast<unsigned long long>(t.h));
+    all.add(static_cast<double>(t.h));
+    ++cases;
+  }
+  // A branch through a fold: Bratu's problem from lam = 0.1.
+  {
+    velm::BvpProblem pb;
+    pb.n = 2;
+    pb.fun = [](auto x, auto y, auto p, auto f) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        f[j] = y[N + j];
+        f[N + j] = -p[0] * (1 + y[j] + 0.5 * y[j] * y[j]);  // e^y to second order
+      }
+      return velm::Callback::ok;
+    };
+    pb.bc = [](auto ya, auto yb, auto, auto r) {
+      r[0] = ya[0];
+      r[1] = yb[0];
+      return velm::Callback::ok;
+    };
+    const std::vector<double> x{0, 0.25, 0.5, 0.75, 1}, y(10, 0.0), p{0.1};
+    pb.x = x;
+    pb.y = y;
+    pb.p = p;
+    velm::ContinuationOptions o;
+    o.bvp.rtol = 1e-8;
+    o.bvp.max_nodes = 100000;
+    o.lo = 0.05;
+    o.hi = 6;
+    velm::Branch br;
+    Hash t;
+    if (velm::continuation(pb, o, br).ok()) {
+      t.add(br.lam.data(), static_cast<int>(br.lam.size()));
+      t.add(br.fold_lam.data(), static_cast<int>(br.fold_lam.size()));
+      for (const velm::BvpSolution& s : br.points) t.add(s.y.data(), static_cast<int>(s.y.size()));
+    }
+    std::printf("continuation %zu points %zu folds %016llx\n", br.points.size(), br.fold_lam.size(),
                 static_cast<unsigned long long>(t.h));
     all.add(static_cast<double>(t.h));
     ++cases;

@@ -1,0 +1,227 @@
+// continuation: Bratu's fold against its known value, the S-curves of the
+// non-isothermal slab and sphere through both folds, the refusals and the
+// ways a branch stops.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+#include <velm/continuation.hpp>
+#include <velm/velm.hpp>
+
+namespace {
+
+using velm::Callback;
+using Vec = std::vector<double>;
+
+// y'' + lam e^y = 0, y(0) = y(1) = 0, from lam = 0.1 and y = 0.
+struct Bratu {
+  velm::BvpProblem pb;
+  Vec x{0, 0.25, 0.5, 0.75, 1}, y = Vec(10, 0.0), p{0.1};
+  Bratu() {
+    pb.n = 2;
+    pb.fun = [](auto x, auto y, auto p, auto f) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        f[j] = y[N + j];
+        f[N + j] = -p[0] * std::exp(y[j]);
+      }
+      return Callback::ok;
+    };
+    pb.bc = [](auto ya, auto yb, auto, auto r) {
+      r[0] = ya[0];
+      r[1] = yb[0];
+      return Callback::ok;
+    };
+    pb.x = x;
+    pb.y = y;
+    pb.p = p;
+  }
+};
+
+velm::ContinuationOptions options(double tol, double lo, double hi) {
+  velm::ContinuationOptions o;
+  o.bvp.rtol = tol;
+  o.bvp.atol = {tol};
+  o.bvp.max_nodes = 100000;
+  o.lo = lo;
+  o.hi = hi;
+  return o;
+}
+
+// The largest root of the fold condition of Bratu's problem,
+// lam* = 8 z^2 / cosh^2 z with z tanh z = 1: 3.513830719125161...
+const double bratu_fold = 3.5138307191251616;
+
+TEST(Continuation, BratuThroughItsFold) {
+  Bratu b;
+  const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
+  ASSERT_TRUE(br.success()) << br.message;
+  ASSERT_EQ(br.fold_lam.size(), 1u);
+  EXPECT_TRUE(br.fold_located[0]);
+  EXPECT_NEAR(br.fold_lam[0] / bratu_fold - 1, 0, 1e-10);
+  // Up to the fold and back down the upper branch to lam = 0.05, y'(0)
+  // growing all the way; every point within the tolerance.
+  EXPECT_EQ(br.lam.back(), 0.05);
+  double slope = 0;
+  for (std::size_t i = 0; i < br.points.size(); ++i) {
+    const velm::BvpSolution& s = br.points[i];
+    EXPECT_TRUE(s.success()) << i;
+    EXPECT_LE(br.error[i], 1.0);
+    const double now = s.y[s.x.size()];  // y'(0)
+    EXPECT_GT(now, slope) << i;
+    slope = now;
+  }
+  EXPECT_LT(br.fold_after[0] + 1, br.points.size() - 1);
+}
+
+// y'' + ((a - 1)/x) y' = phi^2 y exp(gamma beta (1 - y) / (1 + beta (1 - y))),
+// y'(0) = 0, y(1) = 1, gamma = 20, beta = 0.4: an S-curve in phi.
+velm::BvpProblem pellet(bool sphere, const Vec& x, const Vec& y, const Vec& p, const Vec& S) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  if (sphere) pb.S = S;
+  pb.fun = [](auto x, auto y, auto p, auto f) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      const double q = 1 - y[j];
+      f[j] = y[N + j];
+      f[N + j] = p[0] * p[0] * y[j] * std::exp(20 * 0.4 * q / (1 + 0.4 * q));
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](auto ya, auto yb, auto, auto r) {
+    r[0] = ya[1];
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  pb.x = x;
+  pb.y = y;
+  pb.p = p;
+  return pb;
+}
+
+TEST(Continuation, NonIsothermalPelletsThroughBothFolds) {
+  const Vec x{0, 0.25, 0.5, 0.75, 1}, y{1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, p{0.01};
+  const Vec S{0, 0, 0, -2};
+  for (const bool sphere : {false, true}) {
+    SCOPED_TRACE(sphere ? "sphere" : "slab");
+    std::vector<Vec> folds;
+    for (const double tol : {1e-6, 1e-10}) {
+      const velm::Branch br =
+          velm::continuation(pellet(sphere, x, y, p, S), options(tol, 0.005, 3));
+      ASSERT_TRUE(br.success()) << br.message;
+      ASSERT_EQ(br.fold_lam.size(), 2u);
+      EXPECT_TRUE(br.fold_located[0] && br.fold_located[1]);
+      // Ignition, then extinction at a smaller modulus.
+      EXPECT_GT(br.fold_lam[0], br.fold_lam[1]);
+      // The centre's concentration falls all along the S-curve (to the
+      // tolerance, once it is all but 0).
+      for (std::size_t i = 1; i < br.points.size(); ++i)
+        EXPECT_LT(br.points[i].y[0], br.points[i - 1].y[0] + 10 * tol) << i;
+      folds.push_back(br.fold_lam);
+    }
+    // Each fold within the looser tolerance of the tighter one's.
+    for (std::size_t f = 0; f < 2; ++f) EXPECT_NEAR(folds[0][f], folds[1][f], 1e-6 * folds[1][f]);
+  }
+}
+
+TEST(Continuation, SameBitsEveryRun) {
+  Bratu a, b;
+  const velm::Branch x = velm::continuation(a.pb, options(1e-8, 0.05, 4));
+  const velm::Branch y = velm::continuation(b.pb, options(1e-8, 0.05, 4));
+  EXPECT_EQ(x.lam, y.lam);
+  EXPECT_EQ(x.fold_lam, y.fold_lam);
+  ASSERT_EQ(x.points.size(), y.points.size());
+  for (std::size_t i = 0; i < x.points.size(); ++i) EXPECT_EQ(x.points[i].y, y.points[i].y);
+}
+
+TEST(Continuation, StopsWithWhyAndWhere) {
+  Bratu b;
+  velm::ContinuationOptions o = options(1e-8, 0.05, 4);
+  o.max_points = 5;
+  const velm::Branch br = velm::continuation(b.pb, o);
+  EXPECT_FALSE(br.success());
+  EXPECT_EQ(br.outcome, velm::Outcome::node_limit);
+  EXPECT_EQ(br.points.size(), 5u);
+  EXPECT_NE(br.message.find("after the 5 points allowed, at lam = "), std::string::npos)
+      << br.message;
+}
+
+TEST(Continuation, RefusesBadInput) {
+  struct Row {
+    const char* what;
+    std::function<void(velm::ContinuationOptions&, Vec& p)> change;
+    velm::Errc code;
+    const char* text;
+  };
+  const std::vector<Row> rows = {
+      {"k", [](auto& o, Vec&) { o.k = 1; }, velm::Errc::bad_tolerance,
+       "k must be an integer from 0 to 0, got 1"},
+      {"p_span", [](auto& o, Vec&) { o.hi = o.lo; }, velm::Errc::bad_interval,
+       "p_span must be [a, b] with a < b"},
+      {"start outside", [](auto&, Vec& p) { p[0] = 5; }, velm::Errc::bad_nodes,
+       "p[k] must lie in [0.05, 4], got 5"},
+      {"step", [](auto& o, Vec&) { o.step = -1; }, velm::Errc::bad_tolerance,
+       "step must be finite and greater than 0, got -1"},
+      {"max_points", [](auto& o, Vec&) { o.max_points = 1; }, velm::Errc::bad_tolerance,
+       "max_points must be an integer from 2 to"},
+      {"tolerance", [](auto& o, Vec&) { o.bvp.rtol = 0; }, velm::Errc::bad_tolerance,
+       "rtol must be finite and greater than 0, got 0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Bratu b;
+    velm::ContinuationOptions o = options(1e-8, 0.05, 4);
+    row.change(o, b.p);
+    b.pb.p = b.p;
+    velm::Branch br;
+    const velm::Status s = velm::continuation(b.pb, o, br);
+    EXPECT_EQ(s.code, row.code);
+    char buf[velm::message_capacity];
+    const std::string text = velm::message(s, 0, buf, sizeof buf);
+    EXPECT_NE(text.find(row.text), std::string::npos) << text;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A Langmuir-Hinshelwood sphere, y'' + (2/x) y' = phi^2 y / (1 + K y)^2, with
+// K = 30: an S-curve whose folds lie close (46.9 and 44.6) on a span of
+// phi 300 wide. The arclength norm must weigh lam by the span, or its steps
+// of many units in phi swamp the solution's part and the corrector falls
+// back onto the branch it came from (three folds, the first twice).
+TEST(Continuation, LangmuirHinshelwoodSphereThroughBothFolds) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  const Vec S{0, 0, 0, -2};
+  pb.S = S;
+  pb.fun = [](auto x, auto y, auto p, auto f) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      const double q = 1 + 30 * y[j];
+      f[j] = y[N + j];
+      f[N + j] = p[0] * p[0] * y[j] / (q * q);
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](auto ya, auto yb, auto, auto r) {
+    r[0] = ya[1];
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  const Vec x{0, 0.25, 0.5, 0.75, 1}, y{1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, p{0.1};
+  pb.x = x;
+  pb.y = y;
+  pb.p = p;
+  const velm::Branch br = velm::continuation(pb, options(1e-8, 0.05, 300));
+  ASSERT_TRUE(br.success()) << br.message;
+  ASSERT_EQ(br.fold_lam.size(), 2u);
+  EXPECT_NEAR(br.fold_lam[0], 46.914435778109, 1e-8);
+  EXPECT_NEAR(br.fold_lam[1], 44.617196557438, 1e-8);
+  EXPECT_EQ(br.lam.back(), 300);
+}
+
+}  // namespace
