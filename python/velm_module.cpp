@@ -733,6 +733,10 @@ py::dict branch_dict(const velm::Branch& b) {
   d["folds"] = folds;
   d["fold_lam"] = array_of(b.fold_lam, {b.fold_lam.size()});
   d["fold_after"] = fold_after;
+  py::array_t<bool> located(static_cast<py::ssize_t>(b.fold_located.size()));
+  for (std::size_t k = 0; k < b.fold_located.size(); ++k)
+    located.mutable_data()[k] = b.fold_located[k];
+  d["fold_located"] = located;
   d["status"] = status_of(b.outcome);
   d["outcome"] = outcome_name(b.outcome);
   d["success"] = b.success();

@@ -601,12 +601,16 @@ def continuation(fun, bc, x, y, p, k=0, p_span=None, tol=1e-3, max_points=200, s
             The solutions at the folds; fold_points their whole results.
         fold_after : ndarray of int
             The point each fold follows.
+        fold_located : ndarray of bool
+            Whether each fold was located (by the extended system); where
+            not, the fold is the nearest point and success is False.
         status : int
             0 the branch reached an end of p_span; otherwise solve_bvp's
             code of what stopped it: 1 max_points points reached, 4 the
             step fell below its minimum (Newton's method failed at every
-            step tried), 6 a function returned values that are not
-            finite. A first point that fails gives its solve's code, and
+            step tried), 5 a fold that could not be located (the rest
+            of the branch is there), 6 a function returned values that
+            are not finite. A first point that fails gives its solve's code, and
             no points.
         message : str
             Why the branch ended, in words.
@@ -651,4 +655,4 @@ def continuation(fun, bc, x, y, p, k=0, p_span=None, tol=1e-3, max_points=200, s
         measure=np.array([float(measure(q)) for q in points], dtype=np.float64),
         sols=[q.sol for q in points], points=points, error=r["error"], folds=r["fold_lam"],
         fold_sols=[q.sol for q in folds], fold_points=folds, fold_after=r["fold_after"],
-        status=r["status"], message=r["message"], success=r["success"])
+        fold_located=r["fold_located"], status=r["status"], message=r["message"], success=r["success"])

@@ -132,6 +132,7 @@ class ContinuationResult(dict[str, Any]):
     fold_sols: list[BvpInterpolant]
     fold_points: list[BvpResult]
     fold_after: npt.NDArray[np.int64]
+    fold_located: npt.NDArray[np.bool_]
     status: int
     message: str
     success: bool

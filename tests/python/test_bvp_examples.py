@@ -10,7 +10,8 @@ import pytest
                                         ("pellet_lh", "Langmuir-Hinshelwood"),
                                         ("danckwerts_bvp", "plug flow"),
                                         ("bvp_sphere", "modulus for 10% at the centre"),
-                                        ("bratu_continuation", "fold at lam = 3.5138307191")])
+                                        ("bratu_continuation", "fold at lam = 3.5138307191"),
+                                        ("pellet_s_curve", "Langmuir-Hinshelwood sphere")])
 def test_boundary_value_examples(name, says, capsys):
     here = os.path.dirname(os.path.abspath(__file__))
     runpy.run_path(os.path.join(here, "..", "..", "examples", "python", name + ".py"),

@@ -111,7 +111,7 @@ def test_bratus_branch_turns_at_its_fold(tol, fold_error):
     assert res.message.startswith("converged")
     # From the first lam up, through the one fold, back down to p_span's end.
     assert res.lam[0] == 0.1 and res.lam[-1] == SPAN[0]
-    assert res.folds.shape == (1,)
+    assert res.folds.shape == (1,) and res.fold_located.tolist() == [True]
     assert abs(res.folds[0] / LAM_FOLD - 1) <= fold_error, res.folds[0] / LAM_FOLD - 1
     top = int(np.argmax(res.lam))
     assert 0 < top < len(res.lam) - 1
@@ -201,11 +201,10 @@ def test_the_fold_of_a_sphere_with_the_singular_term(tol, fold_error):
     assert all(abs(q.y[1, 0]) <= tol for q in res.points + res.fold_points)
 
 
-@pytest.mark.xfail(strict=True, reason="the corrector's mesh stops refining at 21 nodes near "
-                   "lam = 1.194 (60 meshes at 1.48 tol), and the step falls below its minimum")
 def test_the_sphere_at_a_tight_tolerance_from_lower_down():
+    # Steps of several units of lam once stalled the corrector near lam = 1.194.
     res = branch(bc=sphere_bc, p=[1.0], p_span=(0.5, 3.5), S=S_SPHERE, tol=1e-8, max_points=60)
-    assert res.folds.size >= 1, res.message
+    assert res.folds.size >= 1 and res.fold_located[0], res.message
     assert abs(res.folds[0] / LAM_SPHERE_FOLD - 1) <= 1e-12
 
 
@@ -232,7 +231,7 @@ def test_user_jacobians_give_the_same_branch():
 def test_a_branch_without_a_fold_going_down():
     # From the top of p_span the branch goes down, and ends at lo.
     res = branch(p=[3.0], p_span=(0.5, 3.0), tol=1e-6)
-    assert res.success and res.folds.size == 0 and res.fold_after.size == 0
+    assert res.success and res.folds.size == 0 and res.fold_after.size == res.fold_located.size == 0
     assert res.fold_sols == [] and res.lam[0] == 3.0 and res.lam[-1] == 0.5
     assert np.all(np.diff(res.lam) < 0) and np.all(np.diff(res.measure) < 0)
     for point, lam in zip(res.points, res.lam):
@@ -252,6 +251,7 @@ def test_the_results_fields():
     assert res.p.shape == (count, 1) and np.array_equal(res.p[:, 0], res.lam)
     assert res.measure.shape == res.error.shape == res.lam.shape == (count,)
     assert len(res.sols) == count and res.fold_after.dtype == np.int64
+    assert res.fold_located.dtype == np.bool_ and res.fold_located.shape == res.folds.shape
     for point, sol in zip(res.points, res.sols):
         assert isinstance(point, velm.BvpResult) and isinstance(sol, velm.BvpInterpolant)
         assert sol is point.sol and point.y.shape == (2, len(point.x))
