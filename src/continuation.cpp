@@ -350,6 +350,22 @@ class Tracer {
     return inner > 0;
   }
 
+  // Whether f lies ahead of mid along the chord from first to last.
+  bool ahead(const BvpSolution& first, const BvpSolution& mid, const BvpSolution& last,
+             const BvpSolution& f) const {
+    const std::size_t n = n_, k = o_.k, N = mid.x.size();
+    const std::vector<double> a = values_at(first, mid.x), b = values_at(last, mid.x),
+                              c = values_at(f, mid.x);
+    std::vector<double> dot(N, 0.0);
+    for (std::size_t j = 0; j < N; ++j)
+      for (std::size_t r = 0; r < n; ++r)
+        dot[j] = dot[j] + (c[r * N + j] - mid.y[r * N + j]) * (b[r * N + j] - a[r * N + j]);
+    const double scale = o_.hi - o_.lo;
+    return integral(mid.mesh, dot) / (b_ - a_) +
+               (f.p[k] - mid.p[k]) / scale * ((last.p[k] - first.p[k]) / scale) >
+           0;
+  }
+
   int iterations() const { return iterations_; }
 
  private:
@@ -473,7 +489,7 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
   for (;;) {
     Status refusal;
     if (tracer.fixed(lam0 + direction * natural, first, second, refusal)) break;
-    if (!refusal.ok()) return refusal;
+    if (!refusal.ok() && refusal.code != Errc::bad_function) return refusal;
     natural = natural / 2;
     if (natural < min_step * span) {
       std::snprintf(text, sizeof text,
@@ -500,9 +516,19 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     BvpSolution next;
     Status refusal;
     if (!tracer.arclength(p0, p1, ds, next, refusal)) {
-      if (!refusal.ok()) return refusal;
-      if (next.report.outcome == Outcome::callback_failed ||
-          next.report.outcome == Outcome::interrupted) {
+      // Values that are not finite at the step's prediction (a refusal of
+      // its first guess) or on the way to it: a shorter step, as for any
+      // failed one; a host's own error or an interrupt ends the branch.
+      std::string why = next.message;
+      Outcome failed = next.report.outcome;
+      if (!refusal.ok()) {
+        if (refusal.code != Errc::bad_function) return refusal;
+        char buf[message_capacity];
+        why = message(refusal, 0, buf, sizeof buf);
+        failed = Outcome::callback_failed;
+      } else if (next.report.outcome == Outcome::interrupted ||
+                 (next.report.outcome == Outcome::callback_failed && next.component < 0 &&
+                  next.residual < 0)) {
         stop(next.report.outcome, next.message);
         break;
       }
@@ -510,8 +536,10 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
       if (ds < min_step) {
         std::snprintf(text, sizeof text,
                       "stopped: the step fell below its minimum %.3g after lam = %.15g: %s",
-                      min_step, p1.p[k], next.message.c_str());
-        stop(Outcome::no_convergence, text);
+                      min_step, p1.p[k], why.c_str());
+        stop(
+            failed == Outcome::callback_failed ? Outcome::callback_failed : Outcome::no_convergence,
+            text);
         break;
       }
       continue;
@@ -566,7 +594,11 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
       out.fold_located.push_back(located);
       out.fold_lam.push_back(located ? at.p[k] : out.lam[z - 1]);
       out.folds.push_back(located ? at : out.points[z - 1]);
-      out.fold_after.push_back(z - 2);
+      // The fold follows the middle point when it lies ahead of it along the
+      // chord from the first to the last of the three.
+      out.fold_after.push_back(
+          located && tracer.ahead(out.points[z - 2], out.points[z - 1], out.points[z], at) ? z - 1
+                                                                                           : z - 2);
       if (options.verbose >= 1) say(options, "fold at lam = %.15g", out.fold_lam.back());
     }
   }
