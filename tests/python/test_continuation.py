@@ -135,20 +135,17 @@ def test_bratus_branch_turns_at_its_fold(tol, fold_error):
     assert abs(res.fold_sols[0](0.0)[1] - 4) <= 4 * tol
 
 
-def test_the_fold_lies_between_the_points_around_it():
-    res = branch(tol=1e-6)
-    after = int(res.fold_after[0])
-    assert res.lam[after] < res.folds[0] and res.lam[after + 1] < res.folds[0]
-    assert res.measure[after] < 4 < res.measure[after + 2]
-
-
-@pytest.mark.xfail(strict=True, reason="the core reports the point two before the one where "
-                   "lam turned, whichever side of the middle point the fold lies on")
 def test_fold_after_is_the_point_the_fold_follows():
-    res = branch(tol=1e-6)
+    # Between that point and the next by y'(0), 4 at the fold, for folds
+    # on either side of the middle one of the three points around it.
+    for tol in (1e-3, 1e-6, 1e-8):
+        res = branch(tol=tol)
+        after = int(res.fold_after[0])
+        assert res.measure[after] < 4 < res.measure[after + 1], tol
+    res = branch(bc=sphere_bc, p=[2.5], p_span=(2.5, 3.5), S=S_SPHERE, tol=1e-6,
+                 measure=lambda q: q.y[0, 0])
     after = int(res.fold_after[0])
-    fold_slope = res.fold_sols[0](0.0)[1]
-    assert res.measure[after] < fold_slope < res.measure[after + 1]
+    assert res.measure[after] < Y0_SPHERE_FOLD < res.measure[after + 1]
 
 
 def test_parameters_besides_the_one_followed():
@@ -399,15 +396,17 @@ def test_the_first_point_failing_is_an_outcome():
     assert res.message.startswith("stopped at the first point"), res.message
 
 
-@pytest.mark.xfail(strict=True, reason="the core refuses the whole call (badFunction, 'at "
-                   "the first guess') when a step's predictor gives values that are not finite")
 def test_a_function_failing_along_the_branch_ends_it_with_the_points_found():
+    # NaN once y passes 1 (near lam = 3.46 on the lower part): the steps
+    # that reach it fail, and the branch ends there with what it found.
     def fun(x, y, p):
         return np.vstack((y[1], np.where(y[0] > 1, np.nan, -p[0] * np.exp(y[0]))))
 
     res = branch(fun=fun, tol=1e-6)
-    assert not res.success and res.status == 6 and len(res.points) >= 2
-    assert all(np.max(q.y[0]) <= 1 for q in res.points)
+    assert not res.success and res.status == 6 and len(res.points) >= 10
+    assert "fun returned NaN" in res.message, res.message
+    assert all(q.success for q in res.points) and np.all(np.diff(res.lam) > 0)
+    assert res.lam[-1] > 3 and all(np.max(q.y[0]) <= 1.001 for q in res.points)
 
 
 def test_verbose_lines_go_to_sys_stdout(capsys):
