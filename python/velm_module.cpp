@@ -20,6 +20,7 @@
 #include <vector>
 #include <velm/bvp.hpp>
 #include <velm/check.hpp>
+#include <velm/continuation.hpp>
 #include <velm/core.hpp>
 
 namespace py = pybind11;
@@ -392,14 +393,16 @@ Array copy_of(std::span<const double> v, std::initializer_list<std::size_t> shap
 // nothing.
 class PythonFunctions {
  public:
+  // residuals: what bc returns, n + m for a solve, one fewer for a branch.
   PythonFunctions(py::object fun, py::object bc, py::object fun_jac, py::object bc_jac,
-                  std::size_t n, std::size_t m)
+                  std::size_t n, std::size_t m, std::size_t residuals)
       : fun_(std::move(fun)),
         bc_(std::move(bc)),
         fun_jac_(std::move(fun_jac)),
         bc_jac_(std::move(bc_jac)),
         n_(n),
-        m_(m) {}
+        m_(m),
+        residuals_(residuals) {}
 
   bool has_fun_jac() const { return !fun_jac_.is_none(); }
   bool has_bc_jac() const { return !bc_jac_.is_none(); }
@@ -417,7 +420,7 @@ class PythonFunctions {
                     std::span<const double> p, std::span<double> r) {
     return call([&] {
       py::object v = invoke(bc_, copy_of(ya, {n_}), copy_of(yb, {n_}), p);
-      result_to(v, "bc", {n_ + m_}, r);
+      result_to(v, "bc", {residuals_}, r);
     });
   }
 
@@ -442,7 +445,7 @@ class PythonFunctions {
                         std::span<double> dp) {
     return call([&] {
       py::object r = invoke(bc_jac_, copy_of(ya, {n_}), copy_of(yb, {n_}), p);
-      const std::size_t k = n_ + m_;
+      const std::size_t k = residuals_;
       const py::sequence arrays = m_ == 0 ? arrays_of(r, "bc_jac", 2, "(dbc_dya, dbc_dyb)")
                                           : arrays_of(r, "bc_jac", 3, "(dbc_dya, dbc_dyb, dbc_dp)");
       result_to(arrays[0], "dbc_dya (bc_jac)", {k, n_}, dya);
@@ -511,7 +514,7 @@ class PythonFunctions {
   }
 
   py::object fun_, bc_, fun_jac_, bc_jac_;
-  std::size_t n_, m_;
+  std::size_t n_, m_, residuals_;
   velm::Callback stopped_ = velm::Callback::ok;
   py::object type_, value_, trace_;
 };
@@ -522,6 +525,114 @@ py::object callable_in(const py::object& f, const char* name, bool optional) {
   throw py::type_error(std::string(name) + " must be callable" + (optional ? " or None" : "") +
                        ", got " +
                        py::str(py::type::handle_of(f).attr("__name__")).cast<std::string>());
+}
+
+// A problem as velm.solve_bvp and velm.continuation take it: the arrays,
+// kept alive while the core reads them, and the functions that call back
+// into Python. bc_less: the residuals bc returns short of n + m (a branch's
+// conditions leave p[k] free).
+class PythonProblem {
+ public:
+  PythonProblem(const py::object& fun, const py::object& bc, const py::object& x_in,
+                const py::object& y_in, const py::object& p_in, const py::object& S_in,
+                const py::object& fun_jac, const py::object& bc_jac, std::size_t bc_less) {
+    callable_in(fun, "fun", false);
+    callable_in(bc, "bc", false);
+    callable_in(fun_jac, "fun_jac", true);
+    callable_in(bc_jac, "bc_jac", true);
+    x_ = doubles_in(x_in, "x", true);
+    y_ = doubles_in(y_in, "y", false);
+    // The components come from y's rows; the core checks its columns.
+    if (y_.ndim() != 2)
+      raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+            "y must have shape (n, " + std::to_string(x_.size()) + ") (a row per component), got " +
+                shape_text(dims_of(y_)));
+    const std::size_t n = static_cast<std::size_t>(y_.shape(0));
+    p_ = p_in.is_none() ? Input(0) : doubles_in(p_in, "p", true);
+    const std::size_t m = static_cast<std::size_t>(p_.size());
+    S_ = Input(0);
+    if (!S_in.is_none()) {
+      S_ = doubles_in(S_in, "S", false);
+      check_shape("S", S_, {n, n});
+    }
+    const std::size_t residuals = n + m > bc_less ? n + m - bc_less : 0;
+    functions_ = std::make_unique<PythonFunctions>(fun, bc, fun_jac, bc_jac, n, m, residuals);
+    PythonFunctions* f = functions_.get();
+    problem_.n = n;
+    problem_.fun = [f](auto xs, auto ys, auto ps, auto out) { return f->fun(xs, ys, ps, out); };
+    problem_.bc = [f](auto ya, auto yb, auto ps, auto out) { return f->bc(ya, yb, ps, out); };
+    if (f->has_fun_jac())
+      problem_.fun_jac = [f](auto xs, auto ys, auto ps, auto dy, auto dp) {
+        return f->fun_jac(xs, ys, ps, dy, dp);
+      };
+    if (f->has_bc_jac())
+      problem_.bc_jac = [f](auto ya, auto yb, auto ps, auto dya, auto dyb, auto dp) {
+        return f->bc_jac(ya, yb, ps, dya, dyb, dp);
+      };
+    problem_.x = span_of(x_);
+    problem_.y = span_of(y_);
+    problem_.p = span_of(p_);
+    problem_.S = span_of(S_);
+  }
+  PythonProblem(const PythonProblem&) = delete;
+  PythonProblem& operator=(const PythonProblem&) = delete;
+
+  const velm::BvpProblem& problem() const { return problem_; }
+
+  // Where the verbose lines go: sys.stdout.
+  std::function<void(const char*)> printer() {
+    PythonFunctions* f = functions_.get();
+    return [f](const char* line) { f->print(line); };
+  }
+
+  // Runs a solve or a branch without the GIL; then raises what a function
+  // raised, else the core's refusal (with one tolerance for both, named
+  // tol), else an interrupt that came without an error kept.
+  template <class Entry>
+  void run(bool one_tol, Entry entry) {
+    velm::Status s;
+    velm::Outcome outcome = velm::Outcome::converged;
+    {
+      py::gil_scoped_release release;
+      s = entry(outcome);
+    }
+    functions_->raise_kept();
+    if (!s.ok() && one_tol &&
+        (std::string_view(s.argument) == "rtol" || std::string_view(s.argument) == "atol"))
+      s.argument = "tol";
+    raise_if_refused(s);
+    if (outcome == velm::Outcome::interrupted) {
+      PyErr_SetNone(PyExc_KeyboardInterrupt);
+      throw py::error_already_set();
+    }
+  }
+
+ private:
+  Input x_, y_, p_, S_;
+  std::unique_ptr<PythonFunctions> functions_;
+  velm::BvpProblem problem_;
+};
+
+// The tolerances and limits of every solve, read as solve_bvp reads them.
+velm::BvpOptions options_in(const py::object& rtol_in, const py::object& atol_in,
+                            const py::object& bc_tol_in, const py::object& max_nodes_in,
+                            bool one_tol) {
+  velm::BvpOptions options;
+  options.rtol = real_in(rtol_in, one_tol ? "tol" : "rtol");
+  const Input atol = doubles_in(atol_in, one_tol ? "tol" : "atol", true);
+  options.atol.assign(atol.data(), atol.data() + atol.size());
+  if (!bc_tol_in.is_none()) options.bc_tol = real_in(bc_tol_in, "bc_tol");
+  int max_nodes = 0;
+  raise_if_refused(
+      velm::check::whole_count("max_nodes", real_in(max_nodes_in, "max_nodes"), 0, max_nodes));
+  options.max_nodes = static_cast<std::size_t>(max_nodes);
+  return options;
+}
+
+// verbose as an int, clamped so that the core's check sees what came.
+int verbose_in(const py::object& obj) {
+  const double v = integer_in(obj, "verbose");
+  return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
 
 // The status codes of scipy's solve_bvp (0 to 3), and velm's beyond them.
@@ -583,7 +694,8 @@ py::dict solution_dict(const velm::BvpSolution& sol) {
   d["x"] = array_of(sol.x, {N});
   d["y"] = array_of(sol.y, {n, N});
   d["yp"] = array_of(sol.yp, {n, N});
-  d["p"] = array_of(sol.p, {sol.m});
+  // Sized by the values themselves: the host reads no more than the core wrote.
+  d["p"] = array_of(sol.p, {sol.p.size()});
   d["error"] = array_of(sol.error, {sol.error.size()});
   d["element_error"] = array_of(sol.element_error, {sol.element_error.size()});
   d["rms_residuals"] = array_of(sol.rms_residuals, {sol.rms_residuals.size()});
@@ -602,6 +714,33 @@ py::dict solution_dict(const velm::BvpSolution& sol) {
   d["max_error"] = r.error;
   d["bc_residual"] = sol.bc_residual;
   d["component"] = sol.component;
+  return d;
+}
+
+// A branch's results, by the names velm.continuation reads: each point and
+// each fold as a solve's result.
+py::dict branch_dict(const velm::Branch& b) {
+  py::list points, folds;
+  for (const velm::BvpSolution& s : b.points) points.append(solution_dict(s));
+  for (const velm::BvpSolution& s : b.folds) folds.append(solution_dict(s));
+  Index fold_after = indices(b.fold_after.size());
+  for (std::size_t k = 0; k < b.fold_after.size(); ++k)
+    fold_after.mutable_data()[k] = static_cast<std::int64_t>(b.fold_after[k]);
+  py::dict d;
+  d["points"] = points;
+  d["lam"] = array_of(b.lam, {b.lam.size()});
+  d["error"] = array_of(b.error, {b.error.size()});
+  d["folds"] = folds;
+  d["fold_lam"] = array_of(b.fold_lam, {b.fold_lam.size()});
+  d["fold_after"] = fold_after;
+  py::array_t<bool> located(static_cast<py::ssize_t>(b.fold_located.size()));
+  for (std::size_t k = 0; k < b.fold_located.size(); ++k)
+    located.mutable_data()[k] = b.fold_located[k];
+  d["fold_located"] = located;
+  d["status"] = status_of(b.outcome);
+  d["outcome"] = outcome_name(b.outcome);
+  d["success"] = b.success();
+  d["message"] = b.message;
   return d;
 }
 
@@ -856,80 +995,57 @@ PYBIND11_MODULE(_velm, m) {
          const py::object& y_in, const py::object& p_in, const py::object& S_in,
          const py::object& fun_jac, const py::object& bc_jac, const py::object& rtol_in,
          const py::object& atol_in, const py::object& bc_tol_in, const py::object& max_nodes_in,
-         const py::object& verbose_in, bool one_tol) {
-        callable_in(fun, "fun", false);
-        callable_in(bc, "bc", false);
-        callable_in(fun_jac, "fun_jac", true);
-        callable_in(bc_jac, "bc_jac", true);
-        const Input x = doubles_in(x_in, "x", true);
-        const Input y = doubles_in(y_in, "y", false);
-        // The components come from y's rows; the core checks its columns.
-        if (y.ndim() != 2)
-          raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
-                "y must have shape (n, " + std::to_string(x.size()) +
-                    ") (a row per component), got " + shape_text(dims_of(y)));
-        const std::size_t n = static_cast<std::size_t>(y.shape(0));
-        const Input p = p_in.is_none() ? Input(0) : doubles_in(p_in, "p", true);
-        const std::size_t params = static_cast<std::size_t>(p.size());
-        Input S(0);
-        if (!S_in.is_none()) {
-          S = doubles_in(S_in, "S", false);
-          check_shape("S", S, {n, n});
-        }
-        velm::BvpOptions options;
-        options.rtol = real_in(rtol_in, one_tol ? "tol" : "rtol");
-        const Input atol = doubles_in(atol_in, one_tol ? "tol" : "atol", true);
-        options.atol.assign(atol.data(), atol.data() + atol.size());
-        if (!bc_tol_in.is_none()) options.bc_tol = real_in(bc_tol_in, "bc_tol");
-        int max_nodes = 0;
-        raise_if_refused(velm::check::whole_count("max_nodes", real_in(max_nodes_in, "max_nodes"),
-                                                  0, max_nodes));
-        options.max_nodes = static_cast<std::size_t>(max_nodes);
-        const double verbose = integer_in(verbose_in, "verbose");
-        options.verbose = verbose < INT_MIN ? INT_MIN : verbose > INT_MAX ? INT_MAX : int(verbose);
-
-        PythonFunctions py_fns(fun, bc, fun_jac, bc_jac, n, params);
-        PythonFunctions* f = &py_fns;
-        velm::BvpProblem problem;
-        problem.n = n;
-        problem.fun = [f](auto xs, auto ys, auto ps, auto out) { return f->fun(xs, ys, ps, out); };
-        problem.bc = [f](auto ya, auto yb, auto ps, auto out) { return f->bc(ya, yb, ps, out); };
-        if (f->has_fun_jac())
-          problem.fun_jac = [f](auto xs, auto ys, auto ps, auto dy, auto dp) {
-            return f->fun_jac(xs, ys, ps, dy, dp);
-          };
-        if (f->has_bc_jac())
-          problem.bc_jac = [f](auto ya, auto yb, auto ps, auto dya, auto dyb, auto dp) {
-            return f->bc_jac(ya, yb, ps, dya, dyb, dp);
-          };
-        problem.x = span_of(x);
-        problem.y = span_of(y);
-        problem.p = span_of(p);
-        problem.S = span_of(S);
-        options.print = [f](const char* line) { f->print(line); };
-
+         const py::object& verbose_in_, bool one_tol) {
+        PythonProblem problem(fun, bc, x_in, y_in, p_in, S_in, fun_jac, bc_jac, 0);
+        velm::BvpOptions options = options_in(rtol_in, atol_in, bc_tol_in, max_nodes_in, one_tol);
+        options.verbose = verbose_in(verbose_in_);
+        options.print = problem.printer();
         velm::BvpSolution sol;
-        velm::Status s;
-        {
-          py::gil_scoped_release release;
-          s = velm::solve_bvp(problem, options, sol);
-        }
-        py_fns.raise_kept();
-        // One tolerance given for both: refusals name it.
-        if (!s.ok() && one_tol &&
-            (std::string_view(s.argument) == "rtol" || std::string_view(s.argument) == "atol"))
-          s.argument = "tol";
-        raise_if_refused(s);
-        if (sol.report.outcome == velm::Outcome::interrupted) {
-          // Stopped without an error kept: the interrupt itself.
-          PyErr_SetNone(PyExc_KeyboardInterrupt);
-          throw py::error_already_set();
-        }
+        problem.run(one_tol, [&](velm::Outcome& outcome) {
+          const velm::Status s = velm::solve_bvp(problem.problem(), options, sol);
+          outcome = sol.report.outcome;
+          return s;
+        });
         return solution_dict(sol);
       },
       py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"), py::arg("p"), py::arg("S"),
       py::arg("fun_jac"), py::arg("bc_jac"), py::arg("rtol"), py::arg("atol"), py::arg("bc_tol"),
       py::arg("max_nodes"), py::arg("verbose"), py::arg("one_tol") = false);
+
+  m.def(
+      "_continuation",
+      [](const py::object& fun, const py::object& bc, const py::object& x_in,
+         const py::object& y_in, const py::object& p_in, const py::object& k_in,
+         const py::object& lo_in, const py::object& hi_in, const py::object& S_in,
+         const py::object& fun_jac, const py::object& bc_jac, const py::object& tol_in,
+         const py::object& max_points_in, const py::object& step_in, const py::object& max_nodes_in,
+         const py::object& verbose_in_) {
+        PythonProblem problem(fun, bc, x_in, y_in, p_in, S_in, fun_jac, bc_jac, 1);
+        velm::ContinuationOptions options;
+        options.bvp = options_in(tol_in, tol_in, py::none(), max_nodes_in, true);
+        options.bvp.print = problem.printer();
+        int k = 0, max_points = 0;
+        raise_if_refused(velm::check::whole_count("k", integer_in(k_in, "k"), 0, k));
+        options.k = static_cast<std::size_t>(k);
+        options.lo = real_in(lo_in, "lo");
+        options.hi = real_in(hi_in, "hi");
+        raise_if_refused(velm::check::whole_count(
+            "max_points", integer_in(max_points_in, "max_points"), 0, max_points));
+        options.max_points = static_cast<std::size_t>(max_points);
+        if (!step_in.is_none()) options.step = real_in(step_in, "step");
+        options.verbose = verbose_in(verbose_in_);
+        velm::Branch branch;
+        problem.run(true, [&](velm::Outcome& outcome) {
+          const velm::Status s = velm::continuation(problem.problem(), options, branch);
+          outcome = branch.outcome;
+          return s;
+        });
+        return branch_dict(branch);
+      },
+      py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"), py::arg("p"), py::arg("k"),
+      py::arg("lo"), py::arg("hi"), py::arg("S"), py::arg("fun_jac"), py::arg("bc_jac"),
+      py::arg("tol"), py::arg("max_points"), py::arg("step"), py::arg("max_nodes"),
+      py::arg("verbose"));
 
   m.def(
       "_bvp_eval",

@@ -9,7 +9,9 @@ the end nodes on request (node_set, matrices, quadrature). Every value is
 bit for bit that of the Octave function of the same name (velm_rule,
 velm_symmetric, ...), from the same accurate engine. solve_bvp solves
 boundary-value problems with scipy.integrate.solve_bvp's call, on adaptive
-meshes of elements of any degree, to a tolerance on the error itself.
+meshes of elements of any degree, to a tolerance on the error itself;
+continuation follows a branch of such solutions in one parameter, through
+its folds.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
@@ -27,7 +29,7 @@ __version__ = _velm.__version__
 __all__ = ["NodeSet", "Matrices", "Rule", "RulePoints", "Symmetric", "Mesh", "Error",
            "InvalidArgument", "NoConvergence", "rule", "rule_points", "symmetric", "interp", "integration", "barycentric", "mesh",
            "mesh_interp", "node_set", "matrices", "quadrature", "solve_bvp", "BvpResult",
-           "BvpInterpolant"]
+           "BvpInterpolant", "continuation", "ContinuationResult"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
 NodeSet.__doc__ = """A node set: nodes and the first three derivatives of
@@ -502,9 +504,14 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3
     while a Python function runs, so other threads proceed in between.
     The same problem gives the same bits every time.
     """
-    import numpy as np
     r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
                          verbose, one_tol=True)
+    return _bvp_result(r)
+
+
+def _bvp_result(r):
+    """A solve's result from the module's dict: solve_bvp's, and each point
+    of a branch."""
     # The callable keeps its own copies: changing the result's arrays leaves it be.
     sol = BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), r["y"].copy())
     return BvpResult(
@@ -513,3 +520,139 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3
         message=r["message"], success=r["success"], error=r["error"],
         element_error=r["element_error"], breaks=r["breaks"], degrees=r["degrees"],
         nodes=r["nodes"])
+
+
+class ContinuationResult(BvpResult):
+    """The branch of continuation: a dict whose keys are also attributes.
+    See continuation for the fields."""
+
+
+def _first_at_a(point):
+    return point.y[0, 0]
+
+
+def continuation(fun, bc, x, y, p, k=0, p_span=None, tol=1e-3, max_points=200, step=None,
+                 measure=None, verbose=0, S=None, fun_jac=None, bc_jac=None, max_nodes=1000):
+    """Follow a branch of solutions of a boundary-value problem in one parameter.
+
+    The problem is solve_bvp's, ``dy/dx = f(x, y, p) + S y / (x - a)``,
+    but its conditions leave the parameter lam = p[k] free: bc returns one
+    residual fewer. From the guess, which must solve the problem near
+    lam = p[k], the branch is followed by pseudo-arclength steps, so that it
+    passes folds, where lam turns back; each fold is located on its own.
+    Every point is a solve of its own adaptive mesh, to the tolerance.
+
+    Parameters
+    ----------
+    fun : callable
+        ``fun(x, y, p)`` as for solve_bvp: x (N,), y (n, N), p (m,);
+        returns (n, N).
+    bc : callable
+        ``bc(ya, yb, p)``: returns the n + m - 1 residuals, shape
+        (n + m - 1,).
+    x : array_like, shape (N,)
+        The first mesh, as for solve_bvp.
+    y : array_like, shape (n, N)
+        The guess at x, near the solution at lam = p[k].
+    p : array_like, shape (m,)
+        The parameters, m >= 1; p[k] is where the branch starts.
+    k : int
+        The parameter followed, 0 <= k < m.
+    p_span : (float, float)
+        (lo, hi) with lo <= p[k] <= hi: the branch ends where lam leaves it.
+    tol : float
+        The tolerance of every point, > 0, as solve_bvp's: each point's
+        estimated error is within ``tol * (1 + |y|)``; folds are located to
+        it as well.
+    max_points : int
+        The most points of the branch.
+    step : float or None
+        The first arclength step; None for (hi - lo) / 50.
+    measure : callable or None
+        ``measure(point)`` of each point (a solve_bvp result) gives a number
+        to plot the branch by; None for the first component at a,
+        ``point.y[0, 0]``.
+    verbose : {0, 1, 2}
+        0 silent, 1 a summary, 2 a line per point, written to sys.stdout.
+    S, fun_jac, bc_jac, max_nodes
+        As for solve_bvp; bc_jac's arrays have n + m - 1 rows.
+
+    Returns
+    -------
+    ContinuationResult
+        A dict whose keys are also attributes:
+
+        p : ndarray, shape (points, m)
+            The parameters of each point, p[:, k] the branch's lam.
+        lam : ndarray, shape (points,)
+            p[k] at each point.
+        measure : ndarray, shape (points,)
+            measure(point) of each point.
+        sols : list of BvpInterpolant
+            Each point's solution as a callable, as solve_bvp's sol.
+        points : list of BvpResult
+            Each point's whole result, as solve_bvp returns it.
+        error : ndarray, shape (points,)
+            Each point's largest error estimate over the tolerance (<= 1
+            when met).
+        folds : ndarray
+            lam at each fold found.
+        fold_sols : list of BvpInterpolant
+            The solutions at the folds; fold_points their whole results.
+        fold_after : ndarray of int
+            The point each fold follows.
+        fold_located : ndarray of bool
+            Whether each fold was located (by the extended system); where
+            not, the fold is the nearest point and success is False.
+        status : int
+            0 the branch reached an end of p_span; otherwise solve_bvp's
+            code of what stopped it: 1 max_points points reached, 4 the
+            step fell below its minimum (Newton's method failed at every
+            step tried), 5 a fold that could not be located (the rest
+            of the branch is there), 6 a function returned values that
+            are not finite. A first point that fails gives its solve's code, and
+            no points.
+        message : str
+            Why the branch ended, in words.
+        success : bool
+            status == 0.
+
+    Raises
+    ------
+    velm.InvalidArgument
+        A ValueError with .mnemonic: what solve_bvp refuses, and k out of
+        range, a p_span not holding p[k], a bad step or max_points.
+    TypeError
+        A function that is not callable, or returns no real numbers.
+    Exception
+        Whatever fun, bc, fun_jac, bc_jac or measure raised propagates.
+
+    Notes
+    -----
+    The same problem gives the same bits every time; the interpreter lock
+    is taken only while a Python function runs.
+    """
+    import numpy as np
+    if p_span is None:
+        raise TypeError("continuation needs p_span=(lo, hi), the range of p[k]")
+    if measure is not None and not callable(measure):
+        raise TypeError("measure must be callable or None, got " + type(measure).__name__)
+    span = np.asarray(p_span, dtype=np.float64)
+    if span.shape != (2,):
+        error = InvalidArgument("p_span must be two values (lo, hi), got shape "
+                                + str(span.shape))
+        error.mnemonic = "badShape"
+        raise error
+    r = _velm._continuation(fun, bc, x, y, p, k, span[0], span[1], S, fun_jac, bc_jac, tol,
+                            max_points, step, max_nodes, verbose)
+    points = [_bvp_result(d) for d in r["points"]]
+    folds = [_bvp_result(d) for d in r["folds"]]
+    m = np.size(p)
+    rows = [q.p for q in points]
+    measure = _first_at_a if measure is None else measure
+    return ContinuationResult(
+        p=np.array(rows, dtype=np.float64).reshape(len(points), m), lam=r["lam"],
+        measure=np.array([float(measure(q)) for q in points], dtype=np.float64),
+        sols=[q.sol for q in points], points=points, error=r["error"], folds=r["fold_lam"],
+        fold_sols=[q.sol for q in folds], fold_points=folds, fold_after=r["fold_after"],
+        fold_located=r["fold_located"], status=r["status"], message=r["message"], success=r["success"])

@@ -120,3 +120,31 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               bc_tol: float | None = None) -> BvpResult:
     """scipy.integrate.solve_bvp's call; the error itself within tol * (1 + |y|).
     See help(velm.solve_bvp)."""
+
+class ContinuationResult(dict[str, Any]):
+    p: npt.NDArray[np.float64]
+    lam: npt.NDArray[np.float64]
+    measure: npt.NDArray[np.float64]
+    sols: list[BvpInterpolant]
+    points: list[BvpResult]
+    error: npt.NDArray[np.float64]
+    folds: npt.NDArray[np.float64]
+    fold_sols: list[BvpInterpolant]
+    fold_points: list[BvpResult]
+    fold_after: npt.NDArray[np.int64]
+    fold_located: npt.NDArray[np.bool_]
+    status: int
+    message: str
+    success: bool
+    def __getattr__(self, name: str) -> Any: ...
+
+def continuation(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike],
+                 x: npt.ArrayLike, y: npt.ArrayLike, p: npt.ArrayLike, k: int = 0,
+                 p_span: tuple[float, float] | npt.ArrayLike | None = None,
+                 tol: float = 1e-3, max_points: int = 200, step: float | None = None,
+                 measure: Callable[[BvpResult], float] | None = None, verbose: int = 0,
+                 S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
+                 bc_jac: Callable[..., Any] | None = None,
+                 max_nodes: int = 1000) -> ContinuationResult:
+    """The branch of a solve_bvp problem in lam = p[k] over p_span, through its folds;
+    bc returns n + m - 1 residuals. See help(velm.continuation)."""
