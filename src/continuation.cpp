@@ -336,7 +336,8 @@ class Tracer {
     if (!detail::solve_bvp_from(q, o_.bvp, near.mesh, guess, extended).ok()) return false;
     if (!extended.success()) return false;
     out = first_rows(extended, n);
-    out.p.resize(m);
+    out.p.resize(m);  // the null vector's parameter part is not the problem's
+    out.m = m;
     return true;
   }
 
@@ -439,6 +440,13 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
       s.value = v;
       return s;
     }
+  if (options.verbose < 0 || options.verbose > 2) {
+    s = refuse(Errc::bad_tolerance, "verbose", 2);
+    s.expected = 0;
+    s.limit = 2;
+    s.value = options.verbose;
+    return s;
+  }
   if (options.max_points < 2) {
     s = refuse(Errc::bad_tolerance, "max_points", 2);
     s.expected = 2;
