@@ -250,3 +250,26 @@ TEST(Continuation, FunctionFailingAlongTheBranchEndsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The branch's bits, which velm.continuation and velm_continuation must give
+// too (tests/python/test_continuation.py, tests/host/test_continuation.m):
+// Bratu with e^y to second order, plain arithmetic every host computes alike.
+TEST(Continuation, BitsEveryHostGives) {
+  Bratu b;
+  b.pb.fun = [](auto x, auto y, auto p, auto f) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      f[j] = y[N + j];
+      f[N + j] = -p[0] * (1 + y[j] + 0.5 * y[j] * y[j]);
+    }
+    return Callback::ok;
+  };
+  const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
+  ASSERT_EQ(br.lam.size(), 200u);
+  EXPECT_EQ(br.fold_lam[0], 3.9979118824099995);
+  EXPECT_EQ(br.lam[198], 1.2067656340530142);
+}
+
+}  // namespace

@@ -163,3 +163,14 @@ catch err
 end
 assert (isequal (velm_continuation (@bratu, bc, init, 1, [0.05 4], tight), branch));
 printf ("Bratu's fold at %.16g, %d points\n", branch.folds, P);
+
+% The core's bits (tests/core/continuation_test.cpp, BitsEveryHostGives):
+% Bratu with exp(y) to second order, plain arithmetic every host computes alike.
+opts = struct ('RelTol', 1e-8, 'AbsTol', 1e-8, 'NMax', 100000, 'Vectorized', 'on');
+warning ('off', 'velm_continuation:stoppedEarly');
+same = velm_continuation (@(x, y, p) [y(2, :); -p * (1 + y(1, :) + 0.5 * y(1, :) .* y(1, :))], ...
+                          @(ya, yb, p) [ya(1); yb(1)], velm_bvpinit ([0 .25 .5 .75 1], [0; 0], 0.1), ...
+                          1, [0.05 4], opts);
+warning ('on', 'velm_continuation:stoppedEarly');
+assert (numel (same.lam), 200);
+assert (same.folds(1) == 3.9979118824099995 && same.lam(199) == 1.2067656340530142);

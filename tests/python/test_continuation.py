@@ -445,3 +445,13 @@ def test_help_and_stubs_describe_continuation():
     with open(stubs, encoding="utf-8") as f:
         text = f.read()
     assert "def continuation" in text and "class ContinuationResult" in text
+
+
+def test_the_branch_has_the_cores_bits():
+    # The same branch as tests/core/continuation_test.cpp's BitsEveryHostGives.
+    res = velm.continuation(lambda x, y, p: np.vstack([y[1], -p[0] * (1 + y[0] + 0.5 * y[0] * y[0])]),
+                            lambda ya, yb, p: np.array([ya[0], yb[0]]),
+                            np.array([0, 0.25, 0.5, 0.75, 1.0]), np.zeros((2, 5)), [0.1], k=0,
+                            p_span=(0.05, 4.0), tol=1e-8, max_nodes=100000)
+    assert len(res.lam) == 200
+    assert res.folds[0] == 3.9979118824099995 and res.lam[198] == 1.2067656340530142
