@@ -454,7 +454,8 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     s.value = static_cast<double>(options.max_points);
     return s;
   }
-  ds = std::min(ds, max_step);
+  ds = std::clamp(ds, min_step,
+                  std::max(min_step, max_step));  // a first step below the least is the least
 
   Tracer tracer(problem, options);
   const std::size_t k = options.k;
