@@ -128,7 +128,7 @@ class Tracer {
   }
 
   // The problem at lam fixed: the user's residuals and p[k] - lam.
-  bool fixed(double lam, const BvpSolution& guess, BvpSolution& out, Status& refusal) {
+  BvpProblem at_fixed(double lam) const {
     BvpProblem q = user_;
     const std::size_t k = o_.k, nb = n_ + m_ - 1;
     const BvpBc& bc = user_.bc;
@@ -152,8 +152,14 @@ class Tracer {
         return c;
       };
     }
+    return q;
+  }
+
+  // The solve at lam fixed from a solution's mesh and values.
+  bool fixed(double lam, const BvpSolution& guess, BvpSolution& out, Status& refusal) {
+    BvpProblem q = at_fixed(lam);
     std::vector<double> p(guess.p);
-    p[k] = lam;
+    p[o_.k] = lam;
     std::vector<double> xb, yb;
     at_breaks(guess, n_, guess.y, xb, yb);
     q.x = xb;
@@ -476,20 +482,8 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
   // The first point, at the guess's lam; the second a natural step on.
   BvpSolution first;
   {
-    BvpProblem q = problem;
-    BvpSolution guess;
-    guess.n = problem.n;
     // A plain solve at lam fixed, from the user's guess.
-    const std::size_t nb = problem.n + m - 1;
-    const BvpBc& bc = problem.bc;
-    q.bc = [&bc, k, nb, lam0](std::span<const double> ya, std::span<const double> yb,
-                              std::span<const double> p, std::span<double> r) {
-      const Callback c = bc(ya, yb, p, r.subspan(0, nb));
-      r[nb] = p[k] - lam0;
-      return c;
-    };
-    q.bc_jac = nullptr;
-    s = solve_bvp(q, options.bvp, first);
+    s = solve_bvp(tracer.at_fixed(lam0), options.bvp, first);
     if (!s.ok()) return s;
     if (!first.success()) {
       stop(first.report.outcome, "stopped at the first point: " + first.message);
