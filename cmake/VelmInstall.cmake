@@ -13,6 +13,7 @@ file(WRITE ${PROJECT_BINARY_DIR}/velmConfig.cmake.in [=[
 @PACKAGE_INIT@
 include(CMakeFindDependencyMacro)
 find_dependency(LAPACK)
+find_dependency(SUNDIALS 6)
 include("${CMAKE_CURRENT_LIST_DIR}/velmTargets.cmake")
 check_required_components(velm)
 ]=])

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake make g++ clang libclang-rt-14-dev pkgconf
   libgtest-dev libgmock-dev libbenchmark-dev
-  octave octave-dev gnuplot-nox liblapack-dev libblas-dev
+  octave octave-dev gnuplot-nox liblapack-dev libblas-dev libsundials-dev
   python3 python3-venv python3-pip python3-setuptools python3-pybind11 python3-numpy
   python3-pytest python3-scipy python3-mpmath
 )
