@@ -1,0 +1,466 @@
+// velm::pdepe on the three problems of bench/pdepe_problems.py: the error
+// against each reference at the output times, the unknowns and the time.
+//
+//   taskset -c 13 build/default/bench/velm_bench_pdepe [options]
+//     --case sphere|reactor|burgers   one problem (default: all three)
+//     --repeat K                      best of K timed runs (default 3)
+//     --rtol R                        one tolerance for every run, instead of
+//                                     the tolerance matched to the space error
+//     --reference                     write bench/data/pdepe_reactor.txt
+//     --propagator DEGREE ELEMENTS RATIO
+//                                     the solver's propagator of u_t = u_xx
+//                                     (see below), printed as a matrix
+//
+// The problems (pdepe's form c u_t = x^-m (x^m f)_x + s, p + q f = 0):
+//   sphere   m = 2, f = u_x, s = -9 u; u(1) = 1; u(x, 0) = 0;
+//            reference: the eigenfunction series (bench/data/pdepe_sphere.txt)
+//   reactor  f = u_x / 1000, s = -u_x - u; u - 1 - f = 0 at 0, f = 0 at 1;
+//            u(x, 0) = 0; reference: bench/data/pdepe_reactor.txt
+//   burgers  f = 1e-3 u_x, s = -u u_x; the exact front at both ends and t = 0
+// on equal elements (or, marked 'adapt', from a coarse mesh adapted at each
+// output time). The error is the largest |u - u_ref| over the output points
+// (101 equal points; 1001 for burgers) and times, t = 0 excluded.
+//
+// Each case is first solved at rtol = atol = 1e-12, which gives its space
+// error e; the timed runs then use rtol = atol = e / 30 (within 1e-12 and
+// 1e-3), so that the time error does not dominate, and their error is the
+// one reported ('error'; 'error@1e-12' is the first). The unknowns are the
+// nodes (one component): all of them, boundary nodes included; under
+// adaptivity the largest of the output meshes.
+//
+// The reference (--reference): the reactor at degree 16 on 256 elements and
+// rtol = 1e-13, checked against degree 12 on 192 elements, both printed.
+//
+// The propagator (--propagator): u_t = u_xx on [0, 1], u = 0 at both ends,
+// ELEMENTS elements of DEGREE whose lengths grow in the geometric ratio
+// RATIO from the first to the last; the solution at t = 1e-3 from the
+// unit vector of each free node, one column each (rtol 1e-12, atol
+// 1e-14), printed as "node x" lines and then the matrix. Read by
+// bench/pdepe_stability.py, which compares its eigenvalues with those of
+// the weak-form operator built from the element rules.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <velm/pdepe.hpp>
+#include <velm/velm.hpp>
+
+#ifndef VELM_BENCH_DATA
+#define VELM_BENCH_DATA "bench/data"
+#endif
+
+namespace {
+
+constexpr double phi = 3, Pe = 1000, Da = 1, nu = 1e-3, x0 = 0.25;
+
+double now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+[[noreturn]] void refused(const velm::Status& s) {
+  char buf[velm::message_capacity];
+  std::fprintf(stderr, "pdepe refused the problem: %s\n", velm::message(s, 0, buf, sizeof buf));
+  std::exit(1);
+}
+
+double front(double x, double t) { return 0.5 - 0.5 * std::tanh((x - 0.5 * t - x0) / (4 * nu)); }
+
+struct Problem {
+  std::string name;
+  int m = 0;
+  std::vector<double> times;   // the output times, t = 0 excluded
+  std::vector<double> points;  // the output points
+  std::map<double, std::vector<double>> ref;  // u_ref at the points, by time
+};
+
+std::vector<double> equal(std::size_t n) {
+  std::vector<double> x(n);
+  for (std::size_t j = 0; j < n; ++j) x[j] = static_cast<double>(j) / static_cast<double>(n - 1);
+  return x;
+}
+
+Problem problem(const std::string& name) {
+  Problem p;
+  p.name = name;
+  if (name == "sphere") {
+    p.m = 2;
+    p.times = {0.01, 0.05, 0.2, 0.5};
+    p.points = equal(101);
+  } else if (name == "reactor") {
+    p.times = {0.25, 0.5, 0.75, 2.0};
+    p.points = equal(101);
+  } else if (name == "burgers") {
+    p.times = {0.2, 0.4, 0.6, 0.8};
+    p.points = equal(1001);
+  } else {
+    std::fprintf(stderr, "unknown case %s\n", name.c_str());
+    std::exit(2);
+  }
+  return p;
+}
+
+// The table t x u of bench/data/pdepe_<name>.txt, or false when it is missing.
+bool read_reference(Problem& p) {
+  if (p.name == "burgers") {
+    for (const double t : p.times) {
+      auto& r = p.ref[t];
+      for (const double x : p.points) r.push_back(front(x, t));
+    }
+    return true;
+  }
+  std::ifstream in(std::string(VELM_BENCH_DATA) + "/pdepe_" + p.name + ".txt");
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream s(line);
+    double t, x, u;
+    s >> t >> x >> u;
+    for (const double tt : p.times)
+      if (std::fabs(tt - t) < 1e-12) p.ref[tt].push_back(u);
+  }
+  for (const double t : p.times)
+    if (p.ref[t].size() != p.points.size()) {
+      std::fprintf(stderr, "pdepe_%s.txt: t = %g holds %zu values, not %zu\n", p.name.c_str(), t,
+                   p.ref[t].size(), p.points.size());
+      std::exit(2);
+    }
+  return true;
+}
+
+velm::PdeProblem pde_problem(const Problem& p, std::vector<double>& tspan,
+                             const std::vector<double>& breaks) {
+  velm::PdeProblem pb;
+  pb.m = p.m;
+  pb.n = 1;
+  tspan.assign(1, 0.0);
+  tspan.insert(tspan.end(), p.times.begin(), p.times.end());
+  pb.xmesh = breaks;
+  pb.tspan = tspan;
+  if (p.name == "sphere") {
+    pb.pde = [](auto, double, auto u, auto ux, auto c, auto f, auto s) {
+      for (std::size_t j = 0; j < u.size(); ++j) {
+        c[j] = 1;
+        f[j] = ux[j];
+        s[j] = -phi * phi * u[j];
+      }
+      return velm::Callback::ok;
+    };
+    pb.ic = [](auto x, auto u0) {
+      for (std::size_t j = 0; j < x.size(); ++j) u0[j] = 0;
+      return velm::Callback::ok;
+    };
+    pb.bc = [](double, auto, double, auto ur, double, auto pl, auto ql, auto pr, auto qr) {
+      pl[0] = 0;
+      ql[0] = 1;
+      pr[0] = ur[0] - 1;
+      qr[0] = 0;
+      return velm::Callback::ok;
+    };
+  } else if (p.name == "reactor") {
+    pb.pde = [](auto, double, auto u, auto ux, auto c, auto f, auto s) {
+      for (std::size_t j = 0; j < u.size(); ++j) {
+        c[j] = 1;
+        f[j] = ux[j] / Pe;
+        s[j] = -ux[j] - Da * u[j];
+      }
+      return velm::Callback::ok;
+    };
+    pb.ic = [](auto x, auto u0) {
+      for (std::size_t j = 0; j < x.size(); ++j) u0[j] = 0;
+      return velm::Callback::ok;
+    };
+    pb.bc = [](double, auto ul, double, auto, double, auto pl, auto ql, auto pr, auto qr) {
+      pl[0] = ul[0] - 1;
+      ql[0] = -1;
+      pr[0] = 0;
+      qr[0] = 1;
+      return velm::Callback::ok;
+    };
+  } else {
+    pb.pde = [](auto, double, auto u, auto ux, auto c, auto f, auto s) {
+      for (std::size_t j = 0; j < u.size(); ++j) {
+        c[j] = 1;
+        f[j] = nu * ux[j];
+        s[j] = -u[j] * ux[j];
+      }
+      return velm::Callback::ok;
+    };
+    pb.ic = [](auto x, auto u0) {
+      for (std::size_t j = 0; j < x.size(); ++j) u0[j] = front(x[j], 0);
+      return velm::Callback::ok;
+    };
+    pb.bc = [](double xl, auto ul, double xr, auto ur, double t, auto pl, auto ql, auto pr,
+               auto qr) {
+      pl[0] = ul[0] - front(xl, t);
+      ql[0] = 0;
+      pr[0] = ur[0] - front(xr, t);
+      qr[0] = 0;
+      return velm::Callback::ok;
+    };
+  }
+  return pb;
+}
+
+struct Run {
+  velm::PdeSolution sol;
+  double error = 0, time = 0;
+  std::size_t nodes = 0;
+};
+
+double solution_error(const Problem& p, const velm::PdeSolution& s) {
+  if (!s.success() || s.t.size() != p.times.size() + 1) return INFINITY;
+  double err = 0;
+  std::vector<double> u(p.points.size()), ux(p.points.size());
+  for (std::size_t i = 1; i < s.t.size(); ++i) {
+    const velm::Status st = velm::pde_eval(s, i, p.points, u, ux);
+    if (!st.ok()) return INFINITY;
+    const auto& r = p.ref.at(p.times[i - 1]);
+    for (std::size_t j = 0; j < u.size(); ++j) err = std::max(err, std::fabs(u[j] - r[j]));
+  }
+  return err;
+}
+
+std::size_t largest_mesh(const velm::PdeSolution& s) {
+  std::size_t n = 0;
+  for (const auto& m : s.meshes) n = std::max(n, m.nodes());
+  return n;
+}
+
+struct Case {
+  int degree;
+  std::size_t elements;
+  bool adapt = false;
+  double adapt_tol = 0;
+};
+
+Run run(const Problem& p, const Case& c, double rtol, int repeat) {
+  std::vector<double> tspan;
+  const std::vector<double> breaks = equal(c.elements + 1);
+  const velm::PdeProblem pb = pde_problem(p, tspan, breaks);
+  velm::PdeOptions o;
+  o.rtol = rtol;
+  o.atol = {rtol};
+  o.degree = c.degree;
+  o.adapt = c.adapt;
+  o.adapt_tol = c.adapt_tol;
+  o.max_nodes = 100000;
+  o.max_steps = 1000000;
+  Run r;
+  r.time = INFINITY;
+  for (int k = 0; k < std::max(repeat, 1); ++k) {
+    const double t0 = now();
+    velm::PdeSolution s;
+    const velm::Status st = velm::pdepe(pb, o, s);
+    r.time = std::min(r.time, now() - t0);
+    if (!st.ok()) refused(st);
+    if (k == 0) r.sol = std::move(s);
+  }
+  r.error = solution_error(p, r.sol);
+  r.nodes = largest_mesh(r.sol);
+  return r;
+}
+
+std::vector<Case> cases(const std::string& name) {
+  if (name == "sphere")
+    return {{2, 4},  {2, 8},  {2, 16}, {2, 32}, {4, 2},  {4, 4},  {4, 8},  {4, 16},
+            {6, 2},  {6, 4},  {6, 8},  {8, 1},  {8, 2},  {8, 4},  {12, 1}, {12, 2}};
+  if (name == "reactor")
+    return {{2, 64},  {2, 128}, {2, 256}, {4, 16},  {4, 32}, {4, 64},
+            {4, 128}, {8, 8},   {8, 16},  {8, 32},  {8, 64}, {12, 8},
+            {12, 16}, {12, 32}, {16, 8},  {16, 16}};
+  return {{2, 500},  {2, 1000}, {2, 2000}, {4, 250},         {4, 500},         {4, 1000},
+          {8, 125},  {8, 250},  {8, 500},  {8, 20, true, 1e-4}, {8, 20, true, 1e-6},
+          {8, 20, true, 1e-8}};
+}
+
+int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) {
+  std::printf("# %-8s %6s %8s %6s %7s %9s %12s %10s %10s %8s %s\n", "case", "degree", "elements",
+              "nodes", "adapt", "rtol", "error@1e-12", "error", "time ms", "steps", "outcome");
+  for (const auto& name : names) {
+    Problem p = problem(name);
+    if (!read_reference(p)) {
+      std::printf("# %s: no reference (run --reference)\n", name.c_str());
+      continue;
+    }
+    for (const Case& c : cases(name)) {
+      double rtol = fixed_rtol, e0 = NAN;
+      if (!(fixed_rtol > 0)) {
+        const Run tight = run(p, c, 1e-12, 1);
+        e0 = tight.error;
+        rtol = std::isfinite(e0) ? std::clamp(e0 / 30, 1e-12, 1e-3) : 1e-12;
+      }
+      const Run r = run(p, c, rtol, repeat);
+      char adapt[16] = "-";
+      if (c.adapt) std::snprintf(adapt, sizeof adapt, "%.0e", c.adapt_tol);
+      std::printf("  %-8s %6d %8zu %6zu %7s %9.1e %12.3e %10.3e %10.3f %8ld %s\n", name.c_str(),
+                  c.degree, c.elements, r.nodes, adapt, rtol, e0, r.error, 1e3 * r.time,
+                  r.sol.steps, r.sol.success() ? "ok" : velm::pde_message(r.sol, 0).c_str());
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
+int reference() {
+  Problem p = problem("reactor");
+  for (const double t : p.times) p.ref[t] = std::vector<double>(p.points.size(), 0.0);
+  const Case fine{16, 256}, check{12, 192};
+  double t0 = now();
+  const Run a = run(p, fine, 1e-13, 1);
+  const double ta = now() - t0;
+  t0 = now();
+  const Run b = run(p, check, 1e-12, 1);
+  const double tb = now() - t0;
+  if (!a.sol.success() || !b.sol.success()) {
+    std::fprintf(stderr, "reference solves failed: %s / %s\n", velm::pde_message(a.sol, 0).c_str(),
+                 velm::pde_message(b.sol, 0).c_str());
+    return 1;
+  }
+  const std::string path = std::string(VELM_BENCH_DATA) + "/pdepe_reactor.txt";
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return 1;
+  std::fprintf(f,
+               "# u_t = u_xx / Pe - u_x - Da u, Pe = 1000, Da = 1, u - u_x / Pe = 1 at 0, u_x = 0 "
+               "at 1, u(x, 0) = 0: t x u\n"
+               "# velm::pdepe at degree 16 on 256 equal elements, rtol = atol = 1e-13; made by "
+               "velm_bench_pdepe --reference\n");
+  std::vector<double> ua(p.points.size()), ub(p.points.size()), ux(p.points.size());
+  double diff = 0;
+  for (std::size_t i = 1; i < a.sol.t.size(); ++i) {
+    (void)velm::pde_eval(a.sol, i, p.points, ua, ux);
+    (void)velm::pde_eval(b.sol, i, p.points, ub, ux);
+    for (std::size_t j = 0; j < ua.size(); ++j) {
+      diff = std::max(diff, std::fabs(ua[j] - ub[j]));
+      std::fprintf(f, "%.17g %.17g %.17g\n", p.times[i - 1], p.points[j], ua[j]);
+    }
+  }
+  std::fclose(f);
+  std::printf("reference: degree 16 x 256 elements (%zu nodes), rtol 1e-13: %ld steps, %.1f s\n",
+              a.nodes, a.sol.steps, ta);
+  std::printf("check:     degree 12 x 192 elements (%zu nodes), rtol 1e-12: %ld steps, %.1f s\n",
+              b.nodes, b.sol.steps, tb);
+  std::printf("largest difference at the output points and times: %.2e\nwrote %s\n", diff,
+              path.c_str());
+  return 0;
+}
+
+int propagator(int degree, std::size_t elements, double ratio) {
+  // breaks with h_{e+1} / h_e = ratio^(1 / (elements - 1))
+  std::vector<double> breaks(elements + 1, 0.0);
+  const double q = elements > 1 ? std::pow(ratio, 1.0 / static_cast<double>(elements - 1)) : 1;
+  double h = 1, total = 0;
+  for (std::size_t e = 0; e < elements; ++e, h *= q) total += h;
+  h = 1 / total;
+  for (std::size_t e = 0; e < elements; ++e, h *= q) breaks[e + 1] = breaks[e] + h;
+  breaks[elements] = 1;
+  std::vector<double> tspan{0, 1e-3};
+  double target = 0;  // the node whose unit vector the initial values are
+  bool all_zero = true;
+  velm::PdeProblem pb;
+  pb.m = 0;
+  pb.n = 1;
+  pb.xmesh = breaks;
+  pb.tspan = tspan;
+  pb.pde = [](auto, double, auto, auto ux, auto c, auto f, auto s) {
+    for (std::size_t j = 0; j < ux.size(); ++j) {
+      c[j] = 1;
+      f[j] = ux[j];
+      s[j] = 0;
+    }
+    return velm::Callback::ok;
+  };
+  pb.ic = [&](auto x, auto u0) {
+    for (std::size_t j = 0; j < x.size(); ++j) u0[j] = !all_zero && x[j] == target ? 1.0 : 0.0;
+    return velm::Callback::ok;
+  };
+  pb.bc = [](double, auto ul, double, auto ur, double, auto pl, auto ql, auto pr, auto qr) {
+    pl[0] = ul[0];
+    ql[0] = 0;
+    pr[0] = ur[0];
+    qr[0] = 0;
+    return velm::Callback::ok;
+  };
+  velm::PdeOptions o;
+  o.rtol = 1e-12;
+  o.atol = {1e-14};
+  o.degree = degree;
+  o.max_steps = 1000000;
+  velm::PdeSolution s0;
+  if (const velm::Status st = velm::pdepe(pb, o, s0); !st.ok()) refused(st);
+  if (!s0.success()) {
+    std::fprintf(stderr, "%s\n", velm::pde_message(s0, 0).c_str());
+    return 1;
+  }
+  const velm::MeshTable& mesh = s0.meshes[s0.mesh_of[0]];
+  const std::size_t N = mesh.nodes();
+  std::vector<double> x;
+  for (std::size_t e = 0; e < mesh.elements().size(); ++e)
+    for (int j = e == 0 ? 0 : 1; j < mesh.elements()[e].nodes; ++j) x.push_back(mesh.node(e, j));
+  if (x.size() != N) {
+    std::fprintf(stderr, "%zu nodes listed, the mesh has %zu\n", x.size(), N);
+    return 1;
+  }
+  std::printf("# u_t = u_xx, degree %d, %zu elements, ratio %g, t = 1e-3: %zu nodes\n", degree,
+              elements, ratio, N);
+  for (std::size_t j = 0; j < N; ++j) std::printf("node %.17g\n", x[j]);
+  all_zero = false;
+  std::vector<double> P((N - 2) * (N - 2));
+  for (std::size_t k = 1; k + 1 < N; ++k) {
+    target = x[k];
+    velm::PdeSolution s;
+    if (const velm::Status st = velm::pdepe(pb, o, s); !st.ok()) refused(st);
+    if (!s.success() || s.values.size() != 2) {
+      std::fprintf(stderr, "column %zu: %s\n", k, velm::pde_message(s, 0).c_str());
+      return 1;
+    }
+    // the initial values must be the unit vector: checked
+    for (std::size_t j = 0; j < N; ++j)
+      if (s.values[0][j] != (j == k ? 1.0 : 0.0)) {
+        std::fprintf(stderr, "column %zu: initial value %zu is %g\n", k, j, s.values[0][j]);
+        return 1;
+      }
+    for (std::size_t j = 1; j + 1 < N; ++j) P[(j - 1) * (N - 2) + (k - 1)] = s.values[1][j];
+  }
+  for (std::size_t i = 0; i + 2 < N; ++i) {
+    for (std::size_t j = 0; j + 2 < N; ++j) std::printf("%s%.17g", j ? " " : "", P[i * (N - 2) + j]);
+    std::printf("\n");
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> names{"sphere", "reactor", "burgers"};
+  int repeat = 3;
+  double rtol = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--case" && i + 1 < argc) {
+      names = {argv[++i]};
+    } else if (a == "--repeat" && i + 1 < argc) {
+      repeat = std::atoi(argv[++i]);
+    } else if (a == "--rtol" && i + 1 < argc) {
+      rtol = std::atof(argv[++i]);
+    } else if (a == "--reference") {
+      return reference();
+    } else if (a == "--propagator" && i + 3 < argc) {
+      const int degree = std::atoi(argv[i + 1]);
+      const auto elements = static_cast<std::size_t>(std::atol(argv[i + 2]));
+      return propagator(degree, elements, std::atof(argv[i + 3]));
+    } else {
+      std::fprintf(stderr, "usage: %s [--case NAME] [--repeat K] [--rtol R] [--reference] "
+                           "[--propagator DEGREE ELEMENTS RATIO]\n", argv[0]);
+      return 2;
+    }
+  }
+  return bench(names, repeat, rtol);
+}
