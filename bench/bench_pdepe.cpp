@@ -3,9 +3,11 @@
 //
 //   taskset -c 13 build/default/bench/velm_bench_pdepe [options]
 //     --case sphere|reactor|burgers   one problem (default: all three)
-//     --repeat K                      best of K timed runs (default 3)
+//     --repeat K                      best of K timed runs (default 3; fewer
+//                                     once they take 10 s together)
 //     --rtol R                        one tolerance for every run, instead of
 //                                     the tolerance matched to the space error
+//     --times                         the error at each output time too
 //     --reference                     write bench/data/pdepe_reactor.txt
 //     --propagator DEGREE ELEMENTS RATIO
 //                                     the solver's propagator of u_t = u_xx
@@ -135,13 +137,18 @@ bool read_reference(Problem& p) {
   return true;
 }
 
+// tspan: 0, the output times and `between` equal steps before each
 velm::PdeProblem pde_problem(const Problem& p, std::vector<double>& tspan,
-                             const std::vector<double>& breaks) {
+                             const std::vector<double>& breaks, int between = 1) {
   velm::PdeProblem pb;
   pb.m = p.m;
   pb.n = 1;
   tspan.assign(1, 0.0);
-  tspan.insert(tspan.end(), p.times.begin(), p.times.end());
+  for (const double t : p.times) {
+    const double t0 = tspan.back();
+    for (int k = 1; k < between; ++k) tspan.push_back(t0 + (t - t0) * k / between);
+    tspan.push_back(t);
+  }
   pb.xmesh = breaks;
   pb.tspan = tspan;
   if (p.name == "sphere") {
@@ -212,18 +219,28 @@ velm::PdeProblem pde_problem(const Problem& p, std::vector<double>& tspan,
 struct Run {
   velm::PdeSolution sol;
   double error = 0, time = 0;
+  std::vector<double> each;  // the error at each output time
   std::size_t nodes = 0;
 };
 
-double solution_error(const Problem& p, const velm::PdeSolution& s) {
-  if (!s.success() || s.t.size() != p.times.size() + 1) return INFINITY;
+bool per_time = false;  // --times: the error at each output time too
+
+double solution_error(const Problem& p, const velm::PdeSolution& s,
+                      std::vector<double>* each = nullptr) {
+  if (!s.success()) return INFINITY;
   double err = 0;
   std::vector<double> u(p.points.size()), ux(p.points.size());
-  for (std::size_t i = 1; i < s.t.size(); ++i) {
-    const velm::Status st = velm::pde_eval(s, i, p.points, u, ux);
+  for (const double t : p.times) {
+    const auto at = std::find(s.t.begin(), s.t.end(), t);
+    if (at == s.t.end()) return INFINITY;
+    const velm::Status st =
+        velm::pde_eval(s, static_cast<std::size_t>(at - s.t.begin()), p.points, u, ux);
     if (!st.ok()) return INFINITY;
-    const auto& r = p.ref.at(p.times[i - 1]);
-    for (std::size_t j = 0; j < u.size(); ++j) err = std::max(err, std::fabs(u[j] - r[j]));
+    const auto& r = p.ref.at(t);
+    double e = 0;
+    for (std::size_t j = 0; j < u.size(); ++j) e = std::max(e, std::fabs(u[j] - r[j]));
+    if (each) each->push_back(e);
+    err = std::max(err, e);
   }
   return err;
 }
@@ -239,12 +256,23 @@ struct Case {
   std::size_t elements;
   bool adapt = false;
   double adapt_tol = 0;
+  int between = 1;  // output times: `between` equal steps up to each of the problem's
+  int outlet = 0;   // breaks added in the last element at 1 - h 4^-k, k = 1..outlet
 };
+
+std::vector<double> breaks_of(const Case& c) {
+  std::vector<double> b = equal(c.elements + 1);
+  const double h = 1.0 / static_cast<double>(c.elements);
+  b.pop_back();
+  for (int k = 1; k <= c.outlet; ++k) b.push_back(1 - h * std::pow(4.0, -k));
+  b.push_back(1);
+  return b;
+}
 
 Run run(const Problem& p, const Case& c, double rtol, int repeat) {
   std::vector<double> tspan;
-  const std::vector<double> breaks = equal(c.elements + 1);
-  const velm::PdeProblem pb = pde_problem(p, tspan, breaks);
+  const std::vector<double> breaks = breaks_of(c);
+  const velm::PdeProblem pb = pde_problem(p, tspan, breaks, c.between);
   velm::PdeOptions o;
   o.rtol = rtol;
   o.atol = {rtol};
@@ -255,15 +283,17 @@ Run run(const Problem& p, const Case& c, double rtol, int repeat) {
   o.max_steps = 1000000;
   Run r;
   r.time = INFINITY;
-  for (int k = 0; k < std::max(repeat, 1); ++k) {
+  double spent = 0;  // fewer runs once they take 10 s together
+  for (int k = 0; k < std::max(repeat, 1) && spent < 10; ++k) {
     const double t0 = now();
     velm::PdeSolution s;
     const velm::Status st = velm::pdepe(pb, o, s);
     r.time = std::min(r.time, now() - t0);
+    spent += now() - t0;
     if (!st.ok()) refused(st);
     if (k == 0) r.sol = std::move(s);
   }
-  r.error = solution_error(p, r.sol);
+  r.error = solution_error(p, r.sol, &r.each);
   r.nodes = largest_mesh(r.sol);
   return r;
 }
@@ -271,19 +301,21 @@ Run run(const Problem& p, const Case& c, double rtol, int repeat) {
 std::vector<Case> cases(const std::string& name) {
   if (name == "sphere")
     return {{2, 4},  {2, 8},  {2, 16}, {2, 32}, {4, 2},  {4, 4},  {4, 8},  {4, 16},
-            {6, 2},  {6, 4},  {6, 8},  {8, 1},  {8, 2},  {8, 4},  {12, 1}, {12, 2}};
+            {6, 2},  {6, 4},  {6, 8},  {8, 1},  {8, 2},  {8, 4},  {8, 8}, {8, 16}, {12, 1}, {12, 2}, {12, 4}, {16, 4}};
   if (name == "reactor")
     return {{2, 64},  {2, 128}, {2, 256}, {4, 16},  {4, 32}, {4, 64},
             {4, 128}, {8, 8},   {8, 16},  {8, 32},  {8, 64}, {12, 8},
-            {12, 16}, {12, 32}, {16, 8},  {16, 16}};
+            {12, 16}, {12, 32}, {16, 8},  {16, 16},
+            {8, 16, false, 0, 1, 3}, {8, 32, false, 0, 1, 2}, {12, 16, false, 0, 1, 3},
+            {12, 24, false, 0, 1, 3}, {16, 12, false, 0, 1, 3}};
   return {{2, 500},  {2, 1000}, {2, 2000}, {4, 250},         {4, 500},         {4, 1000},
-          {8, 125},  {8, 250},  {8, 500},  {8, 20, true, 1e-4}, {8, 20, true, 1e-6},
-          {8, 20, true, 1e-8}};
+          {8, 125},  {8, 250},  {8, 500},  {8, 20, true, 1e-4, 40}, {8, 20, true, 1e-6, 40},
+          {8, 20, true, 1e-8, 40}, {8, 20, true, 1e-6, 10}, {8, 20, true, 1e-6, 160}};
 }
 
 int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) {
-  std::printf("# %-8s %6s %8s %6s %7s %9s %12s %10s %10s %8s %s\n", "case", "degree", "elements",
-              "nodes", "adapt", "rtol", "error@1e-12", "error", "time ms", "steps", "outcome");
+  std::printf("# %-8s %6s %8s %6s %6s %9s %9s %12s %10s %10s %8s %s\n", "case", "degree", "elements",
+              "outlet", "nodes", "adapt", "rtol", "error@1e-13", "error", "time ms", "steps", "outcome");
   for (const auto& name : names) {
     Problem p = problem(name);
     if (!read_reference(p)) {
@@ -293,16 +325,22 @@ int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) 
     for (const Case& c : cases(name)) {
       double rtol = fixed_rtol, e0 = NAN;
       if (!(fixed_rtol > 0)) {
-        const Run tight = run(p, c, 1e-12, 1);
+        const Run tight = run(p, c, 1e-13, 1);
         e0 = tight.error;
-        rtol = std::isfinite(e0) ? std::clamp(e0 / 30, 1e-12, 1e-3) : 1e-12;
+        rtol = std::isfinite(e0) ? std::clamp(e0 / 100, 1e-13, 1e-3) : 1e-13;
       }
       const Run r = run(p, c, rtol, repeat);
-      char adapt[16] = "-";
-      if (c.adapt) std::snprintf(adapt, sizeof adapt, "%.0e", c.adapt_tol);
-      std::printf("  %-8s %6d %8zu %6zu %7s %9.1e %12.3e %10.3e %10.3f %8ld %s\n", name.c_str(),
-                  c.degree, c.elements, r.nodes, adapt, rtol, e0, r.error, 1e3 * r.time,
+      char adapt[24] = "-";
+      if (c.adapt) std::snprintf(adapt, sizeof adapt, "%.0e/%d", c.adapt_tol, c.between);
+      std::printf("  %-8s %6d %8zu %6d %6zu %9s %9.1e %12.3e %10.3e %10.3f %8ld %s\n", name.c_str(),
+                  c.degree, c.elements, c.outlet, r.nodes, adapt, rtol, e0, r.error, 1e3 * r.time,
                   r.sol.steps, r.sol.success() ? "ok" : velm::pde_message(r.sol, 0).c_str());
+      if (per_time) {
+        std::printf("#   by time:");
+        for (std::size_t i = 0; i < r.each.size(); ++i)
+          std::printf(" t=%g %.2e", p.times[i], r.each[i]);
+        std::printf("\n");
+      }
       std::fflush(stdout);
     }
   }
@@ -312,17 +350,25 @@ int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) 
 int reference() {
   Problem p = problem("reactor");
   for (const double t : p.times) p.ref[t] = std::vector<double>(p.points.size(), 0.0);
-  const Case fine{16, 256}, check{12, 192};
-  double t0 = now();
-  const Run a = run(p, fine, 1e-13, 1);
-  const double ta = now() - t0;
-  t0 = now();
-  const Run b = run(p, check, 1e-12, 1);
-  const double tb = now() - t0;
-  if (!a.sol.success() || !b.sol.success()) {
-    std::fprintf(stderr, "reference solves failed: %s / %s\n", velm::pde_message(a.sol, 0).c_str(),
-                 velm::pde_message(b.sol, 0).c_str());
-    return 1;
+  struct Solve {
+    Case c;
+    double rtol;
+    const char* what;
+  };
+  const Solve solves[] = {{{16, 256}, 1e-13, "reference"},
+                          {{16, 256}, 3e-14, "the same mesh, rtol 3e-14 (time)"},
+                          {{12, 192}, 1e-13, "degree 12 on 192 elements (space)"}};
+  std::vector<Run> runs;
+  for (const Solve& v : solves) {
+    const double t0 = now();
+    runs.push_back(run(p, v.c, v.rtol, 1));
+    const Run& r = runs.back();
+    if (!r.sol.success()) {
+      std::fprintf(stderr, "%s failed: %s\n", v.what, velm::pde_message(r.sol, 0).c_str());
+      return 1;
+    }
+    std::printf("%-36s degree %2d x %3zu elements (%zu nodes), rtol %.0e: %ld steps, %.1f s\n",
+                v.what, v.c.degree, v.c.elements, r.nodes, v.rtol, r.sol.steps, now() - t0);
   }
   const std::string path = std::string(VELM_BENCH_DATA) + "/pdepe_reactor.txt";
   std::FILE* f = std::fopen(path.c_str(), "w");
@@ -332,23 +378,28 @@ int reference() {
                "at 1, u(x, 0) = 0: t x u\n"
                "# velm::pdepe at degree 16 on 256 equal elements, rtol = atol = 1e-13; made by "
                "velm_bench_pdepe --reference\n");
-  std::vector<double> ua(p.points.size()), ub(p.points.size()), ux(p.points.size());
-  double diff = 0;
-  for (std::size_t i = 1; i < a.sol.t.size(); ++i) {
-    (void)velm::pde_eval(a.sol, i, p.points, ua, ux);
-    (void)velm::pde_eval(b.sol, i, p.points, ub, ux);
-    for (std::size_t j = 0; j < ua.size(); ++j) {
-      diff = std::max(diff, std::fabs(ua[j] - ub[j]));
-      std::fprintf(f, "%.17g %.17g %.17g\n", p.times[i - 1], p.points[j], ua[j]);
+  const std::size_t P = p.points.size();
+  std::vector<double> u(3 * P), ux(P);
+  std::vector<double> diff(2 * p.times.size(), 0.0);
+  for (std::size_t i = 1; i <= p.times.size(); ++i) {
+    for (std::size_t k = 0; k < 3; ++k)
+      (void)velm::pde_eval(runs[k].sol, i, p.points, std::span(u).subspan(k * P, P), ux);
+    for (std::size_t j = 0; j < P; ++j) {
+      for (std::size_t k = 1; k < 3; ++k) {
+        double& d = diff[(k - 1) * p.times.size() + i - 1];
+        d = std::max(d, std::fabs(u[k * P + j] - u[j]));
+      }
+      std::fprintf(f, "%.17g %.17g %.17g\n", p.times[i - 1], p.points[j], u[j]);
     }
   }
   std::fclose(f);
-  std::printf("reference: degree 16 x 256 elements (%zu nodes), rtol 1e-13: %ld steps, %.1f s\n",
-              a.nodes, a.sol.steps, ta);
-  std::printf("check:     degree 12 x 192 elements (%zu nodes), rtol 1e-12: %ld steps, %.1f s\n",
-              b.nodes, b.sol.steps, tb);
-  std::printf("largest difference at the output points and times: %.2e\nwrote %s\n", diff,
-              path.c_str());
+  for (std::size_t k = 1; k < 3; ++k) {
+    std::printf("largest difference from the reference, %s:", solves[k].what);
+    for (std::size_t i = 0; i < p.times.size(); ++i)
+      std::printf(" t=%g %.1e", p.times[i], diff[(k - 1) * p.times.size() + i]);
+    std::printf("\n");
+  }
+  std::printf("wrote %s\n", path.c_str());
   return 0;
 }
 
@@ -450,6 +501,8 @@ int main(int argc, char** argv) {
       repeat = std::atoi(argv[++i]);
     } else if (a == "--rtol" && i + 1 < argc) {
       rtol = std::atof(argv[++i]);
+    } else if (a == "--times") {
+      per_time = true;
     } else if (a == "--reference") {
       return reference();
     } else if (a == "--propagator" && i + 3 < argc) {
@@ -457,7 +510,7 @@ int main(int argc, char** argv) {
       const auto elements = static_cast<std::size_t>(std::atol(argv[i + 2]));
       return propagator(degree, elements, std::atof(argv[i + 3]));
     } else {
-      std::fprintf(stderr, "usage: %s [--case NAME] [--repeat K] [--rtol R] [--reference] "
+      std::fprintf(stderr, "usage: %s [--case NAME] [--repeat K] [--rtol R] [--times] [--reference] "
                            "[--propagator DEGREE ELEMENTS RATIO]\n", argv[0]);
       return 2;
     }
