@@ -228,8 +228,7 @@ struct Fault {
   Outcome outcome = Outcome::converged;  // callback_failed or interrupted when set
   const char* function = "";
   double t = 0, x = 0, value = 0;
-  int component = -1;
-  bool nonfinite = false;  // a value that is not finite (IDA may retry with a shorter step)
+  int component = -1;  // set for a value that is not finite
 };
 
 struct Context {
@@ -243,8 +242,8 @@ struct Context {
 };
 
 // Fills r (node by node) with the residual of y, yp at t, and mass with
-// the coefficients of yp, when it is given. Returns 0, 1 (a value that is
-// not finite: recoverable) or -1 (the host failed or stopped).
+// the coefficients of yp, when it is given. Returns 0, or -1 when a
+// callback failed, stopped or gave a value that is not finite (cx.fault).
 int residual(Context& cx, double t, const double* y, const double* yp, double* r, double* mass) {
   const Space& sp = *cx.sp;
   const std::size_t n = sp.n, P = sp.P, N = sp.N;
@@ -282,7 +281,6 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
         cx.fault.value = v[k];
         cx.fault.component = static_cast<int>(k / count);
         cx.fault.x = where[k % count];
-        cx.fault.nonfinite = true;
         return false;
       }
     return true;
@@ -295,7 +293,7 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
   }
   if (!finite("pde", cx.c, P, sp.xp.data()) || !finite("pde", cx.f, P, sp.xp.data()) ||
       !finite("pde", cx.s, P, sp.xp.data()))
-    return 1;
+    return -1;
   for (std::size_t k = 0; k < N * n; ++k) r[k] = 0;
   if (mass != nullptr)
     for (std::size_t k = 0; k < N * n; ++k) mass[k] = 0;
@@ -333,7 +331,7 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
   const double ends[2] = {sp.a, sp.b};
   if (!finite("bc", cx.pl, n, ends) || !finite("bc", cx.ql, n, ends) ||
       !finite("bc", cx.pr, n, ends + 1) || !finite("bc", cx.qr, n, ends + 1))
-    return 1;
+    return -1;
   const double bm = sp.m == 0 ? 1.0 : std::pow(sp.b, sp.m);
   for (std::size_t c = 0; c < n; ++c) {
     const std::size_t k = (N - 1) * n + c;
@@ -663,7 +661,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     const int rc = residual(cx, t0, Y, zero.data(), G.data(), mass.data());
     if (rc != 0) {
       if (cx.thrown) std::rethrow_exception(cx.thrown);
-      if (first && rc > 0) {
+      if (first && cx.fault.component >= 0) {
         // No finite values at the initial values: the problem is refused.
         s = refuse(Errc::bad_function, cx.fault.function, 5);
         s.value = cx.fault.value;
@@ -701,8 +699,11 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
       if (flag == IDA_SUCCESS) flag = IDAGetConsistentIC(ida.mem, ida.y, ida.yp);
       if (flag < 0) {
         if (cx.thrown) std::rethrow_exception(cx.thrown);
-        if (flag == IDA_RES_FAIL && cx.fault.outcome != Outcome::converged && !cx.fault.nonfinite) {
+        if (flag == IDA_RES_FAIL && cx.fault.outcome != Outcome::converged) {
           host_fault();
+          out.component = cx.fault.component;
+          out.where_x = cx.fault.x;
+          out.value = cx.fault.value;
         } else {
           out.report.outcome = Outcome::no_convergence;
           out.ida_flag = flag;
@@ -720,12 +721,38 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     }
     cx.fault = Fault{};
     bool remesh = false;
+    long since_check = 0;
+    // The mesh to which the solution at t moves, when the next breaks give
+    // one within the node limit: true when it moved.
+    auto move = [&](double t, Status& st) {
+      if (!adapt_breaks(*space, ratio, user, o.degree, next)) return false;
+      MeshTable trial;
+      if (st = mesh_on(next, trial); !st.ok()) return false;
+      if (trial.nodes() > o.max_nodes) {
+        if (!capped) capped_at = t;
+        capped = true;
+        return false;
+      }
+      auto sp2 = std::make_unique<Space>();
+      if (st = make_space(trial, m, n, *sp2); !st.ok()) return false;
+      const Space& from_space = *space;
+      std::vector<double> from(from_space.N), to(sp2->N),
+          scratch(transfer_scratch(from_space.mesh)), moved(n * sp2->N);
+      for (std::size_t c = 0; c < n; ++c) {
+        for (std::size_t j = 0; j < from_space.N; ++j) from[j] = y[j * n + c];
+        if (st = transfer(from_space.mesh, from, trial, to, scratch); !st.ok()) return false;
+        for (std::size_t j = 0; j < sp2->N; ++j) moved[j * n + c] = to[j];
+      }
+      y = std::move(moved);
+      t0 = t;
+      space = std::move(sp2);
+      bind(*space);
+      return true;
+    };
     while (next_out < pb.tspan.size()) {
       const double tout = pb.tspan[next_out];
       double tret = t0;
-      flag = IDASolve(ida.mem, tout, &tret, ida.y, ida.yp, IDA_NORMAL);
-      long steps = 0;
-      IDAGetNumSteps(ida.mem, &steps);
+      flag = IDASolve(ida.mem, tout, &tret, ida.y, ida.yp, o.adapt ? IDA_ONE_STEP : IDA_NORMAL);
       if (flag < 0) {
         if (cx.thrown) std::rethrow_exception(cx.thrown);
         double tcur = tret;
@@ -744,72 +771,45 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
         } else {
           out.report.outcome = Outcome::no_convergence;
           out.ida_flag = flag;
-          // A value that was not finite is the likeliest cause: say where.
-          if (cx.fault.nonfinite) {
-            out.function = cx.fault.function;
-            out.where_x = cx.fault.x;
-            out.component = cx.fault.component;
-            out.value = cx.fault.value;
-          }
         }
-        out.steps += steps;
-        long nre = 0, nje = 0;
-        IDAGetNumJacEvals(ida.mem, &nje);
-        out.jacobians += nje;
-        (void)nre;
-        y.assign(Y, Y + size);
-        next_out = pb.tspan.size() + 1;  // stop
         break;
       }
       cx.fault = Fault{};
       y.assign(Y, Y + size);
+      if (o.adapt && flag != IDA_TSTOP_RETURN && tret < tout) {
+        // Between output times: a new mesh when an element is well above its goal.
+        if (capped || ++since_check < 10) continue;
+        since_check = 0;
+        if (s = element_errors(sp, y, o, est, ratio); !s.ok()) return s;
+        if (*std::max_element(ratio.begin(), ratio.end()) <= 4) continue;
+        remesh = move(tret, s);
+        if (!s.ok()) return s;
+        if (remesh) break;
+        continue;
+      }
       record(tout);
       if (o.verbose >= 2) {
-        std::snprintf(line, sizeof line, "t = %.6g: %ld steps, %zu nodes", tout, steps, sp.N);
+        long steps = 0;
+        IDAGetNumSteps(ida.mem, &steps);
+        std::snprintf(line, sizeof line, "t = %.6g: %ld steps, %zu nodes", tout, out.steps + steps,
+                      sp.N);
         print(line);
       }
       ++next_out;
       if (o.adapt && next_out < pb.tspan.size()) {
         if (s = element_errors(sp, y, o, est, ratio); !s.ok()) return s;
-        if (adapt_breaks(sp, ratio, user, o.degree, next)) {
-          MeshTable trial;
-          if (s = mesh_on(next, trial); !s.ok()) return s;
-          if (trial.nodes() > o.max_nodes) {
-            if (!capped) capped_at = tout;
-            capped = true;
-          } else {
-            remesh = true;
-            t0 = tout;
-            // Carry the solution to the new mesh, component by component.
-            auto sp2 = std::make_unique<Space>();
-            if (s = make_space(trial, m, n, *sp2); !s.ok()) return s;
-            std::vector<double> from(sp.N), to(sp2->N), scratch(transfer_scratch(sp.mesh));
-            std::vector<double> moved(n * sp2->N);
-            for (std::size_t c = 0; c < n; ++c) {
-              for (std::size_t j = 0; j < sp.N; ++j) from[j] = y[j * n + c];
-              if (s = transfer(sp.mesh, from, trial, to, scratch); !s.ok()) return s;
-              for (std::size_t j = 0; j < sp2->N; ++j) moved[j * n + c] = to[j];
-            }
-            y = std::move(moved);
-            long nje = 0;
-            IDAGetNumJacEvals(ida.mem, &nje);
-            out.steps += steps;
-            out.jacobians += nje;
-            space = std::move(sp2);
-            bind(*space);
-            ++out.report.meshes;
-            break;
-          }
-        }
-        flag = IDASetStopTime(ida.mem, pb.tspan[next_out]);
-      }
-      if (next_out == pb.tspan.size()) {
-        long nje = 0;
-        IDAGetNumJacEvals(ida.mem, &nje);
-        out.steps += steps;
-        out.jacobians += nje;
+        remesh = move(tout, s);
+        if (!s.ok()) return s;
+        if (remesh) break;
+        IDASetStopTime(ida.mem, pb.tspan[next_out]);
       }
     }
+    long steps = 0, jacobians = 0;
+    IDAGetNumSteps(ida.mem, &steps);
+    IDAGetNumJacEvals(ida.mem, &jacobians);
+    out.steps += steps;
+    out.jacobians += jacobians;
+    if (out.report.outcome != Outcome::converged) y.assign(Y, Y + size);
     if (!remesh) break;
   }
   if (out.report.outcome == Outcome::converged && capped) {
