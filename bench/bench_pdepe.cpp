@@ -309,8 +309,8 @@ std::vector<Case> cases(const std::string& name) {
             {8, 16, false, 0, 1, 3}, {8, 32, false, 0, 1, 2}, {12, 16, false, 0, 1, 3},
             {12, 24, false, 0, 1, 3}, {16, 12, false, 0, 1, 3}};
   return {{2, 500},  {2, 1000}, {2, 2000}, {4, 250},         {4, 500},         {4, 1000},
-          {8, 125},  {8, 250},  {8, 500},  {8, 20, true, 1e-4, 40}, {8, 20, true, 1e-6, 40},
-          {8, 20, true, 1e-8, 40}, {8, 20, true, 1e-6, 10}, {8, 20, true, 1e-6, 160}};
+          {8, 125},  {8, 250},  {8, 500},  {8, 20, true, 1e-4}, {8, 20, true, 1e-6}, {8, 20, true, 1e-8},
+          {4, 20, true, 1e-6}, {8, 20, true, 1e-6, 40}};
 }
 
 int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) {
