@@ -696,6 +696,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   Estimator est;
   std::vector<double> ratio, next;
   bool capped = false;
+  int used = 1;  // the meshes integrated on
   double capped_at = 0;
   // A host fault before the integration starts: the solve ends with it.
   auto host_fault = [&]() {
@@ -902,6 +903,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
         for (std::size_t j = 0; j < sp2->N; ++j) moved[j * n + c] = to[j];
       }
       y = std::move(moved);
+      ++used;
       t0 = t;
       space = std::move(sp2);
       bind(*space);
@@ -976,7 +978,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   }
   out.residuals = cx.residuals;
   out.report.iterations = static_cast<int>(std::min<long>(out.steps, 2147483647L));
-  out.report.meshes = static_cast<int>(out.meshes.size());
+  out.report.meshes = used;
   out.message = pde_message(out, 0);
   if (o.verbose >= 1) print(out.message.c_str());
   return {};
