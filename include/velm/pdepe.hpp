@@ -95,7 +95,7 @@ struct PdeSolution {
   std::vector<MeshTable> meshes;
   std::vector<std::size_t> mesh_of;
   std::vector<std::vector<double>> values;
-  Report report;                    // outcome, steps (iterations), meshes, nodes, at
+  Report report;                    // outcome, steps (iterations), meshes integrated on, nodes, at
   long steps = 0;                   // IDA's steps, all restarts
   long residuals = 0;               // residual evaluations (each one call of pde on all points)
   long jacobians = 0;               // Jacobian evaluations
