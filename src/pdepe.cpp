@@ -236,10 +236,106 @@ struct Context {
   const Space* sp = nullptr;
   std::vector<double> u, ux, c, f, s;  // n x P
   std::vector<double> ul, ur, pl, ql, pr, qr;
+  // The Jacobian's: perturbed values and what they give, and the
+  // derivatives of c, f and s in u_d and ux_d at each point.
+  std::vector<double> u2, ux2, c2, f2, s2, step;
+  std::vector<double> dc, df, ds, dcx, dfx, dsx;               // [(c * n + d) * P + q]
+  std::vector<double> pl2, ql2, pr2, qr2, ul2, ur2, dpl, dpr;  // dp/du: [c * n + d]
+  std::vector<double> scale;                                   // per component
   Fault fault;
   std::exception_ptr thrown;
   long residuals = 0;
 };
+
+// u and u_x at every point from the nodal values y.
+void gather(Context& cx, const double* y, std::vector<double>& u, std::vector<double>& ux) {
+  const Space& sp = *cx.sp;
+  const std::size_t n = sp.n, P = sp.P;
+  const auto els = sp.mesh.elements();
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const std::size_t first = els[e].first, p0 = sp.start[e], p = sp.start[e + 1] - p0;
+    const double* De = sp.D.data() + sp.offset[e];
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t j = 0; j < p; ++j) {
+        double d = 0;
+        for (std::size_t l = 0; l < p; ++l) d = d + De[j * p + l] * y[(first + l) * n + c];
+        u[c * P + p0 + j] = y[(first + j) * n + c];
+        ux[c * P + p0 + j] = d;
+      }
+  }
+}
+
+// The values at the ends from the nodal values y.
+void ends(Context& cx, const double* y, std::vector<double>& ul, std::vector<double>& ur) {
+  const Space& sp = *cx.sp;
+  const std::size_t n = sp.n, N = sp.N;
+  for (std::size_t c = 0; c < n; ++c) {
+    double left = 0;
+    if (sp.centre) {
+      for (std::size_t l = 0; l < sp.left.size(); ++l) left = left + sp.left[l] * y[l * n + c];
+    } else {
+      left = y[c];
+    }
+    ul[c] = left;
+    ur[c] = y[(N - 1) * n + c];
+  }
+}
+
+bool host_call(Context& cx, const char* name, double t, Callback cb) {
+  if (cb == Callback::ok) return true;
+  cx.fault = Fault{};
+  cx.fault.outcome = cb == Callback::interrupted ? Outcome::interrupted : Outcome::callback_failed;
+  cx.fault.function = name;
+  cx.fault.t = t;
+  return false;
+}
+
+// The first value that is not finite, with where it came from.
+bool all_finite(Context& cx, const char* name, double t, const std::vector<double>& v,
+                std::size_t count, const double* where) {
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v[k])) {
+      cx.fault = Fault{};
+      cx.fault.outcome = Outcome::callback_failed;
+      cx.fault.function = name;
+      cx.fault.t = t;
+      cx.fault.value = v[k];
+      cx.fault.component = static_cast<int>(k / count);
+      cx.fault.x = where[k % count];
+      return false;
+    }
+  return true;
+}
+
+// c, f and s at every point: false when the call failed (cx.fault).
+bool pde_at(Context& cx, double t, const std::vector<double>& u, const std::vector<double>& ux,
+            std::vector<double>& c, std::vector<double>& f, std::vector<double>& s) {
+  const Space& sp = *cx.sp;
+  try {
+    if (!host_call(cx, "pde", t, cx.pb->pde(sp.xp, t, u, ux, c, f, s))) return false;
+  } catch (...) {
+    cx.thrown = std::current_exception();
+    return false;
+  }
+  return all_finite(cx, "pde", t, c, sp.P, sp.xp.data()) &&
+         all_finite(cx, "pde", t, f, sp.P, sp.xp.data()) &&
+         all_finite(cx, "pde", t, s, sp.P, sp.xp.data());
+}
+
+bool bc_at(Context& cx, double t, const std::vector<double>& ul, const std::vector<double>& ur,
+           std::vector<double>& pl, std::vector<double>& ql, std::vector<double>& pr,
+           std::vector<double>& qr) {
+  const Space& sp = *cx.sp;
+  try {
+    if (!host_call(cx, "bc", t, cx.pb->bc(sp.a, ul, sp.b, ur, t, pl, ql, pr, qr))) return false;
+  } catch (...) {
+    cx.thrown = std::current_exception();
+    return false;
+  }
+  const double at[2] = {sp.a, sp.b};
+  return all_finite(cx, "bc", t, pl, sp.n, at) && all_finite(cx, "bc", t, ql, sp.n, at) &&
+         all_finite(cx, "bc", t, pr, sp.n, at + 1) && all_finite(cx, "bc", t, qr, sp.n, at + 1);
+}
 
 // Fills r (node by node) with the residual of y, yp at t, and mass with
 // the coefficients of yp, when it is given. Returns 0, or -1 when a
@@ -249,51 +345,8 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
   const std::size_t n = sp.n, P = sp.P, N = sp.N;
   const auto els = sp.mesh.elements();
   ++cx.residuals;
-  for (std::size_t e = 0; e < els.size(); ++e) {
-    const std::size_t first = els[e].first, p0 = sp.start[e], p = sp.start[e + 1] - p0;
-    const double* De = sp.D.data() + sp.offset[e];
-    for (std::size_t c = 0; c < n; ++c)
-      for (std::size_t j = 0; j < p; ++j) {
-        double d = 0;
-        for (std::size_t l = 0; l < p; ++l) d = d + De[j * p + l] * y[(first + l) * n + c];
-        cx.u[c * P + p0 + j] = y[(first + j) * n + c];
-        cx.ux[c * P + p0 + j] = d;
-      }
-  }
-  auto call = [&](const char* name, Callback cb) {
-    if (cb == Callback::ok) return true;
-    cx.fault = Fault{};
-    cx.fault.outcome =
-        cb == Callback::interrupted ? Outcome::interrupted : Outcome::callback_failed;
-    cx.fault.function = name;
-    cx.fault.t = t;
-    return false;
-  };
-  // The first value that is not finite, with where it came from.
-  auto finite = [&](const char* name, const std::vector<double>& v, std::size_t count,
-                    const double* where) {
-    for (std::size_t k = 0; k < v.size(); ++k)
-      if (!std::isfinite(v[k])) {
-        cx.fault = Fault{};
-        cx.fault.outcome = Outcome::callback_failed;
-        cx.fault.function = name;
-        cx.fault.t = t;
-        cx.fault.value = v[k];
-        cx.fault.component = static_cast<int>(k / count);
-        cx.fault.x = where[k % count];
-        return false;
-      }
-    return true;
-  };
-  try {
-    if (!call("pde", cx.pb->pde(sp.xp, t, cx.u, cx.ux, cx.c, cx.f, cx.s))) return -1;
-  } catch (...) {
-    cx.thrown = std::current_exception();
-    return -1;
-  }
-  if (!finite("pde", cx.c, P, sp.xp.data()) || !finite("pde", cx.f, P, sp.xp.data()) ||
-      !finite("pde", cx.s, P, sp.xp.data()))
-    return -1;
+  gather(cx, y, cx.u, cx.ux);
+  if (!pde_at(cx, t, cx.u, cx.ux, cx.c, cx.f, cx.s)) return -1;
   for (std::size_t k = 0; k < N * n; ++k) r[k] = 0;
   if (mass != nullptr)
     for (std::size_t k = 0; k < N * n; ++k) mass[k] = 0;
@@ -311,27 +364,8 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
         if (mass != nullptr) mass[k] = mass[k] + w * cx.c[at];
       }
   }
-  // The ends.
-  for (std::size_t c = 0; c < n; ++c) {
-    double left = 0;
-    if (sp.centre) {
-      for (std::size_t l = 0; l < sp.left.size(); ++l) left = left + sp.left[l] * y[l * n + c];
-    } else {
-      left = y[c];
-    }
-    cx.ul[c] = left;
-    cx.ur[c] = y[(N - 1) * n + c];
-  }
-  try {
-    if (!call("bc", cx.pb->bc(sp.a, cx.ul, sp.b, cx.ur, t, cx.pl, cx.ql, cx.pr, cx.qr))) return -1;
-  } catch (...) {
-    cx.thrown = std::current_exception();
-    return -1;
-  }
-  const double ends[2] = {sp.a, sp.b};
-  if (!finite("bc", cx.pl, n, ends) || !finite("bc", cx.ql, n, ends) ||
-      !finite("bc", cx.pr, n, ends + 1) || !finite("bc", cx.qr, n, ends + 1))
-    return -1;
+  ends(cx, y, cx.ul, cx.ur);
+  if (!bc_at(cx, t, cx.ul, cx.ur, cx.pl, cx.ql, cx.pr, cx.qr)) return -1;
   const double bm = sp.m == 0 ? 1.0 : std::pow(sp.b, sp.m);
   for (std::size_t c = 0; c < n; ++c) {
     const std::size_t k = (N - 1) * n + c;
@@ -346,6 +380,122 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
     }
   }
   return 0;
+}
+
+// The Jacobian dR/dy + cj dR/dyp. c, f and s are functions of the point's
+// own u and u_x, so one call with component d of u (or of u_x) moved at
+// every point gives their derivatives in it at every point: 2 n + 1 calls
+// of pde, n + 1 of bc. The rest is the chain rule through the elements'
+// derivative matrices.
+int jacobian(Context& cx, double t, double cj, const double* y, const double* yp, SUNMatrix J) {
+  const Space& sp = *cx.sp;
+  const std::size_t n = sp.n, P = sp.P, N = sp.N, size = n * N;
+  const auto els = sp.mesh.elements();
+  const double root = std::sqrt(eps);
+  gather(cx, y, cx.u, cx.ux);
+  if (!pde_at(cx, t, cx.u, cx.ux, cx.c, cx.f, cx.s)) return -1;
+  for (std::size_t c = 0; c < n; ++c) {
+    double big = 0;
+    for (std::size_t g = 0; g < N; ++g) big = std::max(big, std::abs(y[g * n + c]));
+    cx.scale[c] = big > 0 ? big : 1;
+  }
+  const double length = sp.b - sp.a;
+  for (int in_ux = 0; in_ux < 2; ++in_ux)
+    for (std::size_t d = 0; d < n; ++d) {
+      cx.u2 = cx.u;
+      cx.ux2 = cx.ux;
+      std::vector<double>& moved = in_ux ? cx.ux2 : cx.u2;
+      const double typical = in_ux ? cx.scale[d] / length : cx.scale[d];
+      for (std::size_t q = 0; q < P; ++q) {
+        const double v = moved[d * P + q];
+        const double to = v + root * std::max(std::abs(v), typical);
+        cx.step[q] = to - v;
+        moved[d * P + q] = to;
+      }
+      if (!pde_at(cx, t, cx.u2, cx.ux2, cx.c2, cx.f2, cx.s2)) return -1;
+      std::vector<double>& Dc = in_ux ? cx.dcx : cx.dc;
+      std::vector<double>& Df = in_ux ? cx.dfx : cx.df;
+      std::vector<double>& Ds = in_ux ? cx.dsx : cx.ds;
+      for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t q = 0; q < P; ++q) {
+          const std::size_t at = c * P + q, to = (c * n + d) * P + q;
+          Dc[to] = (cx.c2[at] - cx.c[at]) / cx.step[q];
+          Df[to] = (cx.f2[at] - cx.f[at]) / cx.step[q];
+          Ds[to] = (cx.s2[at] - cx.s[at]) / cx.step[q];
+        }
+    }
+  SUNMatZero(J);
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const std::size_t first = els[e].first, p0 = sp.start[e], p = sp.start[e + 1] - p0;
+    const double* De = sp.D.data() + sp.offset[e];
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t d = 0; d < n; ++d) {
+        const std::size_t cd = (c * n + d) * P + p0;
+        for (std::size_t j = 0; j < p; ++j) {
+          const std::size_t row = (first + j) * n + c;
+          const double wj = sp.wq[p0 + j], ypj = yp[row];
+          // The row's own point: mass and source, in u_j and (through D) in u_x,j.
+          const double own = wj * (ypj * cx.dc[cd + j] - cx.ds[cd + j]);
+          const double through = wj * (ypj * cx.dcx[cd + j] - cx.dsx[cd + j]);
+          for (std::size_t l = 0; l < p; ++l) {
+            double v = sp.wq[p0 + l] * De[l * p + j] * cx.df[cd + l];
+            for (std::size_t q = 0; q < p; ++q)
+              v = v + sp.wq[p0 + q] * De[q * p + j] * cx.dfx[cd + q] * De[q * p + l];
+            v = v + through * De[j * p + l];
+            if (l == j) v = v + own;
+            if (l == j && c == d) v = v + cj * wj * cx.c[c * P + p0 + j];
+            const std::size_t col = (first + l) * n + d;
+            SM_ELEMENT_B(J, row, col) = SM_ELEMENT_B(J, row, col) + v;
+          }
+        }
+      }
+  }
+  // The end rows: q times the row, and x^m times dp/du at the end node.
+  ends(cx, y, cx.ul, cx.ur);
+  if (!bc_at(cx, t, cx.ul, cx.ur, cx.pl, cx.ql, cx.pr, cx.qr)) return -1;
+  for (std::size_t d = 0; d < n; ++d) {
+    cx.ul2 = cx.ul;
+    cx.ur2 = cx.ur;
+    const double hl = root * std::max(std::abs(cx.ul[d]), cx.scale[d]);
+    const double hr = root * std::max(std::abs(cx.ur[d]), cx.scale[d]);
+    cx.ul2[d] = cx.ul[d] + hl;
+    cx.ur2[d] = cx.ur[d] + hr;
+    const double sl = cx.ul2[d] - cx.ul[d], sr = cx.ur2[d] - cx.ur[d];
+    if (!bc_at(cx, t, cx.ul2, cx.ur2, cx.pl2, cx.ql2, cx.pr2, cx.qr2)) return -1;
+    for (std::size_t c = 0; c < n; ++c) {
+      cx.dpl[c * n + d] = (cx.pl2[c] - cx.pl[c]) / sl;
+      cx.dpr[c * n + d] = (cx.pr2[c] - cx.pr[c]) / sr;
+    }
+  }
+  const auto band = static_cast<std::size_t>(SM_UBAND_B(J));
+  auto scale_row = [&](std::size_t row, double q) {
+    const std::size_t lo = row > band ? row - band : 0, hi = std::min(size - 1, row + band);
+    for (std::size_t col = lo; col <= hi; ++col) SM_ELEMENT_B(J, row, col) *= q;
+  };
+  const double bm = sp.m == 0 ? 1.0 : std::pow(sp.b, sp.m);
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::size_t row = (N - 1) * n + c;
+    scale_row(row, cx.qr[c]);
+    for (std::size_t d = 0; d < n; ++d) {
+      const std::size_t col = (N - 1) * n + d;
+      SM_ELEMENT_B(J, row, col) = SM_ELEMENT_B(J, row, col) + bm * cx.dpr[c * n + d];
+    }
+  }
+  if (!sp.centre) {
+    const double am = sp.m == 0 ? 1.0 : std::pow(sp.a, sp.m);
+    for (std::size_t c = 0; c < n; ++c) {
+      scale_row(c, cx.ql[c]);
+      for (std::size_t d = 0; d < n; ++d)
+        SM_ELEMENT_B(J, c, d) = SM_ELEMENT_B(J, c, d) - am * cx.dpl[c * n + d];
+    }
+  }
+  return 0;
+}
+
+int ida_jacobian(sunrealtype t, sunrealtype cj, N_Vector y, N_Vector yp, N_Vector, SUNMatrix J,
+                 void* data, N_Vector, N_Vector, N_Vector) {
+  Context& cx = *static_cast<Context*>(data);
+  return jacobian(cx, t, cj, N_VGetArrayPointer(y), N_VGetArrayPointer(yp), J);
 }
 
 int ida_residual(sunrealtype t, N_Vector y, N_Vector yp, N_Vector r, void* data) {
@@ -495,10 +645,17 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   cx.pb = &pb;
   cx.ul.assign(n, 0.0);
   cx.ur = cx.pl = cx.ql = cx.pr = cx.qr = cx.ul;
+  cx.pl2 = cx.ql2 = cx.pr2 = cx.qr2 = cx.ul2 = cx.ur2 = cx.scale = cx.ul;
+  cx.dpl.assign(n * n, 0.0);
+  cx.dpr = cx.dpl;
   auto space = std::make_unique<Space>();
   auto bind = [&](Space& sp) {
     cx.sp = &sp;
-    for (auto* v : {&cx.u, &cx.ux, &cx.c, &cx.f, &cx.s}) v->assign(n * sp.P, 0.0);
+    for (auto* v : {&cx.u, &cx.ux, &cx.c, &cx.f, &cx.s, &cx.u2, &cx.ux2, &cx.c2, &cx.f2, &cx.s2})
+      v->assign(n * sp.P, 0.0);
+    for (auto* v : {&cx.dc, &cx.df, &cx.ds, &cx.dcx, &cx.dfx, &cx.dsx})
+      v->assign(n * n * sp.P, 0.0);
+    cx.step.assign(sp.P, 0.0);
   };
   // The initial values at the nodes, node by node.
   std::vector<double> y, yp, work;
@@ -539,6 +696,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   Estimator est;
   std::vector<double> ratio, next;
   bool capped = false;
+  int used = 1;  // the meshes integrated on
   double capped_at = 0;
   // A host fault before the integration starts: the solve ends with it.
   auto host_fault = [&]() {
@@ -687,6 +845,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     if (flag == IDA_SUCCESS) flag = IDASVtolerances(ida.mem, rtol, ida.atol);
     if (flag == IDA_SUCCESS) flag = IDASetUserData(ida.mem, &cx);
     if (flag == IDA_SUCCESS) flag = IDASetLinearSolver(ida.mem, ida.LS, ida.A);
+    if (flag == IDA_SUCCESS) flag = IDASetJacFn(ida.mem, ida_jacobian);
     if (flag == IDA_SUCCESS) flag = IDASetMaxOrd(ida.mem, o.max_order);
     if (flag == IDA_SUCCESS) flag = IDASetMaxNumSteps(ida.mem, o.max_steps);
     if (flag == IDA_SUCCESS && o.initial_step > 0) flag = IDASetInitStep(ida.mem, o.initial_step);
@@ -699,7 +858,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
       if (flag == IDA_SUCCESS) flag = IDAGetConsistentIC(ida.mem, ida.y, ida.yp);
       if (flag < 0) {
         if (cx.thrown) std::rethrow_exception(cx.thrown);
-        if (flag == IDA_RES_FAIL && cx.fault.outcome != Outcome::converged) {
+        if (cx.fault.outcome != Outcome::converged) {
           host_fault();
           out.component = cx.fault.component;
           out.where_x = cx.fault.x;
@@ -744,6 +903,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
         for (std::size_t j = 0; j < sp2->N; ++j) moved[j * n + c] = to[j];
       }
       y = std::move(moved);
+      ++used;
       t0 = t;
       space = std::move(sp2);
       bind(*space);
@@ -759,8 +919,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
         IDAGetCurrentTime(ida.mem, &tcur);
         out.report.at = tcur;
         out.where_t = tcur;
-        if ((flag == IDA_RES_FAIL || flag == IDA_REP_RES_ERR) &&
-            cx.fault.outcome != Outcome::converged) {
+        if (cx.fault.outcome != Outcome::converged) {
           out.report.outcome = cx.fault.outcome;
           out.function = cx.fault.function;
           out.where_t = cx.fault.t;
@@ -819,7 +978,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   }
   out.residuals = cx.residuals;
   out.report.iterations = static_cast<int>(std::min<long>(out.steps, 2147483647L));
-  out.report.meshes = static_cast<int>(out.meshes.size());
+  out.report.meshes = used;
   out.message = pde_message(out, 0);
   if (o.verbose >= 1) print(out.message.c_str());
   return {};

@@ -375,6 +375,49 @@ TEST(Pdepe, FailuresKeepTheOutputsReached) {
   EXPECT_NE(sol.message.find("IDA_TOO_MUCH_WORK"), std::string::npos) << sol.message;
 }
 
+// An elliptic component with no real solution (v^2 = -1 - u^2): no
+// consistent values, and no output time reached.
+TEST(Pdepe, NoConsistentInitialValues) {
+  const Vec xmesh{0, 0.5, 1}, tspan{0, 0.1};
+  velm::PdeProblem pb;
+  pb.n = 2;
+  pb.xmesh = xmesh;
+  pb.tspan = tspan;
+  pb.pde = [](Span x, double, Span u, Span ux, Out c, Out f, Out s) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      c[j] = 1;
+      f[j] = ux[j];
+      s[j] = 0;
+      c[N + j] = 0;
+      f[N + j] = 0;
+      s[N + j] = u[N + j] * u[N + j] + 1 + u[j] * u[j];
+    }
+    return Callback::ok;
+  };
+  pb.ic = [](Span x, Out u0) {
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      u0[j] = x[j];
+      u0[x.size() + j] = 0;
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](double, Span ul, double, Span ur, double, Out pl, Out ql, Out pr, Out qr) {
+    pl[0] = ul[0];
+    ql[0] = 0;
+    pr[0] = ur[0] - 1;
+    qr[0] = 0;
+    pl[1] = pr[1] = 0;
+    ql[1] = qr[1] = 1;
+    return Callback::ok;
+  };
+  const velm::PdeSolution sol = velm::pdepe(pb);
+  EXPECT_EQ(sol.report.outcome, velm::Outcome::no_convergence);
+  EXPECT_TRUE(sol.t.empty());
+  EXPECT_NE(sol.message.find("stopped at t = 0: no consistent initial values"), std::string::npos)
+      << sol.message;
+}
+
 // What the host says of its own callbacks, and what C++ callbacks throw.
 TEST(Pdepe, HostFaultsAndExceptions) {
   const Vec xmesh = uniform(3), tspan{0, 0.1, 0.2};
