@@ -158,7 +158,7 @@ def run_case(name, args):
             fd[N] = fd2_row(name, N, 1, ref)
     print(f"\n## {name}: velm against FD2 (equal unknowns: space errors; time: FD2's for "
           f"10 x velm's error)")
-    head = (f"{'degree':>6s} {'elements':>8s} {'mesh':>10s} {'nodes':>6s} | {'velm space':>10s} "
+    head = (f"{'degree':>6s} {'elements':>8s} {'mesh':>13s} {'nodes':>6s} | {'velm space':>10s} "
             f"{'FD2 space':>10s} {'ratio':>9s} | {'velm error':>10s} {'velm ms':>9s} "
             f"{'FD2 ms for 10x':>15s} {'speed-up':>9s}")
     print(head)
@@ -171,7 +171,7 @@ def run_case(name, args):
         speed = t_fd / v["time"] if v["time"] > 0 else math.inf
         mesh = ("adapt " + v["adapt"]) if v["adapt"] != "-" else (
             f"outlet {v['outlet']}" if v["outlet"] else "equal")
-        print(f"{v['degree']:6d} {v['elements']:8d} {mesh:>10s} {v['nodes']:6d} | "
+        print(f"{v['degree']:6d} {v['elements']:8d} {mesh:>13s} {v['nodes']:6d} | "
               f"{v['e0']:10.2e} {f['e0']:10.2e} {ratio:9.1e} | {v['err']:10.2e} "
               f"{fmt_time(v['time']):>9s} {('~' if extrap else '') + fmt_time(t_fd):>15s} "
               f"{speed:9.1f}" + ("" if v["ok"] else "  (velm failed)"))
