@@ -17,10 +17,13 @@ collocation schemes on the same nodes.
 
 Meshes: E elements whose lengths grow geometrically from the first to the
 last in the ratio 1:R. For each scheme: the largest real part of the
-eigenvalues, the largest imaginary part over the spectral radius, and
+eigenvalues, the largest imaginary part over the spectral radius,
 whether every eigenvalue is real to working precision (|Im| <= 1e-10 of
-the spectral radius). Then, where the C++ benchmark is built, the same
-matrix for velm is checked against the solver itself: its propagator over
+the spectral radius), the eigenvalues with a positive real part (above
+1e-12 of the radius), and max |u(0.1)| from u(0) = sin(pi x) by the
+matrix exponential (exactly e^(-pi^2 / 10) = 0.373; inf: overflow).
+Then, where the C++ benchmark is built, the same matrix for velm is
+checked against the solver itself: its propagator over
 t = 1e-3 (velm_bench_pdepe --propagator, one solve per node from its unit
 vector) against exp(1e-3 lam) of the weak operator built here.
 
@@ -29,6 +32,7 @@ vector) against exp(1e-3 lam) of the weak operator built here.
     ... bench/pdepe_stability.py --no-solver        # the matrices alone
 """
 import argparse
+import math
 import os
 import subprocess
 import sys
@@ -109,6 +113,28 @@ def plain(b, p, kind):
     return A[i, i], B[i, i]
 
 
+def growth(scheme, b, p, T=0.1):
+    """max |u(T)| from u(0) = sin(pi x) at the nodes (exactly e^(-pi^2 T) =
+    0.373 at T = 0.1), by the matrix exponential of the scheme."""
+    x = nodes_of(b, p)[1:-1]
+    u0 = np.sin(np.pi * x)
+    if scheme == "weak":
+        M, K = weak(b, p)
+        A = -K / M[:, None]
+    else:
+        A, B = plain(b, p, scheme)
+        if scheme == "flux":
+            # the algebraic rows eliminated: u_alg = -A_aa^-1 A_ad u_diff
+            d = np.diag(B) > 0
+            a = ~d
+            S = A[np.ix_(d, d)] - A[np.ix_(d, a)] @ np.linalg.solve(A[np.ix_(a, a)], A[np.ix_(a, d)])
+            with np.errstate(all="ignore"):
+                return float(np.max(np.abs(sl.expm(T * S) @ u0[d])))
+    with np.errstate(all="ignore"):
+        g = float(np.max(np.abs(sl.expm(T * A) @ u0)))
+    return g if np.isfinite(g) else math.inf
+
+
 def spectrum(scheme, b, p):
     if scheme == "weak":
         M, K = weak(b, p)
@@ -126,7 +152,7 @@ def spectrum(scheme, b, p):
 def table(args):
     print(f"u_t = u_xx, u = 0 at both ends, element lengths in the geometric ratio 1:{args.ratio:g}")
     head = (f"{'degree':>6s} {'elements':>8s} | {'scheme':>6s} {'max Re':>11s} {'min Re':>11s} "
-            f"{'max|Im|/rho':>11s} {'real':>5s} {'Re>0':>5s}")
+            f"{'max|Im|/rho':>11s} {'real':>5s} {'Re>0':>5s} {'max|u(0.1)|':>11s}")
     print(head)
     print("-" * len(head))
     rows = []
@@ -141,9 +167,10 @@ def table(args):
                 minre = np.min(lam.real) if sym is None else np.min(sym)
                 pos = int(np.sum(lam.real > 1e-12 * rho))
                 real = imag <= 1e-10
-                rows.append((p, E, scheme, maxre, minre, imag, real, pos))
+                g = growth(scheme, b, p)
+                rows.append((p, E, scheme, maxre, minre, imag, real, pos, g))
                 print(f"{p:6d} {E:8d} | {scheme:>6s} {maxre:11.3e} {minre:11.3e} {imag:11.1e} "
-                      f"{'yes' if real else 'NO':>5s} {pos:5d}")
+                      f"{'yes' if real else 'NO':>5s} {pos:5d} {g:11.3e}")
     return rows
 
 
