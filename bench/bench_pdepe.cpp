@@ -19,19 +19,23 @@
 //   reactor  f = u_x / 1000, s = -u_x - u; u - 1 - f = 0 at 0, f = 0 at 1;
 //            u(x, 0) = 0; reference: bench/data/pdepe_reactor.txt
 //   burgers  f = 1e-3 u_x, s = -u u_x; the exact front at both ends and t = 0
-// on equal elements (or, marked 'adapt', from a coarse mesh adapted at each
-// output time). The error is the largest |u - u_ref| over the output points
-// (101 equal points; 1001 for burgers) and times, t = 0 excluded.
+// on equal elements, some with breaks added towards x = 1 ('outlet' k: at
+// 1 - h 4^-j, j = 1..k, h the elements' length), or, marked 'adapt', from
+// 20 equal elements adapted as the solver goes ('tol/between': adapt_tol,
+// and the output times: 'between' equal steps to each of the four). The
+// error is the largest |u - u_ref| over the output points (101 equal
+// points; 1001 for burgers) and times, t = 0 excluded.
 //
-// Each case is first solved at rtol = atol = 1e-12, which gives its space
-// error e; the timed runs then use rtol = atol = e / 30 (within 1e-12 and
+// Each case is first solved at rtol = atol = 1e-13, which gives its space
+// error e; the timed runs then use rtol = atol = e / 100 (within 1e-13 and
 // 1e-3), so that the time error does not dominate, and their error is the
-// one reported ('error'; 'error@1e-12' is the first). The unknowns are the
+// one reported ('error'; 'error@1e-13' is the first). The unknowns are the
 // nodes (one component): all of them, boundary nodes included; under
 // adaptivity the largest of the output meshes.
 //
 // The reference (--reference): the reactor at degree 16 on 256 elements and
-// rtol = 1e-13, checked against degree 12 on 192 elements, both printed.
+// rtol = 1e-13, checked against the same mesh at rtol = 3e-14 and against
+// degree 12 on 192 elements; the differences are printed.
 //
 // The propagator (--propagator): u_t = u_xx on [0, 1], u = 0 at both ends,
 // ELEMENTS elements of DEGREE whose lengths grow in the geometric ratio
@@ -258,6 +262,7 @@ struct Case {
   double adapt_tol = 0;
   int between = 1;  // output times: `between` equal steps up to each of the problem's
   int outlet = 0;   // breaks added in the last element at 1 - h 4^-k, k = 1..outlet
+                    // (the reactor's outlet, the sphere's surface)
 };
 
 std::vector<double> breaks_of(const Case& c) {
@@ -301,7 +306,8 @@ Run run(const Problem& p, const Case& c, double rtol, int repeat) {
 std::vector<Case> cases(const std::string& name) {
   if (name == "sphere")
     return {{2, 4},  {2, 8},  {2, 16}, {2, 32}, {4, 2},  {4, 4},  {4, 8},  {4, 16},
-            {6, 2},  {6, 4},  {6, 8},  {8, 1},  {8, 2},  {8, 4},  {8, 8}, {8, 16}, {12, 1}, {12, 2}, {12, 4}, {16, 4}};
+            {6, 2},  {6, 4},  {6, 8},  {8, 1},  {8, 2},  {8, 4},  {8, 8}, {8, 16}, {12, 1}, {12, 2}, {12, 4}, {16, 4},
+            {8, 4, false, 0, 1, 2}, {8, 8, false, 0, 1, 2}, {12, 2, false, 0, 1, 2}};
   if (name == "reactor")
     return {{2, 64},  {2, 128}, {2, 256}, {4, 16},  {4, 32}, {4, 64},
             {4, 128}, {8, 8},   {8, 16},  {8, 32},  {8, 64}, {12, 8},

@@ -26,8 +26,11 @@ Tables, per problem:
     ... bench/bench_pdepe_fd2.py --case reactor
     ... bench/bench_pdepe_fd2.py --velm velm.txt     # velm_bench_pdepe's saved output
     ... bench/bench_pdepe_fd2.py --max-n 8192        # a shorter FD2 sweep
+    ... bench/bench_pdepe_fd2.py --save-fd2 fd2.json # keep the FD2 rows, and
+    ... bench/bench_pdepe_fd2.py --load-fd2 fd2.json # compare a new velm run with them
 """
 import argparse
+import json
 import math
 import os
 import subprocess
@@ -130,8 +133,9 @@ def fmt_time(t):
     return f"{1e3 * t:.1f}" if math.isfinite(t) else "-"
 
 
-def run_case(name, args):
+def run_case(name, args, cache):
     ref = P.reference(name)
+    saved = {int(k): v for k, v in cache.get(name, {}).items()}
     vr = velm_rows(name, args.velm)
     lo, hi = SWEEP[name]
     hi = min(hi, args.max_n)
@@ -146,7 +150,7 @@ def run_case(name, args):
     print(head)
     print("-" * len(head))
     for N in sweepN:
-        r = fd2_row(name, N, args.repeat, ref)
+        r = saved[N] if N in saved else fd2_row(name, N, args.repeat, ref)
         fd[N] = r
         print(f"{r['nodes']:7d} {r['e0']:12.3e} {r['rtol']:8.1e} {r['err']:10.3e} "
               f"{fmt_time(r['time']):>10s}", flush=True)
@@ -155,7 +159,8 @@ def run_case(name, args):
     for v in vr:
         N = v["nodes"] - 1
         if N not in fd:
-            fd[N] = fd2_row(name, N, 1, ref)
+            fd[N] = saved[N] if N in saved else fd2_row(name, N, 1, ref)
+    cache[name] = {str(k): v for k, v in fd.items()}
     print(f"\n## {name}: velm against FD2 (equal unknowns: space errors; time: FD2's for "
           f"10 x velm's error)")
     head = (f"{'degree':>6s} {'elements':>8s} {'mesh':>13s} {'nodes':>6s} | {'velm space':>10s} "
@@ -200,9 +205,15 @@ def main():
     ap.add_argument("--velm", default=None, help="velm_bench_pdepe's saved output")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--max-n", type=int, default=1 << 17)
+    ap.add_argument("--save-fd2", default=None, help="write the FD2 rows to this JSON file")
+    ap.add_argument("--load-fd2", default=None, help="take the FD2 rows from this JSON file")
     args = ap.parse_args()
+    cache = json.load(open(args.load_fd2)) if args.load_fd2 else {}
     for name in ([args.case] if args.case else P.CASES):
-        run_case(name, args)
+        run_case(name, args, cache)
+    if args.save_fd2:
+        with open(args.save_fd2, "w") as f:
+            json.dump(cache, f, indent=1)
 
 
 if __name__ == "__main__":
