@@ -81,8 +81,8 @@ double front(double x, double t) { return 0.5 - 0.5 * std::tanh((x - 0.5 * t - x
 struct Problem {
   std::string name;
   int m = 0;
-  std::vector<double> times;   // the output times, t = 0 excluded
-  std::vector<double> points;  // the output points
+  std::vector<double> times;                  // the output times, t = 0 excluded
+  std::vector<double> points;                 // the output points
   std::map<double, std::vector<double>> ref;  // u_ref at the points, by time
 };
 
@@ -305,23 +305,71 @@ Run run(const Problem& p, const Case& c, double rtol, int repeat) {
 
 std::vector<Case> cases(const std::string& name) {
   if (name == "sphere")
-    return {{2, 4},  {2, 8},  {2, 16}, {2, 32}, {4, 2},  {4, 4},  {4, 8},  {4, 16},
-            {6, 2},  {6, 4},  {6, 8},  {8, 1},  {8, 2},  {8, 4},  {8, 8}, {8, 16}, {12, 1}, {12, 2}, {12, 4}, {16, 4},
-            {8, 4, false, 0, 1, 2}, {8, 8, false, 0, 1, 2}, {12, 2, false, 0, 1, 2}};
+    return {{2, 4},
+            {2, 8},
+            {2, 16},
+            {2, 32},
+            {4, 2},
+            {4, 4},
+            {4, 8},
+            {4, 16},
+            {6, 2},
+            {6, 4},
+            {6, 8},
+            {8, 1},
+            {8, 2},
+            {8, 4},
+            {8, 8},
+            {8, 16},
+            {12, 1},
+            {12, 2},
+            {12, 4},
+            {16, 4},
+            {8, 4, false, 0, 1, 2},
+            {8, 8, false, 0, 1, 2},
+            {12, 2, false, 0, 1, 2}};
   if (name == "reactor")
-    return {{2, 64},  {2, 128}, {2, 256}, {4, 16},  {4, 32}, {4, 64},
-            {4, 128}, {8, 8},   {8, 16},  {8, 32},  {8, 64}, {12, 8},
-            {12, 16}, {12, 32}, {16, 8},  {16, 16},
-            {8, 16, false, 0, 1, 3}, {8, 32, false, 0, 1, 2}, {12, 16, false, 0, 1, 3},
-            {12, 24, false, 0, 1, 3}, {16, 12, false, 0, 1, 3}};
-  return {{2, 500},  {2, 1000}, {2, 2000}, {4, 250},         {4, 500},         {4, 1000},
-          {8, 125},  {8, 250},  {8, 500},  {8, 20, true, 1e-4}, {8, 20, true, 1e-6}, {8, 20, true, 1e-8},
-          {4, 20, true, 1e-6}, {8, 20, true, 1e-6, 40}};
+    return {{2, 64},
+            {2, 128},
+            {2, 256},
+            {4, 16},
+            {4, 32},
+            {4, 64},
+            {4, 128},
+            {8, 8},
+            {8, 16},
+            {8, 32},
+            {8, 64},
+            {12, 8},
+            {12, 16},
+            {12, 32},
+            {16, 8},
+            {16, 16},
+            {8, 16, false, 0, 1, 3},
+            {8, 32, false, 0, 1, 2},
+            {12, 16, false, 0, 1, 3},
+            {12, 24, false, 0, 1, 3},
+            {16, 12, false, 0, 1, 3}};
+  return {{2, 500},
+          {2, 1000},
+          {2, 2000},
+          {4, 250},
+          {4, 500},
+          {4, 1000},
+          {8, 125},
+          {8, 250},
+          {8, 500},
+          {8, 20, true, 1e-4},
+          {8, 20, true, 1e-6},
+          {8, 20, true, 1e-8},
+          {4, 20, true, 1e-6},
+          {8, 20, true, 1e-6, 40}};
 }
 
 int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) {
-  std::printf("# %-8s %6s %8s %6s %6s %9s %9s %12s %10s %10s %8s %s\n", "case", "degree", "elements",
-              "outlet", "nodes", "adapt", "rtol", "error@1e-13", "error", "time ms", "steps", "outcome");
+  std::printf("# %-8s %6s %8s %6s %6s %9s %9s %12s %10s %10s %8s %9s %9s %s\n", "case", "degree",
+              "elements", "outlet", "nodes", "adapt", "rtol", "error@1e-13", "error", "time ms",
+              "steps", "residuals", "jacobians", "outcome");
   for (const auto& name : names) {
     Problem p = problem(name);
     if (!read_reference(p)) {
@@ -338,9 +386,10 @@ int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) 
       const Run r = run(p, c, rtol, repeat);
       char adapt[24] = "-";
       if (c.adapt) std::snprintf(adapt, sizeof adapt, "%.0e/%d", c.adapt_tol, c.between);
-      std::printf("  %-8s %6d %8zu %6d %6zu %9s %9.1e %12.3e %10.3e %10.3f %8ld %s\n", name.c_str(),
-                  c.degree, c.elements, c.outlet, r.nodes, adapt, rtol, e0, r.error, 1e3 * r.time,
-                  r.sol.steps, r.sol.success() ? "ok" : velm::pde_message(r.sol, 0).c_str());
+      std::printf("  %-8s %6d %8zu %6d %6zu %9s %9.1e %12.3e %10.3e %10.3f %8ld %9ld %9ld %s\n",
+                  name.c_str(), c.degree, c.elements, c.outlet, r.nodes, adapt, rtol, e0, r.error,
+                  1e3 * r.time, r.sol.steps, r.sol.residuals, r.sol.jacobians,
+                  r.sol.success() ? "ok" : velm::pde_message(r.sol, 0).c_str());
       if (per_time) {
         std::printf("#   by time:");
         for (std::size_t i = 0; i < r.each.size(); ++i)
@@ -487,7 +536,8 @@ int propagator(int degree, std::size_t elements, double ratio) {
     for (std::size_t j = 1; j + 1 < N; ++j) P[(j - 1) * (N - 2) + (k - 1)] = s.values[1][j];
   }
   for (std::size_t i = 0; i + 2 < N; ++i) {
-    for (std::size_t j = 0; j + 2 < N; ++j) std::printf("%s%.17g", j ? " " : "", P[i * (N - 2) + j]);
+    for (std::size_t j = 0; j + 2 < N; ++j)
+      std::printf("%s%.17g", j ? " " : "", P[i * (N - 2) + j]);
     std::printf("\n");
   }
   return 0;
@@ -516,8 +566,10 @@ int main(int argc, char** argv) {
       const auto elements = static_cast<std::size_t>(std::atol(argv[i + 2]));
       return propagator(degree, elements, std::atof(argv[i + 3]));
     } else {
-      std::fprintf(stderr, "usage: %s [--case NAME] [--repeat K] [--rtol R] [--times] [--reference] "
-                           "[--propagator DEGREE ELEMENTS RATIO]\n", argv[0]);
+      std::fprintf(stderr,
+                   "usage: %s [--case NAME] [--repeat K] [--rtol R] [--times] [--reference] "
+                   "[--propagator DEGREE ELEMENTS RATIO]\n",
+                   argv[0]);
       return 2;
     }
   }

@@ -28,6 +28,7 @@ Tables, per problem:
     ... bench/bench_pdepe_fd2.py --max-n 8192        # a shorter FD2 sweep
     ... bench/bench_pdepe_fd2.py --save-fd2 fd2.json # keep the FD2 rows, and
     ... bench/bench_pdepe_fd2.py --load-fd2 fd2.json # compare a new velm run with them
+    ... bench/bench_pdepe_fd2.py --markdown          # the tables in markdown
 """
 import argparse
 import json
@@ -99,7 +100,7 @@ def velm_rows(name, path):
         rows.append(dict(degree=int(f[1]), elements=int(f[2]), outlet=int(f[3]),
                          nodes=int(f[4]), adapt=f[5], rtol=float(f[6]), e0=float(f[7]),
                          err=float(f[8]), time=float(f[9]) / 1e3, steps=int(f[10]),
-                         ok=f[11] == "ok"))
+                         ok=f[-1] == "ok"))
     return rows
 
 
@@ -129,6 +130,23 @@ def time_for(sweep, target):
     return float(math.exp(lt[0] + slope * (math.log(target) - le[0]))), True
 
 
+def print_table(headers, rows, markdown, head=True):
+    """Right-aligned columns, or a markdown table."""
+    if markdown:
+        print("| " + " | ".join(headers) + " |")
+        print("|" + "---|" * len(headers))
+        for r in rows:
+            print("| " + " | ".join(r) + " |")
+        return
+    w = [max(len(h), 13 if h == "mesh" else 9) for h in headers]
+    if head:
+        line = " ".join(f"{h:>{w[i]}s}" for i, h in enumerate(headers))
+        print(line)
+        print("-" * len(line))
+    for r in rows:
+        print(" ".join(f"{c:>{w[i]}s}" for i, c in enumerate(r)), flush=True)
+
+
 def fmt_time(t):
     return f"{1e3 * t:.1f}" if math.isfinite(t) else "-"
 
@@ -146,14 +164,17 @@ def run_case(name, args, cache):
         N *= 2
     fd = {}
     print(f"\n## {name}: FD2 + BDF (tight rtol {FD_TIGHT:g}; timed at rtol = space error / 100)")
-    head = f"{'nodes':>7s} {'space error':>12s} {'rtol':>8s} {'error':>10s} {'time ms':>10s}"
-    print(head)
-    print("-" * len(head))
+    rows = []
     for N in sweepN:
         r = saved[N] if N in saved else fd2_row(name, N, args.repeat, ref)
         fd[N] = r
-        print(f"{r['nodes']:7d} {r['e0']:12.3e} {r['rtol']:8.1e} {r['err']:10.3e} "
-              f"{fmt_time(r['time']):>10s}", flush=True)
+        rows.append([str(r["nodes"]), f"{r['e0']:.3e}", f"{r['rtol']:.1e}", f"{r['err']:.3e}",
+                     fmt_time(r["time"])])
+        if not args.markdown:
+            print_table(["nodes", "space error", "rtol", "error", "time ms"], rows[-1:],
+                        False, head=len(rows) == 1)
+    if args.markdown:
+        print_table(["nodes", "space error", "rtol", "error", "time ms"], rows, True)
     sweep = list(fd.values())
     # FD2 at velm's unknowns
     for v in vr:
@@ -163,12 +184,7 @@ def run_case(name, args, cache):
     cache[name] = {str(k): v for k, v in fd.items()}
     print(f"\n## {name}: velm against FD2 (equal unknowns: space errors; time: FD2's for "
           f"10 x velm's error)")
-    head = (f"{'degree':>6s} {'elements':>8s} {'mesh':>13s} {'nodes':>6s} | {'velm space':>10s} "
-            f"{'FD2 space':>10s} {'ratio':>9s} | {'velm error':>10s} {'velm ms':>9s} "
-            f"{'FD2 ms for 10x':>15s} {'speed-up':>9s}")
-    print(head)
-    print("-" * len(head))
-    summary = []
+    summary, rows = [], []
     for v in vr:
         f = fd[v["nodes"] - 1]
         ratio = f["e0"] / v["e0"] if v["e0"] > 0 else math.inf
@@ -176,11 +192,13 @@ def run_case(name, args, cache):
         speed = t_fd / v["time"] if v["time"] > 0 else math.inf
         mesh = ("adapt " + v["adapt"]) if v["adapt"] != "-" else (
             f"outlet {v['outlet']}" if v["outlet"] else "equal")
-        print(f"{v['degree']:6d} {v['elements']:8d} {mesh:>13s} {v['nodes']:6d} | "
-              f"{v['e0']:10.2e} {f['e0']:10.2e} {ratio:9.1e} | {v['err']:10.2e} "
-              f"{fmt_time(v['time']):>9s} {('~' if extrap else '') + fmt_time(t_fd):>15s} "
-              f"{speed:9.1f}" + ("" if v["ok"] else "  (velm failed)"))
+        rows.append([str(v["degree"]), str(v["elements"]), mesh, str(v["nodes"]),
+                     f"{v['e0']:.2e}", f"{f['e0']:.2e}", f"{ratio:.1e}", f"{v['err']:.2e}",
+                     fmt_time(v["time"]), ("~" if extrap else "") + fmt_time(t_fd),
+                     f"{speed:.1f}" + ("" if v["ok"] else " (velm failed)")])
         summary.append((ratio, speed, extrap, v))
+    print_table(["degree", "elements", "mesh", "nodes", "velm space", "FD2 space", "ratio",
+                 "velm error", "velm ms", "FD2 ms for 10x", "speed-up"], rows, args.markdown)
     if name in SMOOTH:
         g1 = sum(1 for r, *_ in summary if r >= 100)
         g2 = sum(1 for _, s, _, _ in summary if s > 1)
@@ -205,6 +223,7 @@ def main():
     ap.add_argument("--velm", default=None, help="velm_bench_pdepe's saved output")
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--max-n", type=int, default=1 << 17)
+    ap.add_argument("--markdown", action="store_true", help="the tables in markdown")
     ap.add_argument("--save-fd2", default=None, help="write the FD2 rows to this JSON file")
     ap.add_argument("--load-fd2", default=None, help="take the FD2 rows from this JSON file")
     args = ap.parse_args()
