@@ -788,12 +788,12 @@ Input returned(const py::handle& r, const std::string& name) {
   py::array a = py::array::ensure(r);
   if (!a) {
     PyErr_Clear();
-    throw py::type_error(name + " must be an array of real numbers, got " +
+    throw py::type_error(name + " must return an array of real numbers, got " +
                          py::str(py::type::handle_of(r).attr("__name__")).cast<std::string>());
   }
   const char kind = a.dtype().kind();
   if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
-    throw py::type_error(name + " must be real numbers, got an array of dtype " +
+    throw py::type_error(name + " must return real numbers, got an array of dtype " +
                          py::str(a.dtype()).cast<std::string>());
   return Input::ensure(a);
 }

@@ -693,7 +693,7 @@ class PdeResult(_Result):
 
     def mesh(self, i=-1):
         """The PdeMesh of output time t[i] (negative i from the end); its
-        nodal values are values[i], of shape (n, len(mesh.x))."""
+        nodal values are node_values[i], of shape (n, len(mesh.x))."""
         import operator
         return self.meshes[self.mesh_of[operator.index(i)]]
 
@@ -752,7 +752,8 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
         The output times: at least two, finite and increasing; u0 is at
         tspan[0].
     rtol : float
-        The relative tolerance of the time integration, at least 100 eps.
+        The relative tolerance of the time integration, > 0; below 100 eps
+        (2.2e-14) it is taken as 100 eps.
     atol : float or array_like
         The absolute tolerance: one value, or one per component.
     degree : int
@@ -793,10 +794,12 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
         x : ndarray, shape (nx,)
             xmesh.
         status : int
-            0 every output time reached; 1 an adapted mesh would need more
-            than max_nodes nodes (the last mesh kept); 4 the integration
-            failed (IDA's flag in ida_flag); 6 a function returned values
-            that are not finite.
+            velm's codes, as solve_bvp's: 0 every output time reached; 1
+            an adapted mesh would need more than max_nodes nodes (the last
+            mesh kept, the integration carried on); 4 the integrator failed
+            (IDA's flag in ida_flag; where a function's values were not
+            finite just before, the message says where); 6 a function
+            returned values that are not finite and no shorter step helped.
         message : str
             The outcome in words, with where it arose (t, x and the
             component, counted from 0).
@@ -810,7 +813,7 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
             IDA's return flag when it failed, else 0.
         meshes : list of PdeMesh
             The meshes used; mesh_of[i] is the index of t[i]'s, and
-            values[i] (shape (n, len(mesh.x))) its nodal values.
+            node_values[i] (shape (n, len(mesh.x))) its nodal values.
         eval(xout, i=-1)
             The solution and its slope (u, dudx), each of shape
             (n,) + np.shape(xout), at output time t[i].
@@ -845,6 +848,6 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
     result = PdeResult(
         sol=r["sol"], t=r["t"], x=r["x"], status=r["status"], message=r["message"],
         success=r["success"], nfev=r["nfev"], njev=r["njev"], nsteps=r["nsteps"],
-        ida_flag=r["ida_flag"], meshes=meshes, mesh_of=r["mesh_of"], values=r["values"])
+        ida_flag=r["ida_flag"], meshes=meshes, mesh_of=r["mesh_of"], node_values=r["values"])
     object.__setattr__(result, "_solution", r["solution"])
     return result
