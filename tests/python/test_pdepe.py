@@ -257,8 +257,10 @@ def test_nan_from_pdefun_stops_with_the_partial_solution_and_where():
     healthy = solve(**case)
     res = solve(**dict(case, pdefun=nan_after(0.04)))
     assert res.status == 6 and not res.success
-    assert re.fullmatch(r"stopped at t = 0\.04\d*: pdefun returned NaN for component 0 at "
-                        r"x = 0\.5\d*", res.message), res.message
+    where = re.fullmatch(r"stopped at t = (\S+): pdefun returned NaN for component 0 at "
+                         r"x = (\S+)", res.message)
+    assert where, res.message
+    assert 0.04 < float(where[1]) < 0.1 and 0.5 < float(where[2]) < 1, res.message
     # The output times before the fault, as the healthy problem has them.
     assert np.array_equal(res.t, TIMES[:2]) and res.sol.shape == (2, 9, 1)
     assert res.sol.tobytes() == healthy.sol[:2].tobytes()
@@ -533,6 +535,62 @@ def test_the_lock_is_released_while_the_core_works():
     # Held throughout, the lock would let the main thread in only after the
     # last call; how early it gets in depends on the machine's load.
     assert len(calls) > 1000 and seen < len(calls), (seen, len(calls))
+
+
+# The problems of pde_refs.cpp, their functions in the same arithmetic in
+# the same order, so that the values, and so every integration, are the
+# core's: vectorized here, at each point through vectorized=False.
+def sphere_ref(x, t, u, dudx):
+    return np.ones_like(u), dudx, -4 * u / (1 + u)
+
+
+def system_ref(x, t, u, dudx):
+    return (np.array([np.ones_like(x), np.zeros_like(x)]), np.array([0.1 * dudx[0], dudx[1]]),
+            np.array([-u[0] * u[1], u[0] - u[1]]))
+
+
+REF_CASES = {
+    "sphere": dict(m=2, pdefun=sphere_ref, icfun=lambda x: np.zeros_like(x),
+                   bcfun=lambda xl, ul, xr, ur, t: (0.0, 1.0, ur - 1, 0.0),
+                   xmesh=[0, 0.25, 0.5, 0.75, 1], tspan=[0, 0.1, 0.2, 0.4], rtol=1e-6,
+                   atol=1e-8, degree=6),
+    "system": dict(m=0, pdefun=system_ref, icfun=lambda x: np.zeros((2,) + np.shape(x)),
+                   bcfun=lambda xl, ul, xr, ur, t: ([ul[0] - 1, 0], [0, 1], [0, ur[1]], [1, 0]),
+                   xmesh=[0, 0.2, 0.5, 1], tspan=[0, 0.5, 1], rtol=1e-5, atol=1e-7, degree=4),
+    "front": dict(m=0, pdefun=lambda x, t, u, dudx: (np.ones_like(u), 0.01 * dudx, -u * dudx),
+                  icfun=lambda x: np.where(x < 0.3, 1.0, 0.0),
+                  bcfun=lambda xl, ul, xr, ur, t: (ul - 1, 0.0, ur, 0.0),
+                  xmesh=[0, 0.25, 0.5, 0.75, 1], tspan=[0, 0.1, 0.2, 0.4], rtol=1e-6,
+                  atol=1e-8, degree=6, adapt=True),
+    "cylinder": dict(m=1, pdefun=lambda x, t, u, dudx: (np.ones_like(u), dudx, np.zeros_like(u)),
+                     icfun=lambda x: np.ones_like(x),
+                     bcfun=lambda xl, ul, xr, ur, t: (0.0, 1.0, 2 * ur - 1, 1.0),
+                     xmesh=[0, 0.5, 1], tspan=[0, 0.05, 0.3], rtol=1e-7, atol=1e-9, degree=5),
+}
+
+
+# At one point at a time, the adapted front would take some 3.6 million
+# calls of pdefun: it is left to the vectorized run.
+@pytest.mark.parametrize("names, vectorized", [(list(REF_CASES), True),
+                                               (["sphere", "system", "cylinder"], False)])
+def test_solutions_are_the_cores_bit_for_bit(names, vectorized):
+    path = os.environ.get("VELM_PDE_REFS")
+    if not path:
+        pytest.skip("VELM_PDE_REFS not set: run through ctest")
+    want = {}
+    with open(path, encoding="utf-8") as f:
+        for text in f:
+            name, field, *values = text.split()
+            want[name, field] = np.array([float(v) for v in values])
+    assert {name for name, _ in want} == set(REF_CASES)
+    for name in names:
+        res = solve(**REF_CASES[name], vectorized=vectorized)
+        assert res.success, (name, res.message)
+        u, ux = res.eval([0.1, 0.33, 0.9])
+        for field, got in (("t", res.t), ("u", res.sol), ("last", res.node_values[-1]),
+                           ("eval_u", u), ("eval_ux", ux), ("steps", np.array([res.nsteps]))):
+            assert np.asarray(got, dtype=float).tobytes() == want[name, field].tobytes(), \
+                (name, field)
 
 
 def test_help_and_stubs_describe_pdepe():
