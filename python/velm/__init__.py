@@ -11,7 +11,9 @@ velm_symmetric, ...), from the same accurate engine. solve_bvp solves
 boundary-value problems with scipy.integrate.solve_bvp's call, on adaptive
 meshes of elements of any degree, to a tolerance on the error itself;
 continuation follows a branch of such solutions in one parameter, through
-its folds.
+its folds; pdepe integrates parabolic and elliptic equations in one space
+dimension with the arguments of MATLAB's pdepe, on Lobatto elements in
+weak form, in time by SUNDIALS IDA.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
