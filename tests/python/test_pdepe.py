@@ -277,16 +277,16 @@ def test_an_integration_that_fails_says_so():
     assert np.array_equal(res.t, [0]) and res.sol.shape == (1, 5, 1)
 
 
-@pytest.mark.xfail(strict=True, reason="the core names component 0, and an x beyond the ends, "
-                                       "for a boundary value that is not finite")
+@pytest.mark.xfail(strict=True, reason="the core names component 0 at the other end for a "
+                                       "boundary value that is not finite")
 def test_nan_from_bcfun_names_its_component_and_end():
     def bcfun(xl, ul, xr, ur, t):
-        return ul, 0, ur - [0, 0, np.nan if t > 0.04 else 0], 0
+        return ul - [0, np.nan if t > 0.04 else 0], 0, ur, 0
 
-    res = solve(0, lambda x, t, u, dudx: (np.ones(3), dudx, np.zeros(3)),
-                lambda x: np.sin(PI * x) * np.ones(3), bcfun, np.linspace(0, 1, 5), TIMES)
-    assert not res.success
-    assert re.search(r"bcfun returned NaN for component 2 at x = 1$", res.message), res.message
+    res = solve(0, lambda x, t, u, dudx: (np.ones(2), dudx, np.zeros(2)),
+                lambda x: np.sin(PI * x) * np.ones(2), bcfun, np.linspace(0, 1, 5), TIMES)
+    assert res.status == 6
+    assert re.search(r"bcfun returned NaN for component 1 at x = 0$", res.message), res.message
 
 
 # ---------------------------------------------------------------------------
