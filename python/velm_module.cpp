@@ -1394,8 +1394,17 @@ PYBIND11_MODULE(_velm, m) {
                           auto pr, auto qr) { return f.bc(xl, ul, xr, ur, t, pl, ql, pr, qr); };
         problem.xmesh = span_of(xmesh);
         problem.tspan = span_of(tspan);
-        options.print = f.printer();
         auto sol = std::make_shared<velm::PdeSolution>();
+        // The summary, the last line, is the solution's message: in the
+        // Python names, as the result's message has them.
+        options.print = [&f, &sol](const char* line) {
+          if (sol->message != line) return f.print(line);
+          const char* core = sol->function;
+          sol->function = pde_name(core);
+          const std::string text = velm::pde_message(*sol, 0);
+          sol->function = core;
+          f.print(text.c_str());
+        };
         run_solve(
             f,
             [&](velm::Outcome& outcome) {

@@ -797,14 +797,15 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
             xmesh.
         status : int
             velm's codes, as solve_bvp's: 0 every output time reached; 1
-            an adapted mesh would need more than max_nodes nodes (the last
-            mesh kept, the integration carried on); 4 the integrator failed
-            (IDA's flag in ida_flag; where a function's values were not
-            finite just before, the message says where); 6 a function
-            returned values that are not finite and no shorter step helped.
+            an adapted mesh would need more than max_nodes nodes (the
+            integration went on on the last mesh); 4 the integrator failed
+            (IDA's flag in ida_flag), or found no consistent initial
+            values; 6 a function returned a value that is not finite,
+            which ends the integration.
         message : str
-            The outcome in words, with where it arose (t, x and the
-            component, counted from 0).
+            The outcome in words, with where it arose: the t of the step
+            tried (past the last output time reached), and for a value
+            that is not finite the function, x and the component (from 0).
         success : bool
             status == 0.
         nfev, njev, nsteps : int

@@ -472,6 +472,9 @@ def test_verbose_lines_go_to_sys_stdout(capsys):
     assert capsys.readouterr().out == ""
     res = solve(**dict(exact_case("slab"), verbose=1))
     assert capsys.readouterr().out == res.message + "\n"
+    # The summary names the functions as Python does.
+    res = solve(**dict(exact_case("slab"), pdefun=nan_after(0.04), verbose=1))
+    assert capsys.readouterr().out == res.message + "\n" and "pdefun returned NaN" in res.message
     res = solve(**dict(exact_case("slab"), verbose=2))
     lines = capsys.readouterr().out.splitlines()
     assert len(lines) == len(TIMES) and lines[-1] == res.message
