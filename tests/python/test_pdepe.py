@@ -277,8 +277,6 @@ def test_an_integration_that_fails_says_so():
     assert np.array_equal(res.t, [0]) and res.sol.shape == (1, 5, 1)
 
 
-@pytest.mark.xfail(strict=True, reason="the core names component 0 at the other end for a "
-                                       "boundary value that is not finite")
 def test_nan_from_bcfun_names_its_component_and_end():
     def bcfun(xl, ul, xr, ur, t):
         return ul - [0, np.nan if t > 0.04 else 0], 0, ur, 0
