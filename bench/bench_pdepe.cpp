@@ -27,8 +27,8 @@
 // points; 1001 for burgers) and times, t = 0 excluded.
 //
 // Each case is first solved at rtol = atol = 1e-13, which gives its space
-// error e; the timed runs then use rtol = atol = e / 100 (within 1e-13 and
-// 1e-3), so that the time error does not dominate, and their error is the
+// error e; the timed runs then use rtol = atol = e / 100 to two digits
+// (within 1e-13 and 1e-3), so that the time error does not dominate, and their error is the
 // one reported ('error'; 'error@1e-13' is the first). The unknowns are the
 // nodes (one component): all of them, boundary nodes included; under
 // adaptivity the largest of the output meshes.
@@ -382,6 +382,10 @@ int bench(const std::vector<std::string>& names, int repeat, double fixed_rtol) 
         const Run tight = run(p, c, 1e-13, 1);
         e0 = tight.error;
         rtol = std::isfinite(e0) ? std::clamp(e0 / 100, 1e-13, 1e-3) : 1e-13;
+        // two digits, so that the printed value is the tolerance itself
+        char two[32];
+        std::snprintf(two, sizeof two, "%.1e", rtol);
+        rtol = std::strtod(two, nullptr);
       }
       const Run r = run(p, c, rtol, repeat);
       char adapt[24] = "-";

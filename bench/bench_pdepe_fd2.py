@@ -20,7 +20,9 @@ Tables, per problem:
              velm's time beside the time FD2 needs for an error 10 times
              velm's (log-log interpolation between the FD2 rows, '~' where
              it is extrapolated past the finest; goal 2 asks for velm to be
-             faster).
+             faster). With --python, velm.pdepe called from Python on the same
+             case at the same tolerance (vectorized numpy callbacks): its
+             time and error (which should be the C++ error: the same core).
 
     taskset -c 13 /usr/bin/python3 bench/bench_pdepe_fd2.py
     ... bench/bench_pdepe_fd2.py --case reactor
@@ -29,6 +31,8 @@ Tables, per problem:
     ... bench/bench_pdepe_fd2.py --save-fd2 fd2.json # keep the FD2 rows, and
     ... bench/bench_pdepe_fd2.py --load-fd2 fd2.json # compare a new velm run with them
     ... bench/bench_pdepe_fd2.py --markdown          # the tables in markdown
+    build/default/tests/python/venv/bin/python bench/bench_pdepe_fd2.py --python
+                              # velm.pdepe from Python as well, with numpy callbacks
 """
 import argparse
 import json
@@ -185,7 +189,22 @@ def run_case(name, args, cache):
     print(f"\n## {name}: velm against FD2 (equal unknowns: space errors; time: FD2's for "
           f"10 x velm's error)")
     summary, rows = [], []
-    for v in vr:
+    py = []  # velm from Python: (time, error) per row
+    if args.python:
+        for v in vr:
+            kw = dict(outlet=v["outlet"])
+            if v["adapt"] != "-":
+                tol, between = v["adapt"].split("/")
+                kw.update(adapt_tol=float(tol), between=int(between))
+            out = {}
+
+            def once():
+                out["v"], out["r"] = P.velm_solve(name, v["degree"], v["elements"], v["rtol"],
+                                                  **kw)
+
+            t = best_time(once, args.repeat, budget=10.0)
+            py.append((t, P.error(name, out["v"], ref) if out["r"].success else math.inf))
+    for k, v in enumerate(vr):
         f = fd[v["nodes"] - 1]
         ratio = f["e0"] / v["e0"] if v["e0"] > 0 else math.inf
         t_fd, extrap = time_for(sweep, 10 * v["err"])
@@ -195,10 +214,12 @@ def run_case(name, args, cache):
         rows.append([str(v["degree"]), str(v["elements"]), mesh, str(v["nodes"]),
                      f"{v['e0']:.2e}", f"{f['e0']:.2e}", f"{ratio:.1e}", f"{v['err']:.2e}",
                      fmt_time(v["time"]), ("~" if extrap else "") + fmt_time(t_fd),
-                     f"{speed:.1f}" + ("" if v["ok"] else " (velm failed)")])
+                     f"{speed:.1f}" + ("" if v["ok"] else " (velm failed)")]
+                    + ([fmt_time(py[k][0]), f"{py[k][1]:.2e}"] if py else []))
         summary.append((ratio, speed, extrap, v))
     print_table(["degree", "elements", "mesh", "nodes", "velm space", "FD2 space", "ratio",
-                 "velm error", "velm ms", "FD2 ms for 10x", "speed-up"], rows, args.markdown)
+                 "velm error", "velm ms", "FD2 ms for 10x", "speed-up"]
+                + (["Python ms", "Python error"] if py else []), rows, args.markdown)
     if name in SMOOTH:
         g1 = sum(1 for r, *_ in summary if r >= 100)
         g2 = sum(1 for _, s, _, _ in summary if s > 1)
@@ -224,6 +245,8 @@ def main():
     ap.add_argument("--repeat", type=int, default=3)
     ap.add_argument("--max-n", type=int, default=1 << 17)
     ap.add_argument("--markdown", action="store_true", help="the tables in markdown")
+    ap.add_argument("--python", action="store_true",
+                    help="velm.pdepe from Python too, at each row's rtol (the build's venv)")
     ap.add_argument("--save-fd2", default=None, help="write the FD2 rows to this JSON file")
     ap.add_argument("--load-fd2", default=None, help="take the FD2 rows from this JSON file")
     args = ap.parse_args()

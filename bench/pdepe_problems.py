@@ -202,6 +202,70 @@ def reactor_steady(x):
                          for xi in np.asarray(x, float)])
 
 
+# ---- velm from Python -----------------------------------------------------
+
+def velm_breaks(elements, outlet=0):
+    """The benchmark's breaks, bit for bit those of velm_bench_pdepe: j / E,
+    with `outlet` more at 1 - h 4^-k in the last element."""
+    b = list(np.arange(elements + 1) / float(elements))
+    h = 1.0 / elements
+    b.pop()
+    b += [1 - h * 4.0 ** -k for k in range(1, outlet + 1)] + [1.0]
+    return np.array(b)
+
+
+def velm_tspan(name, between=1):
+    ts = [0.0]
+    for t in TIMES[name]:
+        t0 = ts[-1]
+        ts += [t0 + (t - t0) * k / between for k in range(1, between)] + [t]
+    return np.array(ts)
+
+
+def velm_solve(name, degree, elements, rtol, outlet=0, adapt_tol=None, between=1):
+    """velm.pdepe from Python (vectorized callbacks) on the benchmark's
+    mesh: ({t: u at POINTS[name]}, the result)."""
+    import velm
+    m = 2 if name == "sphere" else 0
+    if name == "sphere":
+        def pde(x, t, u, ux):
+            return 1.0, ux, -PHI * PHI * u
+
+        def ic(x):
+            return np.zeros_like(x)
+
+        def bc(xl, ul, xr, ur, t):
+            return 0.0, 1.0, ur - 1, 0.0
+    elif name == "reactor":
+        def pde(x, t, u, ux):
+            return 1.0, ux / PE, -ux - DA * u
+
+        def ic(x):
+            return np.zeros_like(x)
+
+        def bc(xl, ul, xr, ur, t):
+            return ul - 1, -1.0, 0.0, 1.0
+    else:
+        def pde(x, t, u, ux):
+            return 1.0, NU * ux, -u * ux
+
+        def ic(x):
+            return burgers_exact(x, 0.0)
+
+        def bc(xl, ul, xr, ur, t):
+            return ul - burgers_exact(xl, t), 0.0, ur - burgers_exact(xr, t), 0.0
+    r = velm.pdepe(m, pde, ic, bc, velm_breaks(elements, outlet), velm_tspan(name, between),
+                   rtol=rtol, atol=rtol, degree=degree, vectorized=True,
+                   adapt=adapt_tol is not None, adapt_tol=adapt_tol, max_nodes=100000,
+                   max_steps=1000000)
+    vals = {}
+    if r.success:
+        for t in TIMES[name]:
+            i = int(np.flatnonzero(r.t == t)[0])
+            vals[t] = r.eval(POINTS[name], i)[0][0]
+    return vals, r
+
+
 if __name__ == "__main__":
     # The references against their equations: the sphere's series at two
     # truncations, the reactor's t = 2 against its steady state, the
