@@ -57,6 +57,7 @@ SMOOTH = ("sphere", "reactor")
 
 
 def best_time(f, repeat, budget=60.0):
+    """The best of `repeat` timings of f(), fewer once they take `budget` s."""
     best, spent = float("inf"), 0.0
     for i in range(repeat):
         t0 = time.perf_counter()
@@ -64,7 +65,7 @@ def best_time(f, repeat, budget=60.0):
         dt = time.perf_counter() - t0
         best = min(best, dt)
         spent += dt
-        if i >= 0 and spent > budget:
+        if spent > budget:
             break
     return best
 
