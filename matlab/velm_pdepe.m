@@ -1,0 +1,4 @@
+% VELM_PDEPE  placeholder
+function varargout = velm_pdepe (varargin)
+  error ([mfilename() ':noModule'], '%s: the compiled module %s.mex was not found beside %s.m; build velm first', mfilename (), mfilename (), mfilename ());
+end
