@@ -1634,6 +1634,10 @@ Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
   return solve(problem, options, &first_mesh, first_values, out);
 }
 
+Status legendre_coefficients(const std::vector<double>& t, std::vector<double>& out) {
+  return legendre_map(t, out);
+}
+
 }  // namespace detail
 
 Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,

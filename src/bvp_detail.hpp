@@ -1,7 +1,8 @@
 #pragma once
-// What the continuation needs of the boundary-value solver beyond its
-// public entries.
+// What the continuation and pdepe need of the boundary-value solver beyond
+// its public entries.
 #include <span>
+#include <vector>
 #include <velm/bvp.hpp>
 
 namespace velm::detail {
@@ -13,5 +14,10 @@ namespace velm::detail {
 Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
                       const MeshTable& first_mesh, std::span<const double> first_values,
                       BvpSolution& out);
+
+// The map from values at the nodes t (in [0, 1]) to the coefficients of the
+// Legendre polynomials on [0, 1]: column-major, coefficient i of value j at
+// out[i + j t.size()].
+Status legendre_coefficients(const std::vector<double>& t, std::vector<double>& out);
 
 }  // namespace velm::detail

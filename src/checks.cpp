@@ -229,6 +229,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 3)
         format(buf, size, "%s must start at 0, the centre of the body, got %s", name,
                show(s.value, v));
+      else if (s.form == 5)
+        format(buf, size, "%s must not start below 0 when m > 0, got %s", name, show(s.value, v));
       else
         format(buf, size,
                "%s must leave each element room for distinct nodes, got element %lld = [%s, %s] "
@@ -263,6 +265,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       if (s.form == 0)
         format(buf, size, "%s must be finite and greater than 0, got %s%s", name, show(s.value, v),
                where);
+      else if (s.form == 3)
+        format(buf, size, "%s must be finite and at least 0, got %s", name, show(s.value, v));
       else if (s.form == 1)
         format(buf, size, "%s must be at least %lld (the points of x), got %s", name, s.limit,
                show(s.value, v));
@@ -278,6 +282,13 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 1)
         format(buf, size, "%s returned %s for residual %lld, at the first guess", name,
                show(s.value, v), at);
+      else if (s.form == 4)
+        format(buf, size, "%s returned %s for component %lld at x = %s", name, show(s.value, v), at,
+               show(s.second, a));
+      else if (s.form == 5)
+        format(buf, size,
+               "%s returned %s for component %lld at x = %s, at t = %s from the initial values",
+               name, show(s.value, v), at, show(s.second, a), show(s.alpha, b));
       else if (s.form == 2)
         format(buf, size, "%s must leave I - S invertible, so that y'(a) = (I - S)^-1 f(a, y(a))",
                name);
@@ -294,6 +305,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       if ((s.code == Errc::bad_kind && s.form == 2) ||
           (s.code == Errc::bad_geometry && s.form == 3)) {
         format(buf, size, "%s must be a %s from 0 to %lld, got %lld", name, s.text, s.limit, s.got);
+        break;
+      }
+      if (s.code == Errc::bad_geometry && s.form == 4) {
+        format(buf, size, "%s must be 0 (slab), 1 (cylinder) or 2 (sphere), got %s", name,
+               show(s.value, v));
         break;
       }
       if (s.code == Errc::bad_geometry && s.form == 1) {

@@ -6,6 +6,7 @@
 #include <velm/bvp.hpp>
 #include <velm/check.hpp>
 #include <velm/continuation.hpp>
+#include <velm/pdepe.hpp>
 #include <velm/velm.hpp>
 
 #if defined(__linux__)
@@ -289,6 +290,12 @@ BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
 std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
   std::vector<double> out(sol.n * points.size());
   raise_if_refused(bvp_eval(sol.mesh, sol.n, sol.y, points, order, out));
+  return out;
+}
+
+PdeSolution pdepe(const PdeProblem& problem, const PdeOptions& options) {
+  PdeSolution out;
+  raise_if_refused(pdepe(problem, options, out));
   return out;
 }
 
