@@ -499,14 +499,15 @@ mxArray* pde_info_struct(const velm::PdeSolution& sol, const PdeSession& s, cons
   for (std::size_t k = 0; k < sol.meshes.size(); ++k) {
     const velm::MeshTable& mesh = sol.meshes[k];
     mxSetField(meshes, k, "breaks", row(mesh.breaks()));
-    // Each element's degree: its nodes less one.
+    // Each element's degree, as options.Degree gives it: its free nodes
+    // and one.
     const std::span<const velm::Element> elements = mesh.elements();
     mxArray* degrees = mxCreateDoubleMatrix(1, elements.size(), mxREAL);
     mxSetField(meshes, k, "degrees", degrees);
     mxArray* x = mxCreateDoubleMatrix(1, mesh.nodes(), mxREAL);
     mxSetField(meshes, k, "x", x);
     for (std::size_t e = 0; e < elements.size(); ++e) {
-      mxGetPr(degrees)[e] = elements[e].nodes - 1;
+      mxGetPr(degrees)[e] = elements[e].n_interior + 1;
       for (int j = 0; j < elements[e].nodes; ++j)
         mxGetPr(x)[elements[e].first + static_cast<std::size_t>(j)] = mesh.node(e, j);
     }
@@ -562,8 +563,8 @@ void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
                   "%s: its mesh %zu has %zu breaks and %zu degrees, one degree per "
                   "element wanted",
                   not_one, e + 1, breaks.size(), degrees.size());
-    // An element of degree d has d + 1 nodes: its ends and d - 1 free
-    // nodes, or (the centre of a body) d free nodes and its right end.
+    // An element of degree d has d - 1 free nodes, and its ends (the
+    // centre of a body: its right end alone).
     const std::span<double> counts = call.scratch(degrees.size());
     for (std::size_t q = 0; q < degrees.size(); ++q) {
       const double d = degrees[q];
@@ -571,7 +572,7 @@ void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
         call.refuse("badSolution",
                     "%s: the degree of element %zu of mesh %zu must be an integer from 1 to %d",
                     not_one, q + 1, e + 1, element_capacity - 1);
-      counts[q] = q == 0 && geometry != velm::Geometry::none ? d : d - 1;
+      counts[q] = d - 1;
     }
     const velm::Status s = velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {},
                                                  geometry, out.meshes[e], element_capacity);
