@@ -228,8 +228,7 @@ struct Fault {
   Outcome outcome = Outcome::converged;  // callback_failed or interrupted when set
   const char* function = "";
   double t = 0, x = 0, value = 0;
-  int component = -1;
-  bool nonfinite = false;  // a value that is not finite (IDA may retry with a shorter step)
+  int component = -1;  // set for a value that is not finite
 };
 
 struct Context {
@@ -237,19 +236,22 @@ struct Context {
   const Space* sp = nullptr;
   std::vector<double> u, ux, c, f, s;  // n x P
   std::vector<double> ul, ur, pl, ql, pr, qr;
+  // The Jacobian's: perturbed values and what they give, and the
+  // derivatives of c, f and s in u_d and ux_d at each point.
+  std::vector<double> u2, ux2, c2, f2, s2, step;
+  std::vector<double> dc, df, ds, dcx, dfx, dsx;               // [(c * n + d) * P + q]
+  std::vector<double> pl2, ql2, pr2, qr2, ul2, ur2, dpl, dpr;  // dp/du: [c * n + d]
+  std::vector<double> scale;                                   // per component
   Fault fault;
   std::exception_ptr thrown;
   long residuals = 0;
 };
 
-// Fills r (node by node) with the residual of y, yp at t, and mass with
-// the coefficients of yp, when it is given. Returns 0, 1 (a value that is
-// not finite: recoverable) or -1 (the host failed or stopped).
-int residual(Context& cx, double t, const double* y, const double* yp, double* r, double* mass) {
+// u and u_x at every point from the nodal values y.
+void gather(Context& cx, const double* y, std::vector<double>& u, std::vector<double>& ux) {
   const Space& sp = *cx.sp;
-  const std::size_t n = sp.n, P = sp.P, N = sp.N;
+  const std::size_t n = sp.n, P = sp.P;
   const auto els = sp.mesh.elements();
-  ++cx.residuals;
   for (std::size_t e = 0; e < els.size(); ++e) {
     const std::size_t first = els[e].first, p0 = sp.start[e], p = sp.start[e + 1] - p0;
     const double* De = sp.D.data() + sp.offset[e];
@@ -257,45 +259,94 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
       for (std::size_t j = 0; j < p; ++j) {
         double d = 0;
         for (std::size_t l = 0; l < p; ++l) d = d + De[j * p + l] * y[(first + l) * n + c];
-        cx.u[c * P + p0 + j] = y[(first + j) * n + c];
-        cx.ux[c * P + p0 + j] = d;
+        u[c * P + p0 + j] = y[(first + j) * n + c];
+        ux[c * P + p0 + j] = d;
       }
   }
-  auto call = [&](const char* name, Callback cb) {
-    if (cb == Callback::ok) return true;
-    cx.fault = Fault{};
-    cx.fault.outcome =
-        cb == Callback::interrupted ? Outcome::interrupted : Outcome::callback_failed;
-    cx.fault.function = name;
-    cx.fault.t = t;
-    return false;
-  };
-  // The first value that is not finite, with where it came from.
-  auto finite = [&](const char* name, const std::vector<double>& v, std::size_t count,
-                    const double* where) {
-    for (std::size_t k = 0; k < v.size(); ++k)
-      if (!std::isfinite(v[k])) {
-        cx.fault = Fault{};
-        cx.fault.outcome = Outcome::callback_failed;
-        cx.fault.function = name;
-        cx.fault.t = t;
-        cx.fault.value = v[k];
-        cx.fault.component = static_cast<int>(k / count);
-        cx.fault.x = where[k % count];
-        cx.fault.nonfinite = true;
-        return false;
-      }
-    return true;
-  };
+}
+
+// The values at the ends from the nodal values y.
+void ends(Context& cx, const double* y, std::vector<double>& ul, std::vector<double>& ur) {
+  const Space& sp = *cx.sp;
+  const std::size_t n = sp.n, N = sp.N;
+  for (std::size_t c = 0; c < n; ++c) {
+    double left = 0;
+    if (sp.centre) {
+      for (std::size_t l = 0; l < sp.left.size(); ++l) left = left + sp.left[l] * y[l * n + c];
+    } else {
+      left = y[c];
+    }
+    ul[c] = left;
+    ur[c] = y[(N - 1) * n + c];
+  }
+}
+
+bool host_call(Context& cx, const char* name, double t, Callback cb) {
+  if (cb == Callback::ok) return true;
+  cx.fault = Fault{};
+  cx.fault.outcome = cb == Callback::interrupted ? Outcome::interrupted : Outcome::callback_failed;
+  cx.fault.function = name;
+  cx.fault.t = t;
+  return false;
+}
+
+// The first value that is not finite, with where it came from.
+bool all_finite(Context& cx, const char* name, double t, const std::vector<double>& v,
+                std::size_t count, const double* where) {
+  for (std::size_t k = 0; k < v.size(); ++k)
+    if (!std::isfinite(v[k])) {
+      cx.fault = Fault{};
+      cx.fault.outcome = Outcome::callback_failed;
+      cx.fault.function = name;
+      cx.fault.t = t;
+      cx.fault.value = v[k];
+      cx.fault.component = static_cast<int>(k / count);
+      cx.fault.x = where[k % count];
+      return false;
+    }
+  return true;
+}
+
+// c, f and s at every point: false when the call failed (cx.fault).
+bool pde_at(Context& cx, double t, const std::vector<double>& u, const std::vector<double>& ux,
+            std::vector<double>& c, std::vector<double>& f, std::vector<double>& s) {
+  const Space& sp = *cx.sp;
   try {
-    if (!call("pde", cx.pb->pde(sp.xp, t, cx.u, cx.ux, cx.c, cx.f, cx.s))) return -1;
+    if (!host_call(cx, "pde", t, cx.pb->pde(sp.xp, t, u, ux, c, f, s))) return false;
   } catch (...) {
     cx.thrown = std::current_exception();
-    return -1;
+    return false;
   }
-  if (!finite("pde", cx.c, P, sp.xp.data()) || !finite("pde", cx.f, P, sp.xp.data()) ||
-      !finite("pde", cx.s, P, sp.xp.data()))
-    return 1;
+  return all_finite(cx, "pde", t, c, sp.P, sp.xp.data()) &&
+         all_finite(cx, "pde", t, f, sp.P, sp.xp.data()) &&
+         all_finite(cx, "pde", t, s, sp.P, sp.xp.data());
+}
+
+bool bc_at(Context& cx, double t, const std::vector<double>& ul, const std::vector<double>& ur,
+           std::vector<double>& pl, std::vector<double>& ql, std::vector<double>& pr,
+           std::vector<double>& qr) {
+  const Space& sp = *cx.sp;
+  try {
+    if (!host_call(cx, "bc", t, cx.pb->bc(sp.a, ul, sp.b, ur, t, pl, ql, pr, qr))) return false;
+  } catch (...) {
+    cx.thrown = std::current_exception();
+    return false;
+  }
+  const double at[2] = {sp.a, sp.b};
+  return all_finite(cx, "bc", t, pl, sp.n, at) && all_finite(cx, "bc", t, ql, sp.n, at) &&
+         all_finite(cx, "bc", t, pr, sp.n, at + 1) && all_finite(cx, "bc", t, qr, sp.n, at + 1);
+}
+
+// Fills r (node by node) with the residual of y, yp at t, and mass with
+// the coefficients of yp, when it is given. Returns 0, or -1 when a
+// callback failed, stopped or gave a value that is not finite (cx.fault).
+int residual(Context& cx, double t, const double* y, const double* yp, double* r, double* mass) {
+  const Space& sp = *cx.sp;
+  const std::size_t n = sp.n, P = sp.P, N = sp.N;
+  const auto els = sp.mesh.elements();
+  ++cx.residuals;
+  gather(cx, y, cx.u, cx.ux);
+  if (!pde_at(cx, t, cx.u, cx.ux, cx.c, cx.f, cx.s)) return -1;
   for (std::size_t k = 0; k < N * n; ++k) r[k] = 0;
   if (mass != nullptr)
     for (std::size_t k = 0; k < N * n; ++k) mass[k] = 0;
@@ -313,27 +364,8 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
         if (mass != nullptr) mass[k] = mass[k] + w * cx.c[at];
       }
   }
-  // The ends.
-  for (std::size_t c = 0; c < n; ++c) {
-    double left = 0;
-    if (sp.centre) {
-      for (std::size_t l = 0; l < sp.left.size(); ++l) left = left + sp.left[l] * y[l * n + c];
-    } else {
-      left = y[c];
-    }
-    cx.ul[c] = left;
-    cx.ur[c] = y[(N - 1) * n + c];
-  }
-  try {
-    if (!call("bc", cx.pb->bc(sp.a, cx.ul, sp.b, cx.ur, t, cx.pl, cx.ql, cx.pr, cx.qr))) return -1;
-  } catch (...) {
-    cx.thrown = std::current_exception();
-    return -1;
-  }
-  const double ends[2] = {sp.a, sp.b};
-  if (!finite("bc", cx.pl, n, ends) || !finite("bc", cx.ql, n, ends) ||
-      !finite("bc", cx.pr, n, ends + 1) || !finite("bc", cx.qr, n, ends + 1))
-    return 1;
+  ends(cx, y, cx.ul, cx.ur);
+  if (!bc_at(cx, t, cx.ul, cx.ur, cx.pl, cx.ql, cx.pr, cx.qr)) return -1;
   const double bm = sp.m == 0 ? 1.0 : std::pow(sp.b, sp.m);
   for (std::size_t c = 0; c < n; ++c) {
     const std::size_t k = (N - 1) * n + c;
@@ -348,6 +380,122 @@ int residual(Context& cx, double t, const double* y, const double* yp, double* r
     }
   }
   return 0;
+}
+
+// The Jacobian dR/dy + cj dR/dyp. c, f and s are functions of the point's
+// own u and u_x, so one call with component d of u (or of u_x) moved at
+// every point gives their derivatives in it at every point: 2 n + 1 calls
+// of pde, n + 1 of bc. The rest is the chain rule through the elements'
+// derivative matrices.
+int jacobian(Context& cx, double t, double cj, const double* y, const double* yp, SUNMatrix J) {
+  const Space& sp = *cx.sp;
+  const std::size_t n = sp.n, P = sp.P, N = sp.N, size = n * N;
+  const auto els = sp.mesh.elements();
+  const double root = std::sqrt(eps);
+  gather(cx, y, cx.u, cx.ux);
+  if (!pde_at(cx, t, cx.u, cx.ux, cx.c, cx.f, cx.s)) return -1;
+  for (std::size_t c = 0; c < n; ++c) {
+    double big = 0;
+    for (std::size_t g = 0; g < N; ++g) big = std::max(big, std::abs(y[g * n + c]));
+    cx.scale[c] = big > 0 ? big : 1;
+  }
+  const double length = sp.b - sp.a;
+  for (int in_ux = 0; in_ux < 2; ++in_ux)
+    for (std::size_t d = 0; d < n; ++d) {
+      cx.u2 = cx.u;
+      cx.ux2 = cx.ux;
+      std::vector<double>& moved = in_ux ? cx.ux2 : cx.u2;
+      const double typical = in_ux ? cx.scale[d] / length : cx.scale[d];
+      for (std::size_t q = 0; q < P; ++q) {
+        const double v = moved[d * P + q];
+        const double to = v + root * std::max(std::abs(v), typical);
+        cx.step[q] = to - v;
+        moved[d * P + q] = to;
+      }
+      if (!pde_at(cx, t, cx.u2, cx.ux2, cx.c2, cx.f2, cx.s2)) return -1;
+      std::vector<double>& Dc = in_ux ? cx.dcx : cx.dc;
+      std::vector<double>& Df = in_ux ? cx.dfx : cx.df;
+      std::vector<double>& Ds = in_ux ? cx.dsx : cx.ds;
+      for (std::size_t c = 0; c < n; ++c)
+        for (std::size_t q = 0; q < P; ++q) {
+          const std::size_t at = c * P + q, to = (c * n + d) * P + q;
+          Dc[to] = (cx.c2[at] - cx.c[at]) / cx.step[q];
+          Df[to] = (cx.f2[at] - cx.f[at]) / cx.step[q];
+          Ds[to] = (cx.s2[at] - cx.s[at]) / cx.step[q];
+        }
+    }
+  SUNMatZero(J);
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const std::size_t first = els[e].first, p0 = sp.start[e], p = sp.start[e + 1] - p0;
+    const double* De = sp.D.data() + sp.offset[e];
+    for (std::size_t c = 0; c < n; ++c)
+      for (std::size_t d = 0; d < n; ++d) {
+        const std::size_t cd = (c * n + d) * P + p0;
+        for (std::size_t j = 0; j < p; ++j) {
+          const std::size_t row = (first + j) * n + c;
+          const double wj = sp.wq[p0 + j], ypj = yp[row];
+          // The row's own point: mass and source, in u_j and (through D) in u_x,j.
+          const double own = wj * (ypj * cx.dc[cd + j] - cx.ds[cd + j]);
+          const double through = wj * (ypj * cx.dcx[cd + j] - cx.dsx[cd + j]);
+          for (std::size_t l = 0; l < p; ++l) {
+            double v = sp.wq[p0 + l] * De[l * p + j] * cx.df[cd + l];
+            for (std::size_t q = 0; q < p; ++q)
+              v = v + sp.wq[p0 + q] * De[q * p + j] * cx.dfx[cd + q] * De[q * p + l];
+            v = v + through * De[j * p + l];
+            if (l == j) v = v + own;
+            if (l == j && c == d) v = v + cj * wj * cx.c[c * P + p0 + j];
+            const std::size_t col = (first + l) * n + d;
+            SM_ELEMENT_B(J, row, col) = SM_ELEMENT_B(J, row, col) + v;
+          }
+        }
+      }
+  }
+  // The end rows: q times the row, and x^m times dp/du at the end node.
+  ends(cx, y, cx.ul, cx.ur);
+  if (!bc_at(cx, t, cx.ul, cx.ur, cx.pl, cx.ql, cx.pr, cx.qr)) return -1;
+  for (std::size_t d = 0; d < n; ++d) {
+    cx.ul2 = cx.ul;
+    cx.ur2 = cx.ur;
+    const double hl = root * std::max(std::abs(cx.ul[d]), cx.scale[d]);
+    const double hr = root * std::max(std::abs(cx.ur[d]), cx.scale[d]);
+    cx.ul2[d] = cx.ul[d] + hl;
+    cx.ur2[d] = cx.ur[d] + hr;
+    const double sl = cx.ul2[d] - cx.ul[d], sr = cx.ur2[d] - cx.ur[d];
+    if (!bc_at(cx, t, cx.ul2, cx.ur2, cx.pl2, cx.ql2, cx.pr2, cx.qr2)) return -1;
+    for (std::size_t c = 0; c < n; ++c) {
+      cx.dpl[c * n + d] = (cx.pl2[c] - cx.pl[c]) / sl;
+      cx.dpr[c * n + d] = (cx.pr2[c] - cx.pr[c]) / sr;
+    }
+  }
+  const auto band = static_cast<std::size_t>(SM_UBAND_B(J));
+  auto scale_row = [&](std::size_t row, double q) {
+    const std::size_t lo = row > band ? row - band : 0, hi = std::min(size - 1, row + band);
+    for (std::size_t col = lo; col <= hi; ++col) SM_ELEMENT_B(J, row, col) *= q;
+  };
+  const double bm = sp.m == 0 ? 1.0 : std::pow(sp.b, sp.m);
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::size_t row = (N - 1) * n + c;
+    scale_row(row, cx.qr[c]);
+    for (std::size_t d = 0; d < n; ++d) {
+      const std::size_t col = (N - 1) * n + d;
+      SM_ELEMENT_B(J, row, col) = SM_ELEMENT_B(J, row, col) + bm * cx.dpr[c * n + d];
+    }
+  }
+  if (!sp.centre) {
+    const double am = sp.m == 0 ? 1.0 : std::pow(sp.a, sp.m);
+    for (std::size_t c = 0; c < n; ++c) {
+      scale_row(c, cx.ql[c]);
+      for (std::size_t d = 0; d < n; ++d)
+        SM_ELEMENT_B(J, c, d) = SM_ELEMENT_B(J, c, d) - am * cx.dpl[c * n + d];
+    }
+  }
+  return 0;
+}
+
+int ida_jacobian(sunrealtype t, sunrealtype cj, N_Vector y, N_Vector yp, N_Vector, SUNMatrix J,
+                 void* data, N_Vector, N_Vector, N_Vector) {
+  Context& cx = *static_cast<Context*>(data);
+  return jacobian(cx, t, cj, N_VGetArrayPointer(y), N_VGetArrayPointer(yp), J);
 }
 
 int ida_residual(sunrealtype t, N_Vector y, N_Vector yp, N_Vector r, void* data) {
@@ -497,10 +645,17 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   cx.pb = &pb;
   cx.ul.assign(n, 0.0);
   cx.ur = cx.pl = cx.ql = cx.pr = cx.qr = cx.ul;
+  cx.pl2 = cx.ql2 = cx.pr2 = cx.qr2 = cx.ul2 = cx.ur2 = cx.scale = cx.ul;
+  cx.dpl.assign(n * n, 0.0);
+  cx.dpr = cx.dpl;
   auto space = std::make_unique<Space>();
   auto bind = [&](Space& sp) {
     cx.sp = &sp;
-    for (auto* v : {&cx.u, &cx.ux, &cx.c, &cx.f, &cx.s}) v->assign(n * sp.P, 0.0);
+    for (auto* v : {&cx.u, &cx.ux, &cx.c, &cx.f, &cx.s, &cx.u2, &cx.ux2, &cx.c2, &cx.f2, &cx.s2})
+      v->assign(n * sp.P, 0.0);
+    for (auto* v : {&cx.dc, &cx.df, &cx.ds, &cx.dcx, &cx.dfx, &cx.dsx})
+      v->assign(n * n * sp.P, 0.0);
+    cx.step.assign(sp.P, 0.0);
   };
   // The initial values at the nodes, node by node.
   std::vector<double> y, yp, work;
@@ -541,6 +696,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   Estimator est;
   std::vector<double> ratio, next;
   bool capped = false;
+  int used = 1;  // the meshes integrated on
   double capped_at = 0;
   // A host fault before the integration starts: the solve ends with it.
   auto host_fault = [&]() {
@@ -663,7 +819,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     const int rc = residual(cx, t0, Y, zero.data(), G.data(), mass.data());
     if (rc != 0) {
       if (cx.thrown) std::rethrow_exception(cx.thrown);
-      if (first && rc > 0) {
+      if (first && cx.fault.component >= 0) {
         // No finite values at the initial values: the problem is refused.
         s = refuse(Errc::bad_function, cx.fault.function, 5);
         s.value = cx.fault.value;
@@ -689,6 +845,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     if (flag == IDA_SUCCESS) flag = IDASVtolerances(ida.mem, rtol, ida.atol);
     if (flag == IDA_SUCCESS) flag = IDASetUserData(ida.mem, &cx);
     if (flag == IDA_SUCCESS) flag = IDASetLinearSolver(ida.mem, ida.LS, ida.A);
+    if (flag == IDA_SUCCESS) flag = IDASetJacFn(ida.mem, ida_jacobian);
     if (flag == IDA_SUCCESS) flag = IDASetMaxOrd(ida.mem, o.max_order);
     if (flag == IDA_SUCCESS) flag = IDASetMaxNumSteps(ida.mem, o.max_steps);
     if (flag == IDA_SUCCESS && o.initial_step > 0) flag = IDASetInitStep(ida.mem, o.initial_step);
@@ -701,8 +858,11 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
       if (flag == IDA_SUCCESS) flag = IDAGetConsistentIC(ida.mem, ida.y, ida.yp);
       if (flag < 0) {
         if (cx.thrown) std::rethrow_exception(cx.thrown);
-        if (flag == IDA_RES_FAIL && cx.fault.outcome != Outcome::converged && !cx.fault.nonfinite) {
+        if (cx.fault.outcome != Outcome::converged) {
           host_fault();
+          out.component = cx.fault.component;
+          out.where_x = cx.fault.x;
+          out.value = cx.fault.value;
         } else {
           out.report.outcome = Outcome::no_convergence;
           out.ida_flag = flag;
@@ -720,20 +880,46 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     }
     cx.fault = Fault{};
     bool remesh = false;
+    long since_check = 0;
+    // The mesh to which the solution at t moves, when the next breaks give
+    // one within the node limit: true when it moved.
+    auto move = [&](double t, Status& st) {
+      if (!adapt_breaks(*space, ratio, user, o.degree, next)) return false;
+      MeshTable trial;
+      if (st = mesh_on(next, trial); !st.ok()) return false;
+      if (trial.nodes() > o.max_nodes) {
+        if (!capped) capped_at = t;
+        capped = true;
+        return false;
+      }
+      auto sp2 = std::make_unique<Space>();
+      if (st = make_space(trial, m, n, *sp2); !st.ok()) return false;
+      const Space& from_space = *space;
+      std::vector<double> from(from_space.N), to(sp2->N),
+          scratch(transfer_scratch(from_space.mesh)), moved(n * sp2->N);
+      for (std::size_t c = 0; c < n; ++c) {
+        for (std::size_t j = 0; j < from_space.N; ++j) from[j] = y[j * n + c];
+        if (st = transfer(from_space.mesh, from, trial, to, scratch); !st.ok()) return false;
+        for (std::size_t j = 0; j < sp2->N; ++j) moved[j * n + c] = to[j];
+      }
+      y = std::move(moved);
+      ++used;
+      t0 = t;
+      space = std::move(sp2);
+      bind(*space);
+      return true;
+    };
     while (next_out < pb.tspan.size()) {
       const double tout = pb.tspan[next_out];
       double tret = t0;
-      flag = IDASolve(ida.mem, tout, &tret, ida.y, ida.yp, IDA_NORMAL);
-      long steps = 0;
-      IDAGetNumSteps(ida.mem, &steps);
+      flag = IDASolve(ida.mem, tout, &tret, ida.y, ida.yp, o.adapt ? IDA_ONE_STEP : IDA_NORMAL);
       if (flag < 0) {
         if (cx.thrown) std::rethrow_exception(cx.thrown);
         double tcur = tret;
         IDAGetCurrentTime(ida.mem, &tcur);
         out.report.at = tcur;
         out.where_t = tcur;
-        if ((flag == IDA_RES_FAIL || flag == IDA_REP_RES_ERR) &&
-            cx.fault.outcome != Outcome::converged) {
+        if (cx.fault.outcome != Outcome::converged) {
           out.report.outcome = cx.fault.outcome;
           out.function = cx.fault.function;
           out.where_t = cx.fault.t;
@@ -744,72 +930,45 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
         } else {
           out.report.outcome = Outcome::no_convergence;
           out.ida_flag = flag;
-          // A value that was not finite is the likeliest cause: say where.
-          if (cx.fault.nonfinite) {
-            out.function = cx.fault.function;
-            out.where_x = cx.fault.x;
-            out.component = cx.fault.component;
-            out.value = cx.fault.value;
-          }
         }
-        out.steps += steps;
-        long nre = 0, nje = 0;
-        IDAGetNumJacEvals(ida.mem, &nje);
-        out.jacobians += nje;
-        (void)nre;
-        y.assign(Y, Y + size);
-        next_out = pb.tspan.size() + 1;  // stop
         break;
       }
       cx.fault = Fault{};
       y.assign(Y, Y + size);
+      if (o.adapt && flag != IDA_TSTOP_RETURN && tret < tout) {
+        // Between output times: a new mesh when an element is well above its goal.
+        if (capped || ++since_check < 10) continue;
+        since_check = 0;
+        if (s = element_errors(sp, y, o, est, ratio); !s.ok()) return s;
+        if (*std::max_element(ratio.begin(), ratio.end()) <= 4) continue;
+        remesh = move(tret, s);
+        if (!s.ok()) return s;
+        if (remesh) break;
+        continue;
+      }
       record(tout);
       if (o.verbose >= 2) {
-        std::snprintf(line, sizeof line, "t = %.6g: %ld steps, %zu nodes", tout, steps, sp.N);
+        long steps = 0;
+        IDAGetNumSteps(ida.mem, &steps);
+        std::snprintf(line, sizeof line, "t = %.6g: %ld steps, %zu nodes", tout, out.steps + steps,
+                      sp.N);
         print(line);
       }
       ++next_out;
       if (o.adapt && next_out < pb.tspan.size()) {
         if (s = element_errors(sp, y, o, est, ratio); !s.ok()) return s;
-        if (adapt_breaks(sp, ratio, user, o.degree, next)) {
-          MeshTable trial;
-          if (s = mesh_on(next, trial); !s.ok()) return s;
-          if (trial.nodes() > o.max_nodes) {
-            if (!capped) capped_at = tout;
-            capped = true;
-          } else {
-            remesh = true;
-            t0 = tout;
-            // Carry the solution to the new mesh, component by component.
-            auto sp2 = std::make_unique<Space>();
-            if (s = make_space(trial, m, n, *sp2); !s.ok()) return s;
-            std::vector<double> from(sp.N), to(sp2->N), scratch(transfer_scratch(sp.mesh));
-            std::vector<double> moved(n * sp2->N);
-            for (std::size_t c = 0; c < n; ++c) {
-              for (std::size_t j = 0; j < sp.N; ++j) from[j] = y[j * n + c];
-              if (s = transfer(sp.mesh, from, trial, to, scratch); !s.ok()) return s;
-              for (std::size_t j = 0; j < sp2->N; ++j) moved[j * n + c] = to[j];
-            }
-            y = std::move(moved);
-            long nje = 0;
-            IDAGetNumJacEvals(ida.mem, &nje);
-            out.steps += steps;
-            out.jacobians += nje;
-            space = std::move(sp2);
-            bind(*space);
-            ++out.report.meshes;
-            break;
-          }
-        }
-        flag = IDASetStopTime(ida.mem, pb.tspan[next_out]);
-      }
-      if (next_out == pb.tspan.size()) {
-        long nje = 0;
-        IDAGetNumJacEvals(ida.mem, &nje);
-        out.steps += steps;
-        out.jacobians += nje;
+        remesh = move(tout, s);
+        if (!s.ok()) return s;
+        if (remesh) break;
+        IDASetStopTime(ida.mem, pb.tspan[next_out]);
       }
     }
+    long steps = 0, jacobians = 0;
+    IDAGetNumSteps(ida.mem, &steps);
+    IDAGetNumJacEvals(ida.mem, &jacobians);
+    out.steps += steps;
+    out.jacobians += jacobians;
+    if (out.report.outcome != Outcome::converged) y.assign(Y, Y + size);
     if (!remesh) break;
   }
   if (out.report.outcome == Outcome::converged && capped) {
@@ -819,7 +978,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   }
   out.residuals = cx.residuals;
   out.report.iterations = static_cast<int>(std::min<long>(out.steps, 2147483647L));
-  out.report.meshes = static_cast<int>(out.meshes.size());
+  out.report.meshes = used;
   out.message = pde_message(out, 0);
   if (o.verbose >= 1) print(out.message.c_str());
   return {};

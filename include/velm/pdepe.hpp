@@ -15,10 +15,12 @@
 // flux is continuous in the weak sense and the linear operator is symmetric
 // against a positive diagonal mass: its eigenvalues are real and not
 // positive on any mesh. Time: SUNDIALS IDA (variable-order BDF with error
-// control) on the nodal values, its banded direct solver and its banded
-// difference Jacobian. Optionally, the mesh is re-adapted between output
-// times from the elements' Legendre coefficients (splitting, and merging
-// only what it split), and the integration restarts on the new mesh.
+// control) on the nodal values with its banded direct solver; the Jacobian
+// comes from differences in u and u_x taken at all points at once (2 n + 1
+// calls of pde). Optionally, the mesh is re-adapted every 10 steps and at
+// every output time from the elements' Legendre coefficients (splitting,
+// and merging only what it split), and the integration restarts on the
+// new mesh.
 //
 // Callbacks see arrays laid out row by row, component first, as the
 // boundary-value solver's: u[c * N + j] is component c at point j of N.
@@ -93,7 +95,7 @@ struct PdeSolution {
   std::vector<MeshTable> meshes;
   std::vector<std::size_t> mesh_of;
   std::vector<std::vector<double>> values;
-  Report report;                    // outcome, steps (iterations), meshes, nodes, at
+  Report report;                    // outcome, steps (iterations), meshes integrated on, nodes, at
   long steps = 0;                   // IDA's steps, all restarts
   long residuals = 0;               // residual evaluations (each one call of pde on all points)
   long jacobians = 0;               // Jacobian evaluations

@@ -14,6 +14,7 @@
 #include <velm/bvp.hpp>
 #include <velm/continuation.hpp>
 #include <velm/core.hpp>
+#include <velm/pdepe.hpp>
 
 #include "engine.hpp"
 
@@ -339,6 +340,52 @@ int main() {
     }
     std::printf("continuation %zu points %zu folds %016llx\n", br.points.size(), br.fold_lam.size(),
                 static_cast<unsigned long long>(t.h));
+    all.add(static_cast<double>(t.h));
+    ++cases;
+  }
+  // Time-dependent problems: a sphere with a nonlinear sink, and a front
+  // on an adapted mesh.
+  for (const bool adapt : {false, true}) {
+    velm::PdeProblem pb;
+    pb.m = adapt ? 0 : 2;
+    pb.n = 1;
+    const double nu = 0.01;
+    pb.pde = [adapt, nu](auto x, double, auto u, auto ux, auto c, auto f, auto s) {
+      for (std::size_t j = 0; j < x.size(); ++j) {
+        c[j] = 1;
+        f[j] = adapt ? nu * ux[j] : ux[j];
+        s[j] = adapt ? -u[j] * ux[j] : -4 * u[j] / (1 + u[j]);
+      }
+      return velm::Callback::ok;
+    };
+    pb.ic = [adapt](auto x, auto u0) {
+      for (std::size_t j = 0; j < x.size(); ++j) u0[j] = adapt ? (x[j] < 0.3 ? 1 : 0) : 0;
+      return velm::Callback::ok;
+    };
+    pb.bc = [adapt](double, auto ul, double, auto ur, double, auto pl, auto ql, auto pr, auto qr) {
+      pl[0] = ul[0] - 1;
+      ql[0] = 0;
+      pr[0] = adapt ? ur[0] : ur[0] - 1;
+      qr[0] = 0;
+      return velm::Callback::ok;
+    };
+    const std::vector<double> xm{0, 0.25, 0.5, 0.75, 1}, ts{0, 0.1, 0.2, 0.4};
+    pb.xmesh = xm;
+    pb.tspan = ts;
+    velm::PdeOptions o;
+    o.rtol = 1e-6;
+    o.atol = {1e-8};
+    o.degree = 6;
+    o.adapt = adapt;
+    velm::PdeSolution sol;
+    Hash t;
+    if (velm::pdepe(pb, o, sol).ok()) {
+      t.add(sol.u.data(), static_cast<int>(sol.u.size()));
+      for (const auto& v : sol.values) t.add(v.data(), static_cast<int>(v.size()));
+      t.add(static_cast<double>(sol.steps));
+    }
+    std::printf("pdepe %s %zu outputs %zu nodes %016llx\n", adapt ? "front" : "sphere",
+                sol.t.size(), sol.report.nodes, static_cast<unsigned long long>(t.h));
     all.add(static_cast<double>(t.h));
     ++cases;
   }

@@ -1,0 +1,534 @@
+// pdepe: problems with known solutions in the three symmetries, elliptic
+// components, stability on graded meshes, adaptivity on a moving front, the
+// outcomes that are not success, and the refusals of bad input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <numbers>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <velm/pdepe.hpp>
+#include <velm/velm.hpp>
+
+namespace {
+
+using velm::Callback;
+using Vec = std::vector<double>;
+using Span = std::span<const double>;
+using Out = std::span<double>;
+const double pi = std::numbers::pi;
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+Vec uniform(int elements, double a = 0, double b = 1) {
+  Vec x;
+  for (int i = 0; i <= elements; ++i) x.push_back(a + (b - a) * i / elements);
+  x.back() = b;
+  return x;
+}
+
+// One component, written point by point.
+struct Scalar {
+  std::function<void(double x, double t, double u, double ux, double& c, double& f, double& s)> pde;
+  std::function<double(double x)> ic;
+  // p and q at the left and right ends.
+  std::function<void(double ul, double ur, double t, double& pl, double& ql, double& pr,
+                     double& qr)>
+      bc;
+};
+
+velm::PdeProblem problem(const Scalar& sc, int m, Span xmesh, Span tspan) {
+  velm::PdeProblem pb;
+  pb.m = m;
+  pb.n = 1;
+  pb.xmesh = xmesh;
+  pb.tspan = tspan;
+  pb.pde = [sc](Span x, double t, Span u, Span ux, Out c, Out f, Out s) {
+    for (std::size_t j = 0; j < x.size(); ++j) sc.pde(x[j], t, u[j], ux[j], c[j], f[j], s[j]);
+    return Callback::ok;
+  };
+  pb.ic = [sc](Span x, Out u0) {
+    for (std::size_t j = 0; j < x.size(); ++j) u0[j] = sc.ic(x[j]);
+    return Callback::ok;
+  };
+  pb.bc = [sc](double, Span ul, double, Span ur, double t, Out pl, Out ql, Out pr, Out qr) {
+    sc.bc(ul[0], ur[0], t, pl[0], ql[0], pr[0], qr[0]);
+    return Callback::ok;
+  };
+  return pb;
+}
+
+void heat(double, double, double, double ux, double& c, double& f, double& s) {
+  c = 1;
+  f = ux;
+  s = 0;
+}
+
+const double j01 = 2.404825557695772768622;  // the first zero of J0
+
+struct Known {
+  const char* name;
+  int m;
+  double a;
+  std::function<double(double x)> ic;
+  std::function<void(double, double, double, double&, double&, double&, double&)> bc;
+  std::function<double(double x, double t)> exact;
+};
+
+std::vector<Known> known() {
+  auto zero_right = [](double, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+    pl = 0;  // unused at a centre
+    ql = 1;
+    pr = ur;
+    qr = 0;
+  };
+  return {
+      {"slab, both ends fixed", 0, 0, [](double x) { return std::sin(pi * x); },
+       [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+         pl = ul;
+         ql = 0;
+         pr = ur;
+         qr = 0;
+       },
+       [](double x, double t) { return std::exp(-pi * pi * t) * std::sin(pi * x); }},
+      {"slab, no flux at the left", 0, 0, [](double x) { return std::cos(pi * x / 2); },
+       [](double, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+         pl = 0;
+         ql = 1;
+         pr = ur;
+         qr = 0;
+       },
+       [](double x, double t) { return std::exp(-pi * pi * t / 4) * std::cos(pi * x / 2); }},
+      {"cylinder", 1, 0, [](double x) { return std::cyl_bessel_j(0.0, j01 * x); }, zero_right,
+       [](double x, double t) {
+         return std::exp(-j01 * j01 * t) * std::cyl_bessel_j(0.0, j01 * x);
+       }},
+      {"sphere", 2, 0, [](double x) { return x == 0 ? pi : std::sin(pi * x) / x; }, zero_right,
+       [](double x, double t) {
+         return std::exp(-pi * pi * t) * (x == 0 ? pi : std::sin(pi * x) / x);
+       }},
+      // A spherical shell on [1, 2]: u = sin(pi (x - 1)) / x.
+      {"spherical shell", 2, 1, [](double x) { return std::sin(pi * (x - 1)) / x; },
+       [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+         pl = ul;
+         ql = 0;
+         pr = ur;
+         qr = 0;
+       },
+       [](double x, double t) { return std::exp(-pi * pi * t) * std::sin(pi * (x - 1)) / x; }},
+  };
+}
+
+TEST(Pdepe, KnownSolutionsToTheTolerance) {
+  const Vec tspan{0, 0.02, 0.1, 0.3};
+  for (const Known& k : known()) {
+    SCOPED_TRACE(k.name);
+    const Vec xmesh = uniform(4, k.a, k.a + 1);
+    const Scalar sc{heat, k.ic, k.bc};
+    velm::PdeOptions o;
+    o.rtol = 1e-9;
+    o.atol = {1e-11};
+    o.degree = 8;
+    const velm::PdeSolution sol = velm::pdepe(problem(sc, k.m, xmesh, tspan), o);
+    ASSERT_TRUE(sol.success()) << sol.message;
+    ASSERT_EQ(sol.t.size(), tspan.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < tspan.size(); ++i)
+      for (std::size_t j = 0; j < xmesh.size(); ++j)
+        worst =
+            std::max(worst, std::abs(sol.u[i * xmesh.size() + j] - k.exact(xmesh[j], tspan[i])));
+    EXPECT_LT(worst, 3e-8);
+    // Between the breaks, with the derivative.
+    const Vec points{k.a + 0.05, k.a + 0.37, k.a + 0.5, k.a + 0.91};
+    Vec u(points.size()), ux(points.size());
+    ASSERT_TRUE(velm::pde_eval(sol, 2, points, u, ux).ok());
+    for (std::size_t j = 0; j < points.size(); ++j) {
+      const double x = points[j], d = 1e-5;
+      EXPECT_NEAR(u[j], k.exact(x, 0.1), 1e-8);
+      EXPECT_NEAR(ux[j], (k.exact(x + d, 0.1) - k.exact(x - d, 0.1)) / (2 * d), 1e-6);
+    }
+  }
+}
+
+// Spectral accuracy: at the same nodes, degree 8 beats degree 2 by far.
+TEST(Pdepe, HigherDegreeAtEqualNodes) {
+  const Known k = known()[0];
+  const Vec tspan{0, 0.1};
+  double err[2];
+  for (int i = 0; i < 2; ++i) {
+    const int degree = i == 0 ? 2 : 8, elements = 32 / degree;
+    const Vec xmesh = uniform(elements);
+    velm::PdeOptions o;
+    o.rtol = 1e-11;
+    o.atol = {1e-13};
+    o.degree = degree;
+    const velm::PdeSolution sol = velm::pdepe(problem({heat, k.ic, k.bc}, 0, xmesh, tspan), o);
+    ASSERT_TRUE(sol.success()) << sol.message;
+    EXPECT_EQ(sol.report.nodes, 33u);
+    const Vec points{0.1, 0.3, 0.55, 0.8};
+    Vec u(points.size());
+    ASSERT_TRUE(velm::pde_eval(sol, 1, points, u, {}).ok());
+    err[i] = 0;
+    for (std::size_t j = 0; j < points.size(); ++j)
+      err[i] = std::max(err[i], std::abs(u[j] - k.exact(points[j], 0.1)));
+  }
+  EXPECT_LT(err[1], 1e-3 * err[0]) << err[0] << " " << err[1];
+}
+
+// A component with c = 0 is solved as an equation in x alone: v'' = -pi^2 u
+// with v = 0 at both ends gives v = u.
+TEST(Pdepe, EllipticComponent) {
+  const Vec xmesh = uniform(5), tspan{0, 0.05, 0.2};
+  velm::PdeProblem pb;
+  pb.m = 0;
+  pb.n = 2;
+  pb.xmesh = xmesh;
+  pb.tspan = tspan;
+  pb.pde = [](Span x, double, Span u, Span ux, Out c, Out f, Out s) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      c[j] = 1;
+      f[j] = ux[j];
+      s[j] = 0;
+      c[N + j] = 0;
+      f[N + j] = ux[N + j];
+      s[N + j] = pi * pi * u[j];
+    }
+    return Callback::ok;
+  };
+  pb.ic = [](Span x, Out u0) {
+    // v starts wrong: its consistent values are found before the first step.
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      u0[j] = std::sin(pi * x[j]);
+      u0[x.size() + j] = 0;
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](double, Span ul, double, Span ur, double, Out pl, Out ql, Out pr, Out qr) {
+    for (int c = 0; c < 2; ++c) {
+      pl[c] = ul[c];
+      ql[c] = 0;
+      pr[c] = ur[c];
+      qr[c] = 0;
+    }
+    return Callback::ok;
+  };
+  velm::PdeOptions o;
+  o.rtol = 1e-9;
+  o.atol = {1e-11};
+  o.degree = 8;
+  const velm::PdeSolution sol = velm::pdepe(pb, o);
+  ASSERT_TRUE(sol.success()) << sol.message;
+  for (std::size_t i = 0; i < tspan.size(); ++i)
+    for (std::size_t j = 0; j < xmesh.size(); ++j) {
+      const double exact = std::exp(-pi * pi * tspan[i]) * std::sin(pi * xmesh[j]);
+      EXPECT_NEAR(sol.u[(i * xmesh.size() + j) * 2], exact, 1e-8);
+      EXPECT_NEAR(sol.u[(i * xmesh.size() + j) * 2 + 1], exact, 1e-7);
+    }
+}
+
+// Initial values that break a fixed end are mended before the first step,
+// as the conditions ask.
+TEST(Pdepe, InconsistentEndValuesAreMended) {
+  const Vec xmesh = uniform(4), tspan{0, 0.1};
+  const Scalar sc{heat, [](double) { return 1.0; },
+                  [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+                    pl = ul;
+                    ql = 0;
+                    pr = ur - 2;
+                    qr = 0;
+                  }};
+  const velm::PdeSolution sol = velm::pdepe(problem(sc, 0, xmesh, tspan));
+  ASSERT_TRUE(sol.success()) << sol.message;
+  EXPECT_NEAR(sol.u[0], 0.0, 1e-12);
+  EXPECT_NEAR(sol.u[xmesh.size() - 1], 2.0, 1e-12);
+  EXPECT_EQ(sol.u[2], 1.0);  // inside, the values given
+}
+
+// On a mesh graded 1 : 1000 the operator stays dissipative: the solution of
+// the heat equation decays, where rows of mean fluxes at the breaks grow.
+TEST(Pdepe, StableOnGradedMeshes) {
+  Vec xmesh{0};
+  double h = 1;
+  for (int e = 0; e < 7; ++e) h *= 0.32;
+  for (int e = 0; e < 8; ++e) {
+    xmesh.push_back(xmesh.back() + h);
+    h /= 0.32;
+  }
+  for (double& x : xmesh) x /= xmesh.back();
+  xmesh.back() = 1;
+  const Known k = known()[0];
+  const Vec tspan{0, 1, 5, 20};
+  for (int degree : {2, 5, 8}) {
+    SCOPED_TRACE(degree);
+    velm::PdeOptions o;
+    o.rtol = 1e-6;
+    o.atol = {1e-12};
+    o.degree = degree;
+    const velm::PdeSolution sol = velm::pdepe(problem({heat, k.ic, k.bc}, 0, xmesh, tspan), o);
+    ASSERT_TRUE(sol.success()) << sol.message;
+    for (std::size_t j = 0; j < xmesh.size(); ++j)
+      EXPECT_LT(std::abs(sol.u[3 * xmesh.size() + j]), 1e-10);
+  }
+}
+
+// A Burgers front moving across the interval: the adapted mesh follows it
+// and keeps the user's breaks as nodes.
+TEST(Pdepe, AdaptiveMeshFollowsAFront) {
+  const double nu = 1e-3;
+  auto exact = [nu](double x, double t) {
+    return 0.5 - 0.5 * std::tanh((x - 0.5 * t - 0.25) / (4 * nu));
+  };
+  const Scalar sc{
+      [nu](double, double, double u, double ux, double& c, double& f, double& s) {
+        c = 1;
+        f = nu * ux;
+        s = -u * ux;
+      },
+      [exact](double x) { return exact(x, 0); },
+      [exact](double ul, double ur, double t, double& pl, double& ql, double& pr, double& qr) {
+        pl = ul - exact(0, t);
+        ql = 0;
+        pr = ur - exact(1, t);
+        qr = 0;
+      }};
+  const Vec xmesh = uniform(4), tspan{0, 0.2, 0.4, 0.6, 0.8, 1.0};
+  velm::PdeOptions o;
+  o.rtol = 1e-6;
+  o.atol = {1e-8};
+  o.degree = 6;
+  o.adapt = true;
+  o.adapt_tol = 1e-5;
+  const velm::PdeSolution sol = velm::pdepe(problem(sc, 0, xmesh, tspan), o);
+  ASSERT_TRUE(sol.success()) << sol.message;
+  EXPECT_GT(sol.meshes.size(), 2u);
+  for (std::size_t i = 0; i < tspan.size(); ++i) {
+    const velm::MeshTable& mesh = sol.meshes[sol.mesh_of[i]];
+    for (double x : xmesh)
+      EXPECT_TRUE(std::binary_search(mesh.breaks().begin(), mesh.breaks().end(), x));
+    Vec points;
+    for (int j = 0; j <= 400; ++j) points.push_back(j / 400.0);
+    Vec u(points.size()), ux(points.size());
+    ASSERT_TRUE(velm::pde_eval(sol, i, points, u, ux).ok());
+    double worst = 0;
+    for (std::size_t j = 0; j < points.size(); ++j)
+      worst = std::max(worst, std::abs(u[j] - exact(points[j], tspan[i])));
+    EXPECT_LT(worst, 1e-3) << "t = " << tspan[i];
+    // The smallest element sits at the front.
+    const auto br = mesh.breaks();
+    std::size_t small = 0;
+    for (std::size_t e = 1; e + 1 < br.size(); ++e)
+      if (br[e + 1] - br[e] < br[small + 1] - br[small]) small = e;
+    const double front = 0.25 + 0.5 * tspan[i];
+    EXPECT_LT(std::abs((br[small] + br[small + 1]) / 2 - front), 0.05) << "t = " << tspan[i];
+  }
+  // With too few nodes allowed the integration goes on, and says so.
+  o.max_nodes = 60;
+  const velm::PdeSolution capped = velm::pdepe(problem(sc, 0, xmesh, tspan), o);
+  EXPECT_EQ(capped.report.outcome, velm::Outcome::node_limit);
+  EXPECT_EQ(capped.t.size(), tspan.size());
+  EXPECT_NE(capped.message.find("more nodes than allowed"), std::string::npos) << capped.message;
+}
+
+// Failures end the integration with the outputs reached and where it stopped.
+TEST(Pdepe, FailuresKeepTheOutputsReached) {
+  const Vec xmesh = uniform(4), tspan{0, 0.05, 0.1, 0.2, 0.3};
+  const Known k = known()[0];
+  struct Case {
+    const char* name;
+    std::function<void(double x, double t, double& c, double& f, double& s)> spoil;
+    velm::Outcome outcome;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"NaN after t = 0.15",
+       [](double x, double t, double&, double& f, double&) {
+         if (t > 0.15 && x > 0.6) f = nan;
+       },
+       velm::Outcome::callback_failed, "pde returned NaN for component 0 at x = "},
+      {"a growing source", [](double, double, double&, double&, double& s) { s = 1e300; },
+       velm::Outcome::no_convergence, "the integrator failed"},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    Scalar sc{[cs](double x, double t, double u, double ux, double& c, double& f, double& s) {
+                heat(x, t, u, ux, c, f, s);
+                if (t > 0) cs.spoil(x, t, c, f, s);
+              },
+              k.ic, k.bc};
+    const velm::PdeSolution sol = velm::pdepe(problem(sc, 0, xmesh, tspan));
+    EXPECT_EQ(sol.report.outcome, cs.outcome) << sol.message;
+    EXPECT_NE(sol.message.find(cs.says), std::string::npos) << sol.message;
+    EXPECT_NE(sol.message.find("stopped at t = "), std::string::npos) << sol.message;
+    EXPECT_LT(sol.t.size(), tspan.size());
+    EXPECT_GE(sol.t.size(), 1u);
+    EXPECT_EQ(sol.u.size(), sol.t.size() * xmesh.size());
+    EXPECT_EQ(sol.values.size(), sol.t.size());
+  }
+  // Too few steps allowed.
+  velm::PdeOptions o;
+  o.max_steps = 3;
+  const velm::PdeSolution sol = velm::pdepe(problem({heat, k.ic, k.bc}, 0, xmesh, tspan), o);
+  EXPECT_EQ(sol.report.outcome, velm::Outcome::no_convergence);
+  EXPECT_NE(sol.message.find("IDA_TOO_MUCH_WORK"), std::string::npos) << sol.message;
+}
+
+// An elliptic component with no real solution (v^2 = -1 - u^2): no
+// consistent values, and no output time reached.
+TEST(Pdepe, NoConsistentInitialValues) {
+  const Vec xmesh{0, 0.5, 1}, tspan{0, 0.1};
+  velm::PdeProblem pb;
+  pb.n = 2;
+  pb.xmesh = xmesh;
+  pb.tspan = tspan;
+  pb.pde = [](Span x, double, Span u, Span ux, Out c, Out f, Out s) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      c[j] = 1;
+      f[j] = ux[j];
+      s[j] = 0;
+      c[N + j] = 0;
+      f[N + j] = 0;
+      s[N + j] = u[N + j] * u[N + j] + 1 + u[j] * u[j];
+    }
+    return Callback::ok;
+  };
+  pb.ic = [](Span x, Out u0) {
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      u0[j] = x[j];
+      u0[x.size() + j] = 0;
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](double, Span ul, double, Span ur, double, Out pl, Out ql, Out pr, Out qr) {
+    pl[0] = ul[0];
+    ql[0] = 0;
+    pr[0] = ur[0] - 1;
+    qr[0] = 0;
+    pl[1] = pr[1] = 0;
+    ql[1] = qr[1] = 1;
+    return Callback::ok;
+  };
+  const velm::PdeSolution sol = velm::pdepe(pb);
+  EXPECT_EQ(sol.report.outcome, velm::Outcome::no_convergence);
+  EXPECT_TRUE(sol.t.empty());
+  EXPECT_NE(sol.message.find("stopped at t = 0: no consistent initial values"), std::string::npos)
+      << sol.message;
+}
+
+// What the host says of its own callbacks, and what C++ callbacks throw.
+TEST(Pdepe, HostFaultsAndExceptions) {
+  const Vec xmesh = uniform(3), tspan{0, 0.1, 0.2};
+  const Known k = known()[0];
+  for (const Callback cb : {Callback::failed, Callback::interrupted}) {
+    velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, xmesh, tspan);
+    const velm::PdeBc inner = pb.bc;
+    pb.bc = [cb, inner](double xl, Span ul, double xr, Span ur, double t, Out pl, Out ql, Out pr,
+                        Out qr) {
+      if (t > 0.05) return cb;
+      return inner(xl, ul, xr, ur, t, pl, ql, pr, qr);
+    };
+    const velm::PdeSolution sol = velm::pdepe(pb);
+    EXPECT_EQ(sol.report.outcome,
+              cb == Callback::failed ? velm::Outcome::callback_failed : velm::Outcome::interrupted);
+    EXPECT_EQ(sol.t.size(), 1u);
+    EXPECT_NE(sol.message.find(cb == Callback::failed ? "bc failed" : "interrupted"),
+              std::string::npos)
+        << sol.message;
+  }
+  velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, xmesh, tspan);
+  const velm::PdeFun inner = pb.pde;
+  pb.pde = [inner](Span x, double t, Span u, Span ux, Out c, Out f, Out s) -> Callback {
+    if (t > 0.05) throw std::runtime_error("from the callback");
+    return inner(x, t, u, ux, c, f, s);
+  };
+  EXPECT_THROW((void)velm::pdepe(pb), std::runtime_error);
+}
+
+TEST(Pdepe, Refusals) {
+  const Vec good = uniform(3), times{0, 1};
+  const Vec one{0}, down{0, 0.5, 0.4, 1}, with_nan{0, nan, 1}, negative{-1, 0, 1};
+  const Known k = known()[0];
+  struct Case {
+    const char* name;
+    std::function<void(velm::PdeProblem&, velm::PdeOptions&)> spoil;
+    velm::Errc code;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {"m", [](auto& pb, auto&) { pb.m = 3; }, velm::Errc::bad_geometry,
+       "m must be 0 (slab), 1 (cylinder) or 2 (sphere), got 3"},
+      {"one break", [&](auto& pb, auto&) { pb.xmesh = one; }, velm::Errc::bad_breaks,
+       "xmesh must hold at least two values, got 1"},
+      {"breaks down", [&](auto& pb, auto&) { pb.xmesh = down; }, velm::Errc::bad_breaks,
+       "xmesh must increase, got 0.4 at position 2 after 0.5"},
+      {"times NaN", [&](auto& pb, auto&) { pb.tspan = with_nan; }, velm::Errc::bad_breaks,
+       "tspan must be finite, got NaN at position 1"},
+      {"body below 0",
+       [&](auto& pb, auto&) {
+         pb.m = 2;
+         pb.xmesh = negative;
+       },
+       velm::Errc::bad_breaks, "xmesh must not start below 0 when m > 0, got -1"},
+      {"no components", [](auto& pb, auto&) { pb.n = 0; }, velm::Errc::bad_shape, "u0"},
+      {"no pde", [](auto& pb, auto&) { pb.pde = nullptr; }, velm::Errc::bad_function,
+       "pde must be a function, got none"},
+      {"rtol", [](auto&, auto& o) { o.rtol = 0; }, velm::Errc::bad_tolerance,
+       "rtol must be finite and greater than 0, got 0"},
+      {"atol size",
+       [](auto&, auto& o) {
+         o.atol = {1e-6, 1e-6};
+       },
+       velm::Errc::bad_shape, "atol must have 1 values, got 2"},
+      {"degree", [](auto&, auto& o) { o.degree = 0; }, velm::Errc::bad_tolerance,
+       "degree must be an integer from 1 to 32, got 0"},
+      {"max_order", [](auto&, auto& o) { o.max_order = 6; }, velm::Errc::bad_tolerance,
+       "max_order must be an integer from 1 to 5, got 6"},
+      {"max_step", [](auto&, auto& o) { o.max_step = -1; }, velm::Errc::bad_tolerance,
+       "max_step must be finite and at least 0, got -1"},
+      {"initial values NaN",
+       [](auto& pb, auto&) {
+         pb.ic = [](Span x, Out u0) {
+           for (std::size_t j = 0; j < x.size(); ++j) u0[j] = x[j] > 0.5 ? nan : 0;
+           return Callback::ok;
+         };
+       },
+       velm::Errc::bad_function, "ic returned NaN for component 0 at x = "},
+      {"pde NaN at the start",
+       [](auto& pb, auto&) {
+         pb.pde = [](Span x, double, Span, Span, Out c, Out f, Out s) {
+           for (std::size_t j = 0; j < x.size(); ++j) {
+             c[j] = 1;
+             f[j] = 0;
+             s[j] = x[j] == 1 ? nan : 0;
+           }
+           return Callback::ok;
+         };
+       },
+       velm::Errc::bad_function,
+       "pde returned NaN for component 0 at x = 1, at t = 0 from the initial values"},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, good, times);
+    velm::PdeOptions o;
+    cs.spoil(pb, o);
+    velm::PdeSolution sol;
+    const velm::Status s = velm::pdepe(pb, o, sol);
+    EXPECT_EQ(s.code, cs.code);
+    char buf[velm::message_capacity];
+    EXPECT_NE(std::string(velm::message(s, 0, buf, sizeof buf)).find(cs.says), std::string::npos)
+        << buf;
+    EXPECT_TRUE(sol.t.empty());
+  }
+  // Evaluation outside the interval, or at an output time not reached.
+  const velm::PdeSolution sol = velm::pdepe(problem({heat, k.ic, k.bc}, 0, good, times));
+  Vec u(1), ux(1);
+  const Vec outside{1.5};
+  EXPECT_EQ(velm::pde_eval(sol, 0, outside, u, ux).code, velm::Errc::bad_points);
+  EXPECT_EQ(velm::pde_eval(sol, 2, Vec{0.5}, u, ux).code, velm::Errc::bad_tolerance);
+}
+
+}  // namespace
