@@ -54,7 +54,8 @@ void from_solution(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const std::span<const double> picked =
       call.given(3) ? call.read_numbers(3) : std::span<const double>{};
   const std::size_t nt = sol.t.size(), P = points.size(), n = sol.n;
-  const std::size_t times = call.given(3) ? picked.size() : nt;
+  // The output times wanted: all when i is left out or [].
+  const std::size_t times = picked.empty() ? nt : picked.size();
   for (std::size_t q = 0; q < picked.size(); ++q)
     if (!(picked[q] >= 1 && picked[q] <= static_cast<double>(nt) &&
           picked[q] == std::floor(picked[q])))
@@ -65,7 +66,7 @@ void from_solution(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const std::span<double> u = call.scratch(n * P), ux = call.scratch(n * P);
   double* out[2] = {output(call, 1, times, P, n), output(call, 2, times, P, n)};
   for (std::size_t r = 0; r < times; ++r) {
-    const std::size_t i = call.given(3) ? static_cast<std::size_t>(picked[r]) - 1 : r;
+    const std::size_t i = picked.empty() ? r : static_cast<std::size_t>(picked[r]) - 1;
     velm::Status s;
     try {
       s = velm::pde_eval(sol, i, points, u, ux);

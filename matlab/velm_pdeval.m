@@ -6,8 +6,9 @@
 %
 %   With info, the second output of velm_pdepe: the solution and its
 %   derivative in x at the points xout (within xmesh(1) .. xmesh(end)) and
-%   the output times info.t(i) (all by default), from the polynomial of
-%   each element at its nodes, so as accurate as the solution itself.
+%   the output times info.t(i) (all when i is left out or []), from the
+%   polynomial of each element at its nodes, so as accurate as the
+%   solution itself.
 %   u(r, j, k) is component k at info.t(i(r)) and xout(j), as velm_pdepe's
 %   sol holds them: numel (i) x numel (xout) x npde, or numel (i) x
 %   numel (xout) when npde is 1 (so one time gives a row). At a break

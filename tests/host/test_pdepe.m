@@ -89,7 +89,7 @@ for k = 1:rows (cases)
   % At the breaks velm_pdeval gives sol again; all times at once as one by one.
   all_times = velm_pdeval (info, xmesh);
   assert (all_times, sol, 1e-13);
-  assert (isequal (velm_pdeval (info, xs, [numel(tspan) 1]), velm_pdeval (info, xs)([end 1], :, :)));
+  assert (isequal (velm_pdeval (info, xs, [numel(tspan) 1]), velm_pdeval (info, xs, [])([end 1], :, :)));
   printf ("%s: %d nodes, %d steps\n", what, info.stats.nnodes, info.stats.nsteps);
 end
 
