@@ -1149,7 +1149,7 @@ function check_pde (fn, f, args, out, changed)
   end
   [xmesh, ui, xout] = args{2:4};
   want = reshape (interp1 (xmesh(:), ui(:), xout(:)), size (xout));
-  if (! (isequal (size (out{1}), size (xout)) && max (abs (out{1} - want)(:)) <= 1e-13 * (1 + max (abs (ui(:))))))
+  if (! (isequal (size (out{1}), size (xout)) && all (abs (out{1} - want)(:) <= 1e-13 * (1 + max (abs (ui(:)))))))
     error ("soak:badValue", "velm_pdeval's chords differ from interp1's");
   end
 end
