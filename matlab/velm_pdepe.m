@@ -46,10 +46,11 @@
 %   and velm's own options, set as fields of the struct (odeset warns
 %   about names it does not know, so set them after it: options.Degree = 6):
 %     Degree       the degree of the elements, 1 to 32 (4)
-%     Adapt        'on' re-adapts the mesh at each output time, halving the
+%     Adapt        'on' fits the mesh to the initial values, then re-adapts
+%                  it every 10 steps and at each output time, halving the
 %                  elements whose Legendre coefficients show an error above
-%                  the goal (and joining again the halves well below it),
-%                  and at t0 to the initial values ('off')
+%                  the goal (and joining again the halves well below it);
+%                  the breaks of xmesh stay ('off')
 %     AdaptTol     the elements' error goal (default: RelTol with AbsTol)
 %     MaxNodes     the most nodes an adapted mesh may have (5000)
 %   Refine, OutputSel and JConstant change nothing here and are ignored.
