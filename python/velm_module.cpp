@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -22,6 +23,8 @@
 #include <velm/check.hpp>
 #include <velm/continuation.hpp>
 #include <velm/core.hpp>
+#include <velm/mesh.hpp>
+#include <velm/pdepe.hpp>
 
 namespace py = pybind11;
 
@@ -385,13 +388,99 @@ Array copy_of(std::span<const double> v, std::initializer_list<std::size_t> shap
   return a;
 }
 
-// The Python functions of a problem, called from the solve with the GIL
-// taken for each call only. The first error raised (or a shape refused, or
-// an interrupt seen before a call) is kept, every later call refused at
-// once, and the error raised when the solve returns. The core gets copies
+// The path of every call from a solve into Python: the GIL taken for each
+// call only. The first error raised (or a shape refused, or an interrupt
+// seen before a call) is kept, every later call refused at once, and the
+// error raised when the solve returns.
+class PythonCalls {
+ public:
+  // A verbose line, to sys.stdout as print would write it.
+  void print(const char* line) {
+    py::gil_scoped_acquire gil;
+    if (stopped_ != velm::Callback::ok) return;
+    try {
+      py::module_::import("sys").attr("stdout").attr("write")(std::string(line) + "\n");
+    } catch (py::error_already_set& e) {
+      e.restore();
+      keep();
+    }
+  }
+
+  // With the GIL, after the solve: the error kept, if any, raised.
+  void raise_kept() {
+    if (stopped_ == velm::Callback::ok) return;
+    PyErr_Restore(type_.release().ptr(), value_.release().ptr(), trace_.release().ptr());
+    throw py::error_already_set();
+  }
+
+  // Where the verbose lines go: sys.stdout.
+  std::function<void(const char*)> printer() {
+    return [this](const char* line) { print(line); };
+  }
+
+ protected:
+  // Runs body with the GIL; what it raises is kept and stops the solve.
+  template <class Body>
+  velm::Callback call(Body&& body) {
+    py::gil_scoped_acquire gil;
+    if (stopped_ != velm::Callback::ok) return stopped_;
+    if (PyErr_CheckSignals() != 0) return keep();
+    try {
+      body();
+      return velm::Callback::ok;
+    } catch (py::error_already_set& e) {
+      e.restore();
+    } catch (py::builtin_exception& e) {
+      e.set_error();
+    } catch (const std::bad_alloc&) {
+      PyErr_NoMemory();
+    } catch (const std::exception& e) {
+      PyErr_SetString(PyExc_RuntimeError, e.what());
+    }
+    return keep();
+  }
+
+ private:
+  // Keeps the error set in Python; an interrupt stops the solve as one.
+  velm::Callback keep() {
+    stopped_ = PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) ? velm::Callback::interrupted
+                                                               : velm::Callback::failed;
+    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
+    PyErr_Fetch(&type, &value, &trace);
+    type_ = py::reinterpret_steal<py::object>(type);
+    value_ = py::reinterpret_steal<py::object>(value);
+    trace_ = py::reinterpret_steal<py::object>(trace);
+    return stopped_;
+  }
+
+  velm::Callback stopped_ = velm::Callback::ok;
+  py::object type_, value_, trace_;
+};
+
+// Runs a solve without the GIL; then raises what a function raised, else
+// the core's refusal (its argument renamed to the host's name of it), else
+// an interrupt that came without an error kept.
+template <class Entry, class Rename>
+void run_solve(PythonCalls& calls, Entry entry, Rename rename) {
+  velm::Status s;
+  velm::Outcome outcome = velm::Outcome::converged;
+  {
+    py::gil_scoped_release release;
+    s = entry(outcome);
+  }
+  calls.raise_kept();
+  if (!s.ok()) s.argument = rename(s.argument);
+  raise_if_refused(s);
+  if (outcome == velm::Outcome::interrupted) {
+    PyErr_SetNone(PyExc_KeyboardInterrupt);
+    throw py::error_already_set();
+  }
+}
+
+// The Python functions of a boundary-value problem. The core gets copies
 // of the arguments, so a function that keeps them or writes to them harms
 // nothing.
-class PythonFunctions {
+class PythonFunctions : public PythonCalls {
  public:
   // residuals: what bc returns, n + m for a solve, one fewer for a branch.
   PythonFunctions(py::object fun, py::object bc, py::object fun_jac, py::object bc_jac,
@@ -454,25 +543,6 @@ class PythonFunctions {
     });
   }
 
-  // A verbose line, to sys.stdout as print would write it.
-  void print(const char* line) {
-    py::gil_scoped_acquire gil;
-    if (stopped_ != velm::Callback::ok) return;
-    try {
-      py::module_::import("sys").attr("stdout").attr("write")(std::string(line) + "\n");
-    } catch (py::error_already_set& e) {
-      e.restore();
-      keep();
-    }
-  }
-
-  // With the GIL, after the solve: the error kept, if any, raised.
-  void raise_kept() {
-    if (stopped_ == velm::Callback::ok) return;
-    PyErr_Restore(type_.release().ptr(), value_.release().ptr(), trace_.release().ptr());
-    throw py::error_already_set();
-  }
-
  private:
   // f(a, b) without parameters, f(a, b, p) with them, as scipy calls them.
   py::object invoke(const py::object& f, const Array& a, const Array& b,
@@ -481,42 +551,8 @@ class PythonFunctions {
     return f(a, b, copy_of(p, {m_}));
   }
 
-  template <class Body>
-  velm::Callback call(Body&& body) {
-    py::gil_scoped_acquire gil;
-    if (stopped_ != velm::Callback::ok) return stopped_;
-    if (PyErr_CheckSignals() != 0) return keep();
-    try {
-      body();
-      return velm::Callback::ok;
-    } catch (py::error_already_set& e) {
-      e.restore();
-    } catch (py::builtin_exception& e) {
-      e.set_error();
-    } catch (const std::bad_alloc&) {
-      PyErr_NoMemory();
-    } catch (const std::exception& e) {
-      PyErr_SetString(PyExc_RuntimeError, e.what());
-    }
-    return keep();
-  }
-
-  // Keeps the error set in Python; an interrupt stops the solve as one.
-  velm::Callback keep() {
-    stopped_ = PyErr_ExceptionMatches(PyExc_KeyboardInterrupt) ? velm::Callback::interrupted
-                                                               : velm::Callback::failed;
-    PyObject *type = nullptr, *value = nullptr, *trace = nullptr;
-    PyErr_Fetch(&type, &value, &trace);
-    type_ = py::reinterpret_steal<py::object>(type);
-    value_ = py::reinterpret_steal<py::object>(value);
-    trace_ = py::reinterpret_steal<py::object>(trace);
-    return stopped_;
-  }
-
   py::object fun_, bc_, fun_jac_, bc_jac_;
   std::size_t n_, m_, residuals_;
-  velm::Callback stopped_ = velm::Callback::ok;
-  py::object type_, value_, trace_;
 };
 
 // A callable, or None where `optional`; else a TypeError.
@@ -580,31 +616,16 @@ class PythonProblem {
   const velm::BvpProblem& problem() const { return problem_; }
 
   // Where the verbose lines go: sys.stdout.
-  std::function<void(const char*)> printer() {
-    PythonFunctions* f = functions_.get();
-    return [f](const char* line) { f->print(line); };
-  }
+  std::function<void(const char*)> printer() { return functions_->printer(); }
 
-  // Runs a solve or a branch without the GIL; then raises what a function
-  // raised, else the core's refusal (with one tolerance for both, named
-  // tol), else an interrupt that came without an error kept.
+  // Runs a solve or a branch as run_solve does, with one tolerance for
+  // both named tol.
   template <class Entry>
   void run(bool one_tol, Entry entry) {
-    velm::Status s;
-    velm::Outcome outcome = velm::Outcome::converged;
-    {
-      py::gil_scoped_release release;
-      s = entry(outcome);
-    }
-    functions_->raise_kept();
-    if (!s.ok() && one_tol &&
-        (std::string_view(s.argument) == "rtol" || std::string_view(s.argument) == "atol"))
-      s.argument = "tol";
-    raise_if_refused(s);
-    if (outcome == velm::Outcome::interrupted) {
-      PyErr_SetNone(PyExc_KeyboardInterrupt);
-      throw py::error_already_set();
-    }
+    run_solve(*functions_, entry, [one_tol](const char* name) {
+      const std::string_view a(name);
+      return one_tol && (a == "rtol" || a == "atol") ? "tol" : name;
+    });
   }
 
  private:
@@ -629,11 +650,15 @@ velm::BvpOptions options_in(const py::object& rtol_in, const py::object& atol_in
   return options;
 }
 
-// verbose as an int, clamped so that the core's check sees what came.
-int verbose_in(const py::object& obj) {
-  const double v = integer_in(obj, "verbose");
+// An integer option as an int, clamped so that the core's check sees a
+// value out of range as one.
+int int_in(const py::handle& obj, const char* name) {
+  const double v = integer_in(obj, name);
   return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : static_cast<int>(v);
 }
+
+// verbose as an int, clamped so that the core's check sees what came.
+int verbose_in(const py::object& obj) { return int_in(obj, "verbose"); }
 
 // The status codes of scipy's solve_bvp (0 to 3), and velm's beyond them.
 int status_of(velm::Outcome o) {
@@ -742,6 +767,246 @@ py::dict branch_dict(const velm::Branch& b) {
   d["success"] = b.success();
   d["message"] = b.message;
   return d;
+}
+
+// ---------------------------------------------------------------------------
+// Time-dependent problems
+
+// The name a Python user knows a core argument or function by.
+const char* pde_name(const char* name) {
+  const std::string_view a(name);
+  if (a == "pde") return "pdefun";
+  if (a == "ic") return "icfun";
+  if (a == "bc") return "bcfun";
+  if (a == "initial_step") return "first_step";
+  return name;
+}
+
+// What a function returned, as numpy.asarray(r, float64) reads it: real
+// numbers, else a TypeError.
+Input returned(const py::handle& r, const std::string& name) {
+  py::array a = py::array::ensure(r);
+  if (!a) {
+    PyErr_Clear();
+    throw py::type_error(name + " must return an array of real numbers, got " +
+                         py::str(py::type::handle_of(r).attr("__name__")).cast<std::string>());
+  }
+  const char kind = a.dtype().kind();
+  if (kind != 'f' && kind != 'i' && kind != 'u' && kind != 'b')
+    throw py::type_error(name + " must return real numbers, got an array of dtype " +
+                         py::str(a.dtype()).cast<std::string>());
+  return Input::ensure(a);
+}
+
+// Writes what a function returned into n rows of N values, row stride N:
+// at one point, column j from an array of shape (n,); vectorized, every
+// column from one of shape (n, N), or (N,) when n is 1. A scalar stands
+// for every value. Any other shape is refused, naming the one wanted.
+void values_to(const py::handle& r, const std::string& name, std::size_t n, std::size_t N,
+               bool at_point, std::size_t j, std::span<double> out) {
+  const Input v = returned(r, name);
+  const double* d = v.data();
+  const std::size_t first = at_point ? j : 0, cols = at_point ? 1 : N;
+  if (v.ndim() == 0) {
+    for (std::size_t k = 0; k < n; ++k)
+      for (std::size_t q = 0; q < cols; ++q) out[k * N + first + q] = d[0];
+    return;
+  }
+  const std::vector<py::ssize_t> got = dims_of(v);
+  const auto size = [&](std::size_t q) { return static_cast<std::size_t>(got[q]); };
+  const bool fits = at_point ? got.size() == 1 && size(0) == n
+                             : (got.size() == 2 && size(0) == n && size(1) == N) ||
+                                   (got.size() == 1 && n == 1 && size(0) == N);
+  if (!fits) {
+    std::vector<py::ssize_t> want{static_cast<py::ssize_t>(n)};
+    if (!at_point) want.push_back(static_cast<py::ssize_t>(N));
+    raise(
+        invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+        name + " must have shape " + shape_text(want) + " or be a scalar, got " + shape_text(got));
+  }
+  for (std::size_t k = 0; k < n; ++k)
+    for (std::size_t q = 0; q < cols; ++q) out[k * N + first + q] = d[k * cols + q];
+}
+
+// Column j of n rows of N values, as a new array of shape (n,).
+Array column(std::span<const double> v, std::size_t n, std::size_t N, std::size_t j) {
+  Array a(static_cast<py::ssize_t>(n));
+  double* d = a.mutable_data();
+  for (std::size_t k = 0; k < n; ++k) d[k] = v[k * N + j];
+  return a;
+}
+
+// The Python functions of a time-dependent problem, called at one point at
+// a time or, vectorized, at all the core's points at once. Each call gets
+// arrays of its own.
+class PythonPde : public PythonCalls {
+ public:
+  PythonPde(py::object pde, py::object ic, py::object bc, std::size_t n, bool vectorized)
+      : pde_(std::move(pde)),
+        ic_(std::move(ic)),
+        bc_(std::move(bc)),
+        n_(n),
+        vectorized_(vectorized) {}
+
+  velm::Callback pde(std::span<const double> x, double t, std::span<const double> u,
+                     std::span<const double> ux, std::span<double> c, std::span<double> f,
+                     std::span<double> s) {
+    return call([&] {
+      const std::size_t N = x.size();
+      const py::float_ time(t);
+      const auto write = [&](const py::object& r, bool at_point, std::size_t j) {
+        const py::sequence a = arrays_of(r, "pdefun", 3, "(c, f, s)");
+        values_to(a[0], "c (pdefun)", n_, N, at_point, j, c);
+        values_to(a[1], "f (pdefun)", n_, N, at_point, j, f);
+        values_to(a[2], "s (pdefun)", n_, N, at_point, j, s);
+      };
+      if (vectorized_) {
+        write(pde_(copy_of(x, {N}), time, copy_of(u, {n_, N}), copy_of(ux, {n_, N})), false, 0);
+        return;
+      }
+      for (std::size_t j = 0; j < N; ++j)
+        write(pde_(py::float_(x[j]), time, column(u, n_, N, j), column(ux, n_, N, j)), true, j);
+    });
+  }
+
+  velm::Callback ic(std::span<const double> x, std::span<double> u0) {
+    return call([&] {
+      const std::size_t N = x.size();
+      if (vectorized_) {
+        values_to(ic_(copy_of(x, {N})), "icfun", n_, N, false, 0, u0);
+        return;
+      }
+      for (std::size_t j = 0; j < N; ++j)
+        values_to(ic_(py::float_(x[j])), "icfun", n_, N, true, j, u0);
+    });
+  }
+
+  velm::Callback bc(double xl, std::span<const double> ul, double xr, std::span<const double> ur,
+                    double t, std::span<double> pl, std::span<double> ql, std::span<double> pr,
+                    std::span<double> qr) {
+    return call([&] {
+      py::object r =
+          bc_(py::float_(xl), copy_of(ul, {n_}), py::float_(xr), copy_of(ur, {n_}), py::float_(t));
+      const py::sequence a = arrays_of(r, "bcfun", 4, "(pl, ql, pr, qr)");
+      values_to(a[0], "pl (bcfun)", n_, 1, true, 0, pl);
+      values_to(a[1], "ql (bcfun)", n_, 1, true, 0, ql);
+      values_to(a[2], "pr (bcfun)", n_, 1, true, 0, pr);
+      values_to(a[3], "qr (bcfun)", n_, 1, true, 0, qr);
+    });
+  }
+
+ private:
+  py::object pde_, ic_, bc_;
+  std::size_t n_;
+  bool vectorized_;
+};
+
+// The components, from the initial values at the first break (vectorized:
+// at every break), called here with the GIL held. Breaks the core would
+// refuse are not shown to icfun: its refusal comes first, and 1 does for n.
+std::size_t components_of(const py::object& ic, const Input& xmesh, bool vectorized) {
+  const std::span<const double> breaks = span_of(xmesh);
+  if (!velm::check::breaks("xmesh", breaks).ok()) return 1;
+  const Input v = returned(
+      vectorized ? ic(copy_of(breaks, {breaks.size()})) : ic(py::float_(breaks[0])), "icfun");
+  const std::size_t rows =
+      v.ndim() == 0 || (vectorized && v.ndim() == 1) ? 1 : static_cast<std::size_t>(v.shape(0));
+  if (v.ndim() > (vectorized ? 2 : 1) || rows == 0)
+    raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
+          std::string("icfun must return ") +
+              (vectorized ? "shape (n, " + std::to_string(breaks.size()) + ")" : "shape (n,)") +
+              " with n >= 1, or a scalar, got " + shape_text(dims_of(v)));
+  return rows;
+}
+
+// The solution and what reads it again: eval goes through the core.
+struct PdeHandle {
+  std::shared_ptr<const velm::PdeSolution> sol;
+};
+
+// The global nodes of a mesh, each element's in turn (a break once).
+std::vector<double> nodes_of(const velm::MeshTable& table) {
+  std::vector<double> x(table.nodes());
+  const std::span<const velm::Element> elements = table.elements();
+  for (std::size_t e = 0; e < elements.size(); ++e)
+    for (int j = 0; j < elements[e].nodes; ++j)
+      x[elements[e].first + static_cast<std::size_t>(j)] = table.node(e, j);
+  return x;
+}
+
+// A time-dependent solution by the names velm.pdepe's result reads.
+py::dict pde_dict(const std::shared_ptr<velm::PdeSolution>& sol) {
+  const std::size_t n = sol->n, nt = sol->t.size(), nx = sol->xmesh.size();
+  py::dict d;
+  d["t"] = array_of(sol->t, {nt});
+  d["x"] = array_of(sol->xmesh, {nx});
+  d["sol"] = array_of(sol->u, {nt, nx, n});
+  py::list meshes, values;
+  for (const velm::MeshTable& table : sol->meshes) {
+    const std::span<const velm::Element> elements = table.elements();
+    Index nodes = indices(elements.size());
+    Index degrees = indices(elements.size());
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+      nodes.mutable_data()[e] = elements[e].nodes;
+      // The centre element's polynomials are even: in x, twice their degree in x^2.
+      const int k = elements[e].nodes - 1;
+      degrees.mutable_data()[e] = elements[e].rule == velm::ElementRule::centre ? 2 * k : k;
+    }
+    py::dict mesh;
+    mesh["breaks"] = copy_of(table.breaks(), {table.breaks().size()});
+    mesh["degrees"] = degrees;
+    mesh["element_nodes"] = nodes;
+    mesh["x"] = array_of(nodes_of(table), {table.nodes()});
+    meshes.append(mesh);
+  }
+  Index mesh_of = indices(sol->mesh_of.size());
+  for (std::size_t i = 0; i < sol->mesh_of.size(); ++i) {
+    mesh_of.mutable_data()[i] = static_cast<std::int64_t>(sol->mesh_of[i]);
+    const std::size_t nodes = sol->meshes[sol->mesh_of[i]].nodes();
+    values.append(array_of(sol->values[i], {n, nodes}));
+  }
+  d["meshes"] = meshes;
+  d["mesh_of"] = mesh_of;
+  d["values"] = values;
+  d["status"] = status_of(sol->report.outcome);
+  d["outcome"] = outcome_name(sol->report.outcome);
+  d["success"] = sol->success();
+  sol->function = pde_name(sol->function);
+  d["message"] = velm::pde_message(*sol, 0);
+  d["nfev"] = sol->residuals;
+  d["njev"] = sol->jacobians;
+  d["nsteps"] = sol->steps;
+  d["ida_flag"] = sol->ida_flag;
+  d["solution"] = PdeHandle{sol};
+  return d;
+}
+
+// The options of velm.pdepe, read as the other solvers read theirs.
+velm::PdeOptions pde_options_in(const py::dict& o) {
+  velm::PdeOptions options;
+  options.rtol = real_in(o["rtol"], "rtol");
+  const Input atol = doubles_in(o["atol"], "atol", true);
+  options.atol.assign(atol.data(), atol.data() + atol.size());
+  options.degree = int_in(o["degree"], "degree");
+  const py::object first_step = o["first_step"], max_step = o["max_step"];
+  if (!first_step.is_none()) options.initial_step = real_in(first_step, "first_step");
+  if (!max_step.is_none()) options.max_step = real_in(max_step, "max_step");
+  options.max_order = int_in(o["max_order"], "max_order");
+  const double max_steps = integer_in(o["max_steps"], "max_steps");
+  options.max_steps = max_steps < static_cast<double>(LONG_MIN)   ? LONG_MIN
+                      : max_steps > static_cast<double>(LONG_MAX) ? LONG_MAX
+                                                                  : static_cast<long>(max_steps);
+  int adapt = 0;
+  raise_if_refused(velm::check::flag("adapt", integer_in(o["adapt"], "adapt"), adapt));
+  options.adapt = adapt != 0;
+  const py::object adapt_tol = o["adapt_tol"];
+  if (!adapt_tol.is_none()) options.adapt_tol = real_in(adapt_tol, "adapt_tol");
+  int max_nodes = 0;
+  raise_if_refused(
+      velm::check::whole_count("max_nodes", integer_in(o["max_nodes"], "max_nodes"), 0, max_nodes));
+  options.max_nodes = static_cast<std::size_t>(max_nodes);
+  options.verbose = verbose_in(o["verbose"]);
+  return options;
 }
 
 }  // namespace
@@ -1073,4 +1338,83 @@ PYBIND11_MODULE(_velm, m) {
         return out;
       },
       py::arg("breaks"), py::arg("degrees"), py::arg("y"), py::arg("points"), py::arg("order"));
+
+  py::class_<PdeHandle>(m, "_PdeSolution", "A solution of velm.pdepe, read through the core.")
+      .def(
+          "eval",
+          [](const PdeHandle& h, const py::object& i_in, const py::object& points) {
+            const velm::PdeSolution& sol = *h.sol;
+            const double nt = static_cast<double>(sol.t.size());
+            double i = integer_in(i_in, "i");
+            if (i < 0) i += nt;
+            if (!(i >= 0 && i < nt))
+              throw py::index_error("i = " + py::str(i_in).cast<std::string>() +
+                                    " is out of range for " + std::to_string(sol.t.size()) +
+                                    " output times");
+            const Input x = doubles_in(points, "xout", false);
+            const std::size_t P = static_cast<std::size_t>(x.size());
+            Array u = matrix(sol.n, P), ux = matrix(sol.n, P);
+            velm::Status s;
+            {
+              py::gil_scoped_release release;
+              s = velm::pde_eval(sol, static_cast<std::size_t>(i), span_of(x), span_of(u),
+                                 span_of(ux));
+            }
+            if (!s.ok() && std::string_view(s.argument) == "points") s.argument = "xout";
+            raise_if_refused(s);
+            return py::make_tuple(u, ux);
+          },
+          py::arg("i"), py::arg("xout"));
+
+  m.def(
+      "_pdepe",
+      [](const py::object& m_in, const py::object& pdefun, const py::object& icfun,
+         const py::object& bcfun, const py::object& xmesh_in, const py::object& tspan_in,
+         const py::object& vectorized_in, const py::dict& options_in_) {
+        callable_in(pdefun, "pdefun", false);
+        callable_in(icfun, "icfun", false);
+        callable_in(bcfun, "bcfun", false);
+        const int geometry = int_in(m_in, "m");
+        const Input xmesh = doubles_in(xmesh_in, "xmesh", true);
+        const Input tspan = doubles_in(tspan_in, "tspan", true);
+        int vectorized = 0;
+        raise_if_refused(
+            velm::check::flag("vectorized", integer_in(vectorized_in, "vectorized"), vectorized));
+        velm::PdeOptions options = pde_options_in(options_in_);
+        const std::size_t n = components_of(icfun, xmesh, vectorized != 0);
+        PythonPde f(pdefun, icfun, bcfun, n, vectorized != 0);
+        velm::PdeProblem problem;
+        problem.m = geometry;
+        problem.n = n;
+        problem.pde = [&f](auto x, double t, auto u, auto ux, auto c, auto fl, auto s) {
+          return f.pde(x, t, u, ux, c, fl, s);
+        };
+        problem.ic = [&f](auto x, auto u0) { return f.ic(x, u0); };
+        problem.bc = [&f](double xl, auto ul, double xr, auto ur, double t, auto pl, auto ql,
+                          auto pr, auto qr) { return f.bc(xl, ul, xr, ur, t, pl, ql, pr, qr); };
+        problem.xmesh = span_of(xmesh);
+        problem.tspan = span_of(tspan);
+        auto sol = std::make_shared<velm::PdeSolution>();
+        // The summary, the last line, is the solution's message: in the
+        // Python names, as the result's message has them.
+        options.print = [&f, &sol](const char* line) {
+          if (sol->message != line) return f.print(line);
+          const char* core = sol->function;
+          sol->function = pde_name(core);
+          const std::string text = velm::pde_message(*sol, 0);
+          sol->function = core;
+          f.print(text.c_str());
+        };
+        run_solve(
+            f,
+            [&](velm::Outcome& outcome) {
+              const velm::Status s = velm::pdepe(problem, options, *sol);
+              outcome = sol->report.outcome;
+              return s;
+            },
+            pde_name);
+        return pde_dict(sol);
+      },
+      py::arg("m"), py::arg("pdefun"), py::arg("icfun"), py::arg("bcfun"), py::arg("xmesh"),
+      py::arg("tspan"), py::arg("vectorized"), py::arg("options"));
 }

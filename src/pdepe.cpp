@@ -332,9 +332,22 @@ bool bc_at(Context& cx, double t, const std::vector<double>& ul, const std::vect
     cx.thrown = std::current_exception();
     return false;
   }
-  const double at[2] = {sp.a, sp.b};
-  return all_finite(cx, "bc", t, pl, sp.n, at) && all_finite(cx, "bc", t, ql, sp.n, at) &&
-         all_finite(cx, "bc", t, pr, sp.n, at + 1) && all_finite(cx, "bc", t, qr, sp.n, at + 1);
+  // n values at one end: component k of them at x = the end.
+  auto finite = [&](const std::vector<double>& v, double end) {
+    for (std::size_t k = 0; k < v.size(); ++k)
+      if (!std::isfinite(v[k])) {
+        cx.fault = Fault{};
+        cx.fault.outcome = Outcome::callback_failed;
+        cx.fault.function = "bc";
+        cx.fault.t = t;
+        cx.fault.value = v[k];
+        cx.fault.component = static_cast<int>(k);
+        cx.fault.x = end;
+        return false;
+      }
+    return true;
+  };
+  return finite(pl, sp.a) && finite(ql, sp.a) && finite(pr, sp.b) && finite(qr, sp.b);
 }
 
 // Fills r (node by node) with the residual of y, yp at t, and mass with

@@ -11,7 +11,9 @@ velm_symmetric, ...), from the same accurate engine. solve_bvp solves
 boundary-value problems with scipy.integrate.solve_bvp's call, on adaptive
 meshes of elements of any degree, to a tolerance on the error itself;
 continuation follows a branch of such solutions in one parameter, through
-its folds.
+its folds; pdepe integrates parabolic and elliptic equations in one space
+dimension with the arguments of MATLAB's pdepe, on Lobatto elements in
+weak form, in time by SUNDIALS IDA.
 
 Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
@@ -29,7 +31,8 @@ __version__ = _velm.__version__
 __all__ = ["NodeSet", "Matrices", "Rule", "RulePoints", "Symmetric", "Mesh", "Error",
            "InvalidArgument", "NoConvergence", "rule", "rule_points", "symmetric", "interp", "integration", "barycentric", "mesh",
            "mesh_interp", "node_set", "matrices", "quadrature", "solve_bvp", "BvpResult",
-           "BvpInterpolant", "continuation", "ContinuationResult"]
+           "BvpInterpolant", "continuation", "ContinuationResult", "pdepe", "PdeResult",
+           "PdeMesh"]
 
 NodeSet = namedtuple("NodeSet", ["nodes", "deriv1", "deriv2", "deriv3"])
 NodeSet.__doc__ = """A node set: nodes and the first three derivatives of
@@ -295,9 +298,8 @@ def quadrature(nodes, alpha, beta, interval=(0.0, 1.0)):
     return _velm.quadrature(nodes, alpha, beta, interval)
 
 
-class BvpResult(dict):
-    """The result of solve_bvp: a dict whose keys are also attributes, as
-    scipy's result objects are. See solve_bvp for the fields."""
+class _Result(dict):
+    """A dict whose keys are also attributes, as scipy's result objects are."""
 
     def __getattr__(self, name):
         try:
@@ -316,6 +318,11 @@ class BvpResult(dict):
             return self.__class__.__name__ + "()"
         width = max(map(len, self.keys())) + 1
         return "\n".join(k.rjust(width) + ": " + repr(v) for k, v in self.items())
+
+
+class BvpResult(_Result):
+    """The result of solve_bvp: a dict whose keys are also attributes, as
+    scipy's result objects are. See solve_bvp for the fields."""
 
 
 class BvpInterpolant:
@@ -656,3 +663,194 @@ def continuation(fun, bc, x, y, p, k=0, p_span=None, tol=1e-3, max_points=200, s
         sols=[q.sol for q in points], points=points, error=r["error"], folds=r["fold_lam"],
         fold_sols=[q.sol for q in folds], fold_points=folds, fold_after=r["fold_after"],
         fold_located=r["fold_located"], status=r["status"], message=r["message"], success=r["success"])
+
+
+PdeMesh = namedtuple("PdeMesh", ["breaks", "degrees", "x"])
+PdeMesh.__doc__ = """A mesh of pdepe's solution: the element ends (the user's xmesh
+among them), each element's degree in x (a body's centre element holds even
+polynomials: its degree is even), and the global nodes x (each break once)."""
+
+
+class PdeResult(_Result):
+    """The result of pdepe: a dict whose keys are also attributes, with
+    eval (the solution and its slope anywhere) and mesh (the mesh of an
+    output time). See pdepe for the fields."""
+
+    def eval(self, xout, i=-1):
+        """The solution and its slope in x at output time t[i].
+
+        xout -- points in [x[0], x[-1]], an array of any shape
+        i    -- the output time, counted from 0; negative from the end
+
+        Returns (u, dudx), each of shape (n,) + np.shape(xout): component k
+        at xout[...] is u[k, ...]. The values are those of the polynomials
+        the solver integrated (degree on each element), not an
+        interpolation of sol; at a break the element on its left counts.
+        """
+        import numpy as np
+        t = np.asarray(xout, dtype=np.float64)
+        u, dudx = self._solution.eval(i, t.ravel())
+        shape = (u.shape[0],) + t.shape
+        return u.reshape(shape), dudx.reshape(shape)
+
+    def mesh(self, i=-1):
+        """The PdeMesh of output time t[i] (negative i from the end); its
+        nodal values are node_values[i], of shape (n, len(mesh.x))."""
+        import operator
+        return self.meshes[self.mesh_of[operator.index(i)]]
+
+    def __dir__(self):
+        return list(self.keys()) + ["eval", "mesh"]
+
+
+def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree=4,
+          vectorized=False, first_step=None, max_step=None, max_order=5, max_steps=100000,
+          adapt=False, adapt_tol=None, max_nodes=5000, verbose=0):
+    """Solve parabolic and elliptic equations in one space dimension.
+
+    Integrates n equations in u(x, t) for a <= x <= b and t0 <= t <= tf::
+
+        c(x, t, u, u_x) * u_t = x**-m * (x**m * f(x, t, u, u_x))_x + s(x, t, u, u_x)
+        p(x, t, u) + q(x, t) * f(x, t, u, u_x) = 0   at x = a and at x = b
+        u(x, t0) = u0(x)
+
+    with m = 0 (slab), 1 (cylinder) or 2 (sphere). The first six arguments
+    are those of MATLAB's documented pdepe, 0-based: a script written for
+    it carries over with its functions returning numpy arrays. Where m > 0
+    and a = 0 the centre needs no condition (the solution is even in x
+    there, as in a symmetric body): the left one is not used. A component
+    with c = 0 is elliptic, the others parabolic.
+
+    In x the solution is a polynomial of `degree` on each element between
+    the breaks xmesh (finite elements in weak form, the flux continuous
+    across the breaks); in t the nodal values are integrated by a
+    variable-order BDF method with error control (SUNDIALS IDA). The
+    values at the breaks are reported at each output time.
+
+    Parameters
+    ----------
+    m : {0, 1, 2}
+        The symmetry of the body.
+    pdefun : callable
+        ``c, f, s = pdefun(x, t, u, dudx)``: at one point, x and t floats,
+        u and dudx of shape (n,), and c, f and s of shape (n,) each (or
+        scalars, for all components alike). With vectorized=True, x of
+        shape (N,), u and dudx (n, N), and c, f and s (n, N) each (or
+        scalars; with n = 1 also (N,)). A break between two elements comes
+        twice, with each element's dudx.
+    icfun : callable
+        ``u0 = icfun(x)``: at one point, shape (n,) (or a scalar when
+        n = 1); vectorized, x of shape (N,) and u0 (n, N) (or (N,) when
+        n = 1). It is called first at xmesh[0] (vectorized: at xmesh)
+        to learn n.
+    bcfun : callable
+        ``pl, ql, pr, qr = bcfun(xl, ul, xr, ur, t)``: ul and ur of shape
+        (n,) at xl = a and xr = b; each result of shape (n,) or a scalar.
+        Each condition is p + q * f = 0, component by component.
+    xmesh : array_like, shape (nx,)
+        The breaks: at least two, finite and increasing. The solution is
+        reported at them, and they stay breaks of every mesh.
+    tspan : array_like, shape (nt,)
+        The output times: at least two, finite and increasing; u0 is at
+        tspan[0].
+    rtol : float
+        The relative tolerance of the time integration, > 0; below 100 eps
+        (2.2e-14) it is taken as 100 eps.
+    atol : float or array_like
+        The absolute tolerance: one value, or one per component.
+    degree : int
+        The degree of each element, 1 to 32.
+    vectorized : bool
+        Whether pdefun and icfun take all points at once (see above). The
+        same functions give the same bits either way.
+    first_step : float or None
+        IDA's first step; None for its own choice.
+    max_step : float or None
+        The longest step; None for no limit.
+    max_order : int
+        The highest order of the BDF formulas, 1 to 5.
+    max_steps : int
+        The most steps between two output times.
+    adapt : bool
+        Whether to re-adapt the mesh at every output time from the
+        elements' Legendre coefficients (splitting elements, and merging
+        only what it split); the integration restarts on the new mesh.
+    adapt_tol : float or None
+        The elements' error goal when adapting; None for rtol (with atol).
+    max_nodes : int
+        The most nodes an adapted mesh may have.
+    verbose : {0, 1, 2}
+        0 silent, 1 a summary, 2 a line per output time, to sys.stdout.
+
+    Returns
+    -------
+    PdeResult
+        A dict whose keys are also attributes:
+
+        sol : ndarray, shape (len(t), nx, n)
+            sol[i, j, k] is component k at t[i] and xmesh[j], as MATLAB's
+            sol(i, j, k) counted from 0.
+        t : ndarray
+            The output times reached: all of tspan on success, its first
+            ones when the integration stopped.
+        x : ndarray, shape (nx,)
+            xmesh.
+        status : int
+            velm's codes, as solve_bvp's: 0 every output time reached; 1
+            an adapted mesh would need more than max_nodes nodes (the
+            integration went on on the last mesh); 4 the integrator failed
+            (IDA's flag in ida_flag), or found no consistent initial
+            values; 6 a function returned a value that is not finite,
+            which ends the integration.
+        message : str
+            The outcome in words, with where it arose: the t of the step
+            tried (past the last output time reached), and for a value
+            that is not finite the function, x and the component (from 0).
+        success : bool
+            status == 0.
+        nfev, njev, nsteps : int
+            Evaluations of the equations (each one call of pdefun on every
+            point, or N calls at one point each), of the Jacobian, and the
+            steps of the integration, over all restarts.
+        ida_flag : int
+            IDA's return flag when it failed, else 0.
+        meshes : list of PdeMesh
+            The meshes used; mesh_of[i] is the index of t[i]'s, and
+            node_values[i] (shape (n, len(mesh.x))) its nodal values.
+        eval(xout, i=-1)
+            The solution and its slope (u, dudx), each of shape
+            (n,) + np.shape(xout), at output time t[i].
+        mesh(i=-1)
+            The PdeMesh of output time t[i].
+
+    Raises
+    ------
+    velm.InvalidArgument
+        A ValueError with .mnemonic: a bad m, xmesh, tspan or option; a
+        function's result of the wrong shape (badShape, naming the
+        function, the shape wanted and the one got); initial values with
+        no finite equations (badFunction).
+    TypeError
+        A function that is not callable, or that returns no real numbers;
+        an option of the wrong type.
+    Exception
+        Whatever pdefun, icfun or bcfun raised, KeyboardInterrupt too: the
+        integration stops at once and the same exception propagates.
+
+    Notes
+    -----
+    The interpreter lock is released while the integration runs and taken
+    only while a Python function runs. The same problem gives the same bits
+    every time.
+    """
+    r = _velm._pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, vectorized, dict(
+        rtol=rtol, atol=atol, degree=degree, first_step=first_step, max_step=max_step,
+        max_order=max_order, max_steps=max_steps, adapt=adapt, adapt_tol=adapt_tol,
+        max_nodes=max_nodes, verbose=verbose))
+    meshes = [PdeMesh(d["breaks"], d["degrees"], d["x"]) for d in r["meshes"]]
+    result = PdeResult(
+        sol=r["sol"], t=r["t"], x=r["x"], status=r["status"], message=r["message"],
+        success=r["success"], nfev=r["nfev"], njev=r["njev"], nsteps=r["nsteps"],
+        ida_flag=r["ida_flag"], meshes=meshes, mesh_of=r["mesh_of"], node_values=r["values"])
+    object.__setattr__(result, "_solution", r["solution"])
+    return result

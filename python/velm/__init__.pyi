@@ -148,3 +148,40 @@ def continuation(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayL
                  max_nodes: int = 1000) -> ContinuationResult:
     """The branch of a solve_bvp problem in lam = p[k] over p_span, through its folds;
     bc returns n + m - 1 residuals. See help(velm.continuation)."""
+
+class PdeMesh(NamedTuple):
+    breaks: npt.NDArray[np.float64]
+    degrees: npt.NDArray[np.int64]
+    x: npt.NDArray[np.float64]
+
+class PdeResult(dict[str, Any]):
+    sol: npt.NDArray[np.float64]
+    t: npt.NDArray[np.float64]
+    x: npt.NDArray[np.float64]
+    status: int
+    message: str
+    success: bool
+    nfev: int
+    njev: int
+    nsteps: int
+    ida_flag: int
+    meshes: list[PdeMesh]
+    mesh_of: npt.NDArray[np.int64]
+    node_values: list[npt.NDArray[np.float64]]
+    def eval(self, xout: npt.ArrayLike,
+             i: int = -1) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
+        """(u, dudx) at output time t[i], each of shape (n,) + np.shape(xout)."""
+    def mesh(self, i: int = -1) -> PdeMesh:
+        """The mesh of output time t[i]; node_values[i] holds its nodal values."""
+    def __getattr__(self, name: str) -> Any: ...
+
+def pdepe(m: int, pdefun: Callable[..., Any], icfun: Callable[..., npt.ArrayLike],
+          bcfun: Callable[..., Any], xmesh: npt.ArrayLike, tspan: npt.ArrayLike, *,
+          rtol: float = 1e-3, atol: float | npt.ArrayLike = 1e-6, degree: int = 4,
+          vectorized: bool = False, first_step: float | None = None,
+          max_step: float | None = None, max_order: int = 5, max_steps: int = 100000,
+          adapt: bool = False, adapt_tol: float | None = None, max_nodes: int = 5000,
+          verbose: int = 0) -> PdeResult:
+    """c u_t = x**-m (x**m f)_x + s in one space dimension, with p + q f = 0 at each end:
+    MATLAB's pdepe call, 0-based; sol of shape (len(t), len(xmesh), n).
+    See help(velm.pdepe)."""

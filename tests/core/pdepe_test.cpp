@@ -375,6 +375,45 @@ TEST(Pdepe, FailuresKeepTheOutputsReached) {
   EXPECT_NE(sol.message.find("IDA_TOO_MUCH_WORK"), std::string::npos) << sol.message;
 }
 
+// A boundary value that is not finite is named by its own component and end.
+TEST(Pdepe, NonFiniteBoundaryValueNamed) {
+  const Vec xmesh = uniform(4), tspan{0, 0.05, 0.1};
+  for (int end = 0; end < 2; ++end) {
+    SCOPED_TRACE(end);
+    velm::PdeProblem pb;
+    pb.n = 3;
+    pb.xmesh = xmesh;
+    pb.tspan = tspan;
+    pb.pde = [](Span x, double, Span, Span ux, Out c, Out f, Out s) {
+      for (std::size_t j = 0; j < 3 * x.size(); ++j) {
+        c[j] = 1;
+        f[j] = ux[j];
+        s[j] = 0;
+      }
+      return Callback::ok;
+    };
+    pb.ic = [](Span x, Out u0) {
+      for (std::size_t j = 0; j < 3 * x.size(); ++j) u0[j] = std::sin(pi * x[j % x.size()]);
+      return Callback::ok;
+    };
+    pb.bc = [end](double, Span ul, double, Span ur, double t, Out pl, Out ql, Out pr, Out qr) {
+      for (int c = 0; c < 3; ++c) {
+        pl[c] = ul[c];
+        pr[c] = ur[c];
+        ql[c] = qr[c] = 0;
+      }
+      if (t > 0.02) (end == 0 ? ql : pr)[end == 0 ? 1 : 2] = nan;
+      return Callback::ok;
+    };
+    const velm::PdeSolution sol = velm::pdepe(pb);
+    EXPECT_EQ(sol.report.outcome, velm::Outcome::callback_failed);
+    EXPECT_NE(sol.message.find(end == 0 ? "bc returned NaN for component 1 at x = 0"
+                                        : "bc returned NaN for component 2 at x = 1"),
+              std::string::npos)
+        << sol.message;
+  }
+}
+
 // An elliptic component with no real solution (v^2 = -1 - u^2): no
 // consistent values, and no output time reached.
 TEST(Pdepe, NoConsistentInitialValues) {
