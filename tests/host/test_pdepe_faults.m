@@ -168,6 +168,9 @@ for k = 1:numel (own)
     assert (strcmp (err.identifier, ids{k}), "case %d: %s: %s", k, err.identifier, err.message);
     assert (! isempty (regexp (err.message, "^(pdefun|icfun|bcfun) gave up at [tx] = [0-9.]+$", "once")), ...
             err.message);
+    if (k == 1)
+      assert (strcmp (err.stack(1).name, "raises_late"), err.stack(1).name);
+    end
   end
 end
 % After an error the next integration is whole.
@@ -194,3 +197,11 @@ warning ("off", "velm_pdepe:failed", "local");
 sol = velm_pdepe (0, @(x, t, u, dudx) deal ([1; 1], dudx, [0; 1] * nthargout (3, @poisoned, x, t, u, dudx, state)), ...
                   two_ic, two_bc, x, [0 0.1 0.2 0.3]);
 assert (isequal (size (sol), [3 3 2]));
+% A boundary value that is not finite is named by its function, component and end.
+lastwarn ("");
+[sol, info] = velm_pdepe (0, two, two_ic, ...
+                          @(xl, ul, xr, ur, t) deal (ul, [0; 0], [ur(1); ur(2) + 0 ./ (t <= 0.15)], [0; 0]), ...
+                          x, t);
+assert (! isempty (regexp (info.message, "^stopped at t = 0\\.1\\d*: bcfun returned NaN for component 2 at x = 1$", "once")), ...
+        info.message);
+assert (isequal (size (sol), [2 3 2]) && strcmp (info.stats.outcome, "callback_failed"));
