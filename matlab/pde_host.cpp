@@ -162,7 +162,7 @@ mxArray* stats_struct(const velm::PdeSolution& sol, const PdeSession& s, const c
   mxSetField(st, 0, "nsteps", number(static_cast<double>(sol.steps)));
   mxSetField(st, 0, "nresiduals", number(static_cast<double>(sol.residuals)));
   mxSetField(st, 0, "njacobians", number(static_cast<double>(sol.jacobians)));
-  mxSetField(st, 0, "nmeshes", number(static_cast<double>(sol.meshes.size())));
+  mxSetField(st, 0, "nmeshes", number(sol.report.meshes));
   mxSetField(st, 0, "nnodes", number(static_cast<double>(sol.report.nodes)));
   mxSetField(st, 0, "npdefun", number(static_cast<double>(s.pde.calls)));
   mxSetField(st, 0, "nicfun", number(static_cast<double>(s.ic.calls)));
@@ -499,15 +499,16 @@ mxArray* pde_info_struct(const velm::PdeSolution& sol, const PdeSession& s, cons
   for (std::size_t k = 0; k < sol.meshes.size(); ++k) {
     const velm::MeshTable& mesh = sol.meshes[k];
     mxSetField(meshes, k, "breaks", row(mesh.breaks()));
-    // Each element's degree, as options.Degree gives it: its free nodes
-    // and one.
+    // Each element's degree in x: its nodes less one, and twice that for
+    // the centre of a body, whose polynomials are even.
     const std::span<const velm::Element> elements = mesh.elements();
     mxArray* degrees = mxCreateDoubleMatrix(1, elements.size(), mxREAL);
     mxSetField(meshes, k, "degrees", degrees);
     mxArray* x = mxCreateDoubleMatrix(1, mesh.nodes(), mxREAL);
     mxSetField(meshes, k, "x", x);
     for (std::size_t e = 0; e < elements.size(); ++e) {
-      mxGetPr(degrees)[e] = elements[e].n_interior + 1;
+      const int k = elements[e].nodes - 1;
+      mxGetPr(degrees)[e] = elements[e].rule == velm::ElementRule::centre ? 2 * k : k;
       for (int j = 0; j < elements[e].nodes; ++j)
         mxGetPr(x)[elements[e].first + static_cast<std::size_t>(j)] = mesh.node(e, j);
     }
@@ -563,16 +564,19 @@ void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
                   "%s: its mesh %zu has %zu breaks and %zu degrees, one degree per "
                   "element wanted",
                   not_one, e + 1, breaks.size(), degrees.size());
-    // An element of degree d has d - 1 free nodes, and its ends (the
-    // centre of a body: its right end alone).
+    // An element of degree d has d - 1 free nodes and its ends; the centre
+    // of a body, even polynomials of degree d, has d / 2 free nodes and its
+    // right end.
     const std::span<double> counts = call.scratch(degrees.size());
     for (std::size_t q = 0; q < degrees.size(); ++q) {
-      const double d = degrees[q];
+      const bool centre = q == 0 && geometry != velm::Geometry::none;
+      const double d = centre ? degrees[q] / 2 : degrees[q];
       if (!(d >= 1 && d < element_capacity && d == std::floor(d)))
         call.refuse("badSolution",
-                    "%s: the degree of element %zu of mesh %zu must be an integer from 1 to %d",
-                    not_one, q + 1, e + 1, element_capacity - 1);
-      counts[q] = d - 1;
+                    "%s: the degree of element %zu of mesh %zu must be %s from %d to %d", not_one,
+                    q + 1, e + 1, centre ? "an even integer" : "an integer", centre ? 2 : 1,
+                    (centre ? 2 : 1) * (element_capacity - 1));
+      counts[q] = centre ? d : d - 1;
     }
     const velm::Status s = velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {},
                                                  geometry, out.meshes[e], element_capacity);

@@ -45,10 +45,10 @@ void solve(const PdeInputs& in, PdeSession& session, bool want_info, Result& res
   std::snprintf(result.message, sizeof result.message, "%s", line.c_str());
   std::snprintf(result.summary, sizeof result.summary,
                 "velm_pdepe: %s\n"
-                "  output times %zu of %zu, nodes %zu, meshes %zu\n"
+                "  output times %zu of %zu, nodes %zu, meshes %d\n"
                 "  steps %ld, residual evaluations %ld, Jacobians %ld\n"
                 "  calls: pdefun %zu, icfun %zu, bcfun %zu\n",
-                result.message, sol.t.size(), in.tspan.size(), sol.report.nodes, sol.meshes.size(),
+                result.message, sol.t.size(), in.tspan.size(), sol.report.nodes, sol.report.meshes,
                 sol.steps, sol.residuals, sol.jacobians, session.pde.calls, session.ic.calls,
                 session.bc.calls);
   result.warn = !sol.success();

@@ -66,14 +66,16 @@
 %     solver   'velm_pdepe'
 %     m, xmesh as given (xmesh a row)
 %     t        the output times reached, a row
-%     meshes   a struct array of the meshes used: breaks, degrees (of each
-%              element: degrees(e) - 1 free nodes and its ends, the centre
-%              element of a body its right end alone) and x (the nodes)
+%     meshes   a struct array of the meshes of the output times: breaks,
+%              degrees (of each element's polynomial in x: Degree, and
+%              2 (Degree - 1) for the centre element of a body, whose
+%              polynomials are even) and x (the nodes)
 %     mesh     the mesh of each output time, an index into meshes
 %     values   a cell of the values at the nodes at each output time,
 %              values{i} npde x numel (meshes(mesh(i)).x)
 %     stats    nsteps, nresiduals (evaluations of all the equations),
-%              njacobians, nmeshes, nnodes (of the last mesh), the calls of
+%              njacobians, nmeshes (the meshes integrated on, those between
+%              output times too), nnodes (of the last mesh), the calls of
 %              each function (npdefun, nicfun, nbcfun), success, outcome
 %              ('converged', 'no_convergence', 'callback_failed',
 %              'interrupted' or 'node_limit') and message

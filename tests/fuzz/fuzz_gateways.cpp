@@ -1018,7 +1018,7 @@ mxArray info_record(const velm::PdeSolution& s) {
     std::vector<double> degrees, x(mesh.nodes());
     for (std::size_t e = 0; e < mesh.elements().size(); ++e) {
       const velm::Element& el = mesh.elements()[e];
-      degrees.push_back(el.n_interior + 1);
+      degrees.push_back(el.rule == velm::ElementRule::centre ? 2 * (el.nodes - 1) : el.nodes - 1);
       for (int j = 0; j < el.nodes; ++j)
         x[el.first + static_cast<std::size_t>(j)] = mesh.node(e, j);
     }

@@ -111,9 +111,10 @@ save ("-binary", file, "info");
 kept = load (file);
 delete (file);
 assert (isequal (velm_pdeval (kept.info, [0.1 0.35]), velm_pdeval (info, [0.1 0.35])));
-% A centre element of a body has Degree - 1 free nodes and its right end.
+% A centre element of a body has Degree - 1 free nodes and its right end:
+% even polynomials of degree 2 (Degree - 1) in x.
 [~, body] = velm_pdepe (cases{3, 2:8});
-assert (isequal (body.meshes.degrees, [6 6 6 6]) && numel (body.meshes.x) == 6 + 3 * 6);
+assert (isequal (body.meshes.degrees, [10 6 6 6]) && numel (body.meshes.x) == 6 + 3 * 6);
 
 % --- Vectorized 'on' and 'off', names and handles, give the same bits -----------------
 for k = [1 3 6]
