@@ -571,10 +571,10 @@ void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
     for (std::size_t q = 0; q < degrees.size(); ++q) {
       const bool centre = q == 0 && geometry != velm::Geometry::none;
       const double d = centre ? degrees[q] / 2 : degrees[q];
-      if (!(d >= 1 && d < element_capacity && d == std::floor(d)))
+      if (!(d >= (centre ? 0 : 1) && d < element_capacity && d == std::floor(d)))
         call.refuse("badSolution",
                     "%s: the degree of element %zu of mesh %zu must be %s from %d to %d", not_one,
-                    q + 1, e + 1, centre ? "an even integer" : "an integer", centre ? 2 : 1,
+                    q + 1, e + 1, centre ? "an even integer" : "an integer", centre ? 0 : 1,
                     (centre ? 2 : 1) * (element_capacity - 1));
       counts[q] = centre ? d : d - 1;
     }
