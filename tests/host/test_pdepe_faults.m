@@ -134,7 +134,7 @@ refusals(end+1, :) = {"velm_pdeval:badPoints", "xout", {info, [0.5 2]}};
 refusals(end+1, :) = {"velm_pdeval:badIndex", "i must hold output times from 1 to 3 (those info.t holds), got 4", ...
                       {info, 0.5, [1 4]}};
 for k = 1:rows (refusals)
-  [id, part, args] = refusals{k, :};
+  [id, excerpt, args] = refusals{k, :};
   fn = @velm_pdepe;
   if (strncmp (id, "velm_pdeval", 11))
     fn = @velm_pdeval;
@@ -143,8 +143,8 @@ for k = 1:rows (refusals)
     fn (args{:});
     error ("test:refusal", "case %d: expected %s, but it returned", k, id);
   catch err
-    if (! strcmp (err.identifier, id) || isempty (strfind (err.message, part)))
-      error ("test:refusal", "case %d: expected %s with '%s', got %s: %s", k, id, part, ...
+    if (! strcmp (err.identifier, id) || isempty (strfind (err.message, excerpt)))
+      error ("test:refusal", "case %d: expected %s with '%s', got %s: %s", k, id, excerpt, ...
              err.identifier, err.message);
     end
   end
