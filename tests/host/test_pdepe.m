@@ -115,10 +115,12 @@ assert (isequal (velm_pdeval (kept.info, [0.1 0.35]), velm_pdeval (info, [0.1 0.
 % even polynomials of degree 2 (Degree - 1) in x.
 [~, body] = velm_pdepe (cases{3, 2:8});
 assert (isequal (body.meshes.degrees, [10 6 6 6]) && numel (body.meshes.x) == 6 + 3 * 6);
-% At Degree 1 the centre element holds its right end alone: a constant.
+% At Degree 1 the centre element still holds one free node: x^2, and
+% 1 - x^2 starts exact.
 [coarse, one] = velm_pdepe (2, @heat, @(x) 1 - x.^2, @surface_zero, [0 0.5 1], [0 0.1], ...
                             struct ("Degree", 1));
-assert (isequal (one.meshes.degrees, [0 1]) && isequal (one.meshes.x, [0.5 1]));
+assert (isequal (one.meshes.degrees, [2 1]) && numel (one.meshes.x) == 3);
+assert (coarse(1, 1), 1, 1e-15);
 assert (velm_pdeval (one, one.xmesh), coarse, 1e-15);
 
 % --- Vectorized 'on' and 'off', names and handles, give the same bits -----------------
