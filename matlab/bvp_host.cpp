@@ -76,20 +76,6 @@ struct Arrays {
   void add(mxArray* x) { a[count++] = x; }
 };
 
-// An 'on' or 'off' option (or true or false).
-bool option_switch(const Call& call, const char* name, const mxArray* a) {
-  if (mxGetClassID(a) == mxCHAR_CLASS) {
-    char t[8] = {};
-    if (mxGetNumberOfElements(a) < sizeof t && mxGetString(a, t, sizeof t) == 0) {
-      if (same_name(t, "on")) return true;
-      if (same_name(t, "off")) return false;
-    }
-  } else if ((mxIsLogical(a) || real_doubles(a)) && mxGetNumberOfElements(a) == 1) {
-    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0;
-  }
-  call.refuse("badOption", "options.%s must be 'on' or 'off'", name);
-}
-
 // A Jacobian given as constant matrices: one matrix, or a cell of parts.
 void read_constant(const Call& call, const char* name, const mxArray* a, int parts, Constant& out) {
   if (mxGetClassID(a) == mxCELL_CLASS) {
@@ -213,10 +199,12 @@ void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a
     call.refuse("badType", "%s names no function: '%.40s'", label, f.name);
 }
 
-bool Session::invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]) {
+bool HostCalls::invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]) {
   ++f.calls;
-  mxArray* args[5];
+  // The handle and at most max_call_inputs inputs.
+  mxArray* args[max_call_inputs + 1];
   int k = 0;
+  if (nin > max_call_inputs) nin = max_call_inputs;
   if (f.handle != nullptr) args[k++] = const_cast<mxArray*>(f.handle);
   for (int i = 0; i < nin; ++i) args[k++] = in[i];
   for (int i = 0; i < nout; ++i) out[i] = nullptr;
@@ -446,6 +434,20 @@ long long option_whole(const Call& call, const char* name, const mxArray* a, lon
   return static_cast<long long>(v);
 }
 
+// An 'on' or 'off' option (or true or false).
+bool option_switch(const Call& call, const char* name, const mxArray* a) {
+  if (mxGetClassID(a) == mxCHAR_CLASS) {
+    char t[8] = {};
+    if (mxGetNumberOfElements(a) < sizeof t && mxGetString(a, t, sizeof t) == 0) {
+      if (same_name(t, "on")) return true;
+      if (same_name(t, "off")) return false;
+    }
+  } else if ((mxIsLogical(a) || real_doubles(a)) && mxGetNumberOfElements(a) == 1) {
+    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0;
+  }
+  call.refuse("badOption", "options.%s must be 'on' or 'off'", name);
+}
+
 // The first guess: x (M values), y (n x M, transposed to the core's rows)
 // and the parameters.
 void read_guess(const Call& call, Inputs& in, Session& session) {
@@ -634,7 +636,7 @@ mxArray* solution_struct(const velm::BvpSolution& sol, const Session& s, const c
   return out;
 }
 
-void Session::keep_message(const char* mnemonic, const char* what) {
+void HostCalls::keep_message(const char* mnemonic, const char* what) {
   if (fault != Fault::none) return;
   fault = Fault::message;
   std::snprintf(id, sizeof id, "%s", mnemonic);
@@ -672,7 +674,7 @@ velm::BvpOptions Session::options(const Inputs& in) {
   return options;
 }
 
-void Session::raise(const Call& call) {
+void HostCalls::raise(const Call& call) {
   switch (fault) {
     case Fault::host_error:
       // The user's own error (or Ctrl-C), raised as the host raised it.

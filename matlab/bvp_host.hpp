@@ -76,42 +76,19 @@ struct Inputs {
 // What the call raises when the core returns.
 enum class Fault { none, host_error, refusal, message };
 
-// The user's functions of one call, and the first fault of any of them.
-class Session {
+// The user's functions of one call are called through this: the first
+// fault of any of them is kept, and raised once the core has returned.
+class HostCalls {
  public:
-  explicit Session(HostErrors errors_) : errors(errors_) {}
+  explicit HostCalls(HostErrors errors_) : errors(errors_) {}
 
   HostErrors errors;
-  std::size_t n = 0, m = 0;
-  std::size_t residuals = 0;  // the rows bcfun returns: n + m, less those the core adds
-  bool vectorized = false;
-  std::size_t p_rows = 0, p_cols = 0;  // the shape the parameters were given in
-  HostFunction ode, bc, fjac, bcjac;
-  Constant fjac_constant, bcjac_constant;
-
   Fault fault = Fault::none;
   velm::Status status;  // Fault::refusal
   char id[64] = {};     // Fault::message
   char text[velm::message_capacity] = {};
   std::exception_ptr error;      // Fault::host_error, HostErrors::exceptions
   mxArray* exception = nullptr;  // Fault::host_error, HostErrors::trapped
-  std::string held;              // the last verbose line, not yet printed
-  bool holding = false;
-
-  velm::Callback fun(std::span<const double> x, std::span<const double> y,
-                     std::span<const double> p, std::span<double> f);
-  velm::Callback bcs(std::span<const double> ya, std::span<const double> yb,
-                     std::span<const double> p, std::span<double> r);
-  velm::Callback fun_jac(std::span<const double> x, std::span<const double> y,
-                         std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp);
-  velm::Callback bc_jac(std::span<const double> ya, std::span<const double> yb,
-                        std::span<const double> p, std::span<double> dya, std::span<double> dyb,
-                        std::span<double> dp);
-  // The core's verbose lines. Each is held until the next comes, so that
-  // the last, the core's own summary (its components counted from 0, its
-  // functions by the core's names), can be given in the user's terms.
-  void print(const char* line);
-  void flush(const std::string& core_message, const char* message);
 
   // Guards a callback's body: a C++ exception of velm's own code is kept as
   // a message, and once anything failed no more host calls are made.
@@ -132,17 +109,50 @@ class Session {
 
   void keep_message(const char* mnemonic, const char* what);
 
-  // The problem and options of the core, calling this session's functions.
-  // The session must outlive the core's use of them.
-  velm::BvpProblem problem(const Inputs& in);
-  velm::BvpOptions options(const Inputs& in);
-
   // Raises the kept fault, if any: the user's own error as the host raised
   // it, or a refusal under the call's identifier. Returns when none.
   void raise(const Call& call);
 
-  // Calls f on the inputs; false, with the fault kept, when it raised.
+  // Calls f on the inputs (at most max_call_inputs); false, with the fault
+  // kept, when it raised.
+  static constexpr int max_call_inputs = 6;
   bool invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]);
+};
+
+// The boundary-value solvers' functions of one call.
+class Session : public HostCalls {
+ public:
+  explicit Session(HostErrors errors_) : HostCalls(errors_) {}
+
+  std::size_t n = 0, m = 0;
+  std::size_t residuals = 0;  // the rows bcfun returns: n + m, less those the core adds
+  bool vectorized = false;
+  std::size_t p_rows = 0, p_cols = 0;  // the shape the parameters were given in
+  HostFunction ode, bc, fjac, bcjac;
+  Constant fjac_constant, bcjac_constant;
+
+  std::string held;  // the last verbose line, not yet printed
+  bool holding = false;
+
+  velm::Callback fun(std::span<const double> x, std::span<const double> y,
+                     std::span<const double> p, std::span<double> f);
+  velm::Callback bcs(std::span<const double> ya, std::span<const double> yb,
+                     std::span<const double> p, std::span<double> r);
+  velm::Callback fun_jac(std::span<const double> x, std::span<const double> y,
+                         std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp);
+  velm::Callback bc_jac(std::span<const double> ya, std::span<const double> yb,
+                        std::span<const double> p, std::span<double> dya, std::span<double> dyb,
+                        std::span<double> dp);
+  // The core's verbose lines. Each is held until the next comes, so that
+  // the last, the core's own summary (its components counted from 0, its
+  // functions by the core's names), can be given in the user's terms.
+  void print(const char* line);
+  void flush(const std::string& core_message, const char* message);
+
+  // The problem and options of the core, calling this session's functions.
+  // The session must outlive the core's use of them.
+  velm::BvpProblem problem(const Inputs& in);
+  velm::BvpOptions options(const Inputs& in);
 
  private:
   bool take(const char* label, int output, mxArray* a, std::size_t rows, std::size_t cols,
@@ -158,6 +168,9 @@ double option_value(const Call& call, const char* name, const mxArray* a);
 // A whole number lo .. hi.
 long long option_whole(const Call& call, const char* name, const mxArray* a, long long lo,
                        long long hi);
+
+// An 'on' or 'off' option (or true or false).
+bool option_switch(const Call& call, const char* name, const mxArray* a);
 
 // The first guess, input 3: x, y (transposed to the core's rows) and the
 // parameters. The session's residuals: n + m.

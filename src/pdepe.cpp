@@ -637,10 +637,12 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   std::vector<double> user(pb.xmesh.begin(), pb.xmesh.end());
   const Geometry geometry =
       m > 0 && user[0] == 0 ? (m == 1 ? Geometry::cylinder : Geometry::sphere) : Geometry::none;
+  // degree - 1 free nodes in each element; a body's centre element at
+  // least one, since with none it would hold a constant.
   auto mesh_on = [&](const std::vector<double>& breaks, MeshTable& mesh) {
-    const double counts = o.degree - 1;
-    return MeshTable::make(breaks, std::span<const double>(&counts, 1), MeshKind::lobatto,
-                           Exponents{}, geometry, mesh);
+    std::vector<double> counts(breaks.size() - 1, o.degree - 1);
+    if (geometry != Geometry::none) counts[0] = std::max(o.degree - 1, 1);
+    return MeshTable::make(breaks, counts, MeshKind::lobatto, Exponents{}, geometry, mesh);
   };
   MeshTable mesh;
   if (Status s = mesh_on(user, mesh); !s.ok()) {

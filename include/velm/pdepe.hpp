@@ -61,17 +61,19 @@ struct PdeProblem {
 };
 
 struct PdeOptions {
-  double rtol = 1e-3;            // IDA's relative tolerance (>= 100 eps)
-  std::vector<double> atol;      // absolute: empty for 1e-6, one value, or one per component
-  int degree = 4;                // of each element (1 to 32): degree + 1 nodes
-  double initial_step = 0;       // IDA's first step; 0: its own choice
-  double max_step = 0;           // the longest step; 0: no limit
-  int max_order = 5;             // of the BDF formulas (1 to 5)
-  long max_steps = 100000;       // steps between two output times
-  bool adapt = false;            // re-adapt the mesh at every output time
-  double adapt_tol = 0;          // the elements' error goal; 0: rtol (with atol)
-  std::size_t max_nodes = 5000;  // the most nodes an adapted mesh may have
-  int verbose = 0;               // 0 silent, 1 a summary, 2 a line per output time
+  double rtol = 1e-3;        // IDA's relative tolerance (>= 100 eps)
+  std::vector<double> atol;  // absolute: empty for 1e-6, one value, or one per component
+  // The degree of each element (1 to 32): degree + 1 nodes; a body's centre
+  // element, even in x, has degree nodes (at least 2).
+  int degree = 4;
+  double initial_step = 0;                 // IDA's first step; 0: its own choice
+  double max_step = 0;                     // the longest step; 0: no limit
+  int max_order = 5;                       // of the BDF formulas (1 to 5)
+  long max_steps = 100000;                 // steps between two output times
+  bool adapt = false;                      // re-adapt the mesh at every output time
+  double adapt_tol = 0;                    // the elements' error goal; 0: rtol (with atol)
+  std::size_t max_nodes = 5000;            // the most nodes an adapted mesh may have
+  int verbose = 0;                         // 0 silent, 1 a summary, 2 a line per output time
   std::function<void(const char*)> print;  // where the verbose lines go
 };
 

@@ -8,7 +8,7 @@ unwind_protect
   assert (strcmp (velm_build (outdir), outdir));
   names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
            "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-           "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation"};
+           "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation", "velm_pdepe", "velm_pdeval"};
   for name = names
     assert (isfile (fullfile (outdir, [name{1} ".mex"])), "%s.mex missing", name{1});
     assert (isfile (fullfile (outdir, [name{1} ".m"])), "%s.m missing", name{1});
@@ -55,6 +55,9 @@ unwind_protect
     r(end+1) = {velm_continuation(@(x, y, l) [y(2, :); -l * exp(y(1, :))], ...
                                   @(a, b, l) [a(1); b(1)], velm_bvpinit ([0 0.5 1], [0 0], 1), ...
                                   1, [1 4], velm_bvpset ("Vectorized", "on"))};
+    [sol, info] = velm_pdepe (2, @(x, t, u, dudx) deal (1, dudx, 0), @(x) 1 - x.^2, ...
+                              @(xl, ul, xr, ur, t) deal ([], [], ur, 0), [0 0.5 1], [0 0.05]);
+    r(end+1:end+3) = {sol, info, velm_pdeval(info, [0.1 0.6])};
     results{b} = r;
     assert (! isempty (strfind (evalc ("help velm1"), "See also")));
     rmpath (dirs{b});

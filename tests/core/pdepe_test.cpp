@@ -152,6 +152,26 @@ TEST(Pdepe, KnownSolutionsToTheTolerance) {
   }
 }
 
+// Degree 1 in a body: the centre element still holds x^2, so 1 - x^2
+// starts exact and the solution decays from it.
+TEST(Pdepe, DegreeOneInABody) {
+  const Vec xmesh{0, 1}, tspan{0, 0.05};
+  const Scalar sc{heat, [](double x) { return 1 - x * x; },
+                  [](double, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+                    pl = 0;
+                    ql = 1;
+                    pr = ur;
+                    qr = 0;
+                  }};
+  velm::PdeOptions o;
+  o.degree = 1;
+  const velm::PdeSolution sol = velm::pdepe(problem(sc, 2, xmesh, tspan), o);
+  ASSERT_TRUE(sol.success()) << sol.message;
+  EXPECT_NEAR(sol.u[0], 1.0, 1e-14);
+  EXPECT_GT(sol.u[2], 0.3);
+  EXPECT_LT(sol.u[2], 0.9);
+}
+
 // Spectral accuracy: at the same nodes, degree 8 beats degree 2 by far.
 TEST(Pdepe, HigherDegreeAtEqualNodes) {
   const Known k = known()[0];

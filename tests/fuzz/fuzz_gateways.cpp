@@ -7,7 +7,9 @@
 // trapped MException, or Octave's exception out of the call); its errors
 // and Ctrl-C must come out as the host raised them, with every array the
 // gateway made destroyed. velm_continuation does the same on a branch of
-// the stand-in's problem, whose points must be the core's own.
+// the stand-in's problem, whose points must be the core's own. velm_pdepe
+// (both ways again) integrates the stand-in's time-dependent problem to the
+// core's own bits, and velm_pdeval evaluates a solution as pde_eval does.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -26,6 +28,7 @@
 #include <velm/check.hpp>
 #include <velm/continuation.hpp>
 #include <velm/core.hpp>
+#include <velm/pdepe.hpp>
 
 #include "stand_in.hpp"
 
@@ -44,6 +47,9 @@ void velm_bvp_octave_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_bvp_eval_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_continuation_gateway(int, mxArray*[], int, const mxArray*[]);
 void velm_continuation_octave_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_pdepe_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_pdepe_octave_gateway(int, mxArray*[], int, const mxArray*[]);
+void velm_pdeval_gateway(int, mxArray*[], int, const mxArray*[]);
 
 namespace {
 
@@ -68,9 +74,13 @@ const Function functions[] = {{"velm1:", velm1_gateway, 5, 4, 5},
                               {"velm_bvp:", velm_bvp_octave_gateway, 4, 1, 3},
                               {"velm_bvp_eval:", velm_bvp_eval_gateway, 4, 2, 2},
                               {"velm_continuation:", velm_continuation_gateway, 6, 1, 5},
-                              {"velm_continuation:", velm_continuation_octave_gateway, 6, 1, 5}};
+                              {"velm_continuation:", velm_continuation_octave_gateway, 6, 1, 5},
+                              {"velm_pdepe:", velm_pdepe_gateway, 7, 2, 6},
+                              {"velm_pdepe:", velm_pdepe_octave_gateway, 7, 2, 6},
+                              {"velm_pdeval:", velm_pdeval_gateway, 4, 2, 2}};
 constexpr int first_bvp = 10;
 constexpr int first_branch = 13;
+constexpr int first_pde = 15;
 constexpr int n_functions = sizeof functions / sizeof functions[0];
 
 [[noreturn]] void fail(const char* what) {
@@ -941,12 +951,360 @@ int fuzz_branch(FuzzedDataProvider& in, int f) {
   return 0;
 }
 
+// --- velm_pdepe and velm_pdeval -------------------------------------------------
+
+// The stand-in's time-dependent problem: u_t = u_xx - u, u0 = 1 - x^2 (and
+// x, a second component), u = 1 at the left end (not used at a body's
+// centre) and no flux at the right, solved by the core itself.
+struct PdeCase {
+  int m = 0;
+  std::size_t n = 1;
+  std::vector<double> xmesh, tspan;
+  velm::PdeOptions options;
+};
+
+velm::Status integrate_directly(const PdeCase& c, velm::PdeSolution& sol) {
+  const std::size_t n = c.n;
+  velm::PdeProblem pb;
+  pb.m = c.m;
+  pb.n = n;
+  pb.xmesh = c.xmesh;
+  pb.tspan = c.tspan;
+  pb.pde = [n](auto x, double, auto u, auto ux, auto cc, auto f, auto s) {
+    for (std::size_t i = 0; i < n * x.size(); ++i) {
+      cc[i] = 1;
+      f[i] = ux[i];
+      s[i] = -u[i];
+    }
+    return velm::Callback::ok;
+  };
+  pb.ic = [n](auto x, auto u0) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      u0[j] = 1 - x[j] * x[j];
+      if (n == 2) u0[N + j] = x[j];
+    }
+    return velm::Callback::ok;
+  };
+  pb.bc = [n](double, auto ul, double, auto, double, auto pl, auto ql, auto pr, auto qr) {
+    for (std::size_t k = 0; k < n; ++k) {
+      pl[k] = ul[k] - 1;
+      ql[k] = 0;
+      pr[k] = 0;
+      qr[k] = 1;
+    }
+    return velm::Callback::ok;
+  };
+  return velm::pdepe(pb, c.options, sol);
+}
+
+// A struct array 1 x count: element e's fields are fields[e].
+mxArray struct_array(const std::vector<std::vector<std::pair<const char*, mxArray>>>& fields) {
+  mxArray a;
+  a.class_id = mxSTRUCT_CLASS;
+  a.rows = 1;
+  a.cols = fields.size();
+  if (!fields.empty())
+    for (const auto& [name, value] : fields[0]) a.names.emplace_back(name);
+  for (const auto& element : fields)
+    for (const auto& [name, value] : element) a.items.push_back(std::make_shared<mxArray>(value));
+  return a;
+}
+
+// The info struct velm_pdepe returns, made from the core's solution.
+mxArray info_record(const velm::PdeSolution& s) {
+  std::vector<std::vector<std::pair<const char*, mxArray>>> meshes;
+  for (const velm::MeshTable& mesh : s.meshes) {
+    std::vector<double> degrees, x(mesh.nodes());
+    for (std::size_t e = 0; e < mesh.elements().size(); ++e) {
+      const velm::Element& el = mesh.elements()[e];
+      degrees.push_back(el.rule == velm::ElementRule::centre ? 2 * (el.nodes - 1) : el.nodes - 1);
+      for (int j = 0; j < el.nodes; ++j)
+        x[el.first + static_cast<std::size_t>(j)] = mesh.node(e, j);
+    }
+    const std::vector<double> breaks(mesh.breaks().begin(), mesh.breaks().end());
+    meshes.push_back({{"breaks", doubles(breaks, 1, breaks.size())},
+                      {"degrees", doubles(degrees, 1, degrees.size())},
+                      {"x", doubles(x, 1, x.size())}});
+  }
+  std::vector<double> of;
+  for (std::size_t k : s.mesh_of) of.push_back(static_cast<double>(k) + 1);
+  std::vector<mxArray> values;
+  for (const std::vector<double>& v : s.values) values.push_back(from_rows(v, s.n, v.size() / s.n));
+  return record({{"solver", text("velm_pdepe")},
+                 {"m", scalar(s.m)},
+                 {"xmesh", doubles(s.xmesh, 1, s.xmesh.size())},
+                 {"t", doubles(s.t, 1, s.t.size())},
+                 {"meshes", struct_array(meshes)},
+                 {"mesh", doubles(of, 1, of.size())},
+                 {"values", cell(values)}});
+}
+
+// A solution of the stand-in's problem on [0, 1], for velm_pdeval.
+const velm::PdeSolution& known_pde_solution(int m, std::size_t n) {
+  static velm::PdeSolution sols[3][2];
+  velm::PdeSolution& s = sols[m][n - 1];
+  if (s.t.empty()) {
+    PdeCase c;
+    c.m = m;
+    c.n = n;
+    c.xmesh = {0, 0.3, 1};
+    c.tspan = {0, 0.05, 0.1};
+    c.options.adapt = m == 1;
+    if (!integrate_directly(c, s).ok() || !s.success()) fail("the known problem was refused");
+  }
+  return s;
+}
+
+// velm_pdeval's values form, as the gateway computes it.
+void chords(std::span<const double> xmesh, std::span<const double> ui, double x, double& u,
+            double& ux) {
+  std::size_t e = 0;
+  while (e + 2 < xmesh.size() && !(x <= xmesh[e + 1])) ++e;
+  const double h = xmesh[e + 1] - xmesh[e], w = (x - xmesh[e]) / h;
+  u = (1 - w) * ui[e] + w * ui[e + 1];
+  ux = (ui[e + 1] - ui[e]) / h;
+}
+
+int fuzz_pde(FuzzedDataProvider& in, int f) {
+  const Function& fn = functions[f];
+  const bool eval = f == first_pde + 2, octave = f == first_pde + 1;
+  std::vector<mxArray> args;
+  PdeCase c;
+  bool plain = true;  // every function good and every option understood
+  bool chords_form = false;
+  if (!eval) {
+    c.n = in.ConsumeIntegralInRange<std::size_t>(1, 2);
+    c.m = in.ConsumeIntegralInRange<int>(0, 2);
+    const double a = c.m > 0
+                         ? (in.ConsumeBool() ? 0.0 : in.ConsumeFloatingPointInRange<double>(0, 1))
+                         : in.ConsumeFloatingPointInRange<double>(-1, 1);
+    const double b = a + in.ConsumeFloatingPointInRange<double>(0.25, 2);
+    const std::size_t M = in.ConsumeIntegralInRange<std::size_t>(2, 5);
+    for (std::size_t j = 0; j < M; ++j)
+      c.xmesh.push_back(
+          j + 1 == M ? b : a + (b - a) * static_cast<double>(j) / static_cast<double>(M - 1));
+    c.tspan.push_back(in.ConsumeFloatingPointInRange<double>(0, 1));
+    const std::size_t K = in.ConsumeIntegralInRange<std::size_t>(2, 4);
+    while (c.tspan.size() < K)
+      c.tspan.push_back(c.tspan.back() + in.ConsumeFloatingPointInRange<double>(0.005, 0.05));
+    int kinds[3] = {stand_in::pde_heat, c.n == 1 ? stand_in::ic_one : stand_in::ic_two,
+                    stand_in::bc_pde};
+    static const int faults[] = {stand_in::raises,  stand_in::wrong_shape, stand_in::interrupted,
+                                 stand_in::pde_nan, stand_in::pde_single,  stand_in::ic_one,
+                                 stand_in::ic_two,  stand_in::bc_pde,      stand_in::ode};
+    for (int k = 0; k < 3; ++k)
+      if (in.ConsumeIntegralInRange<int>(0, 5) == 0) {
+        kinds[k] = in.PickValueInArray(faults);
+        plain = false;
+      }
+    std::vector<std::pair<const char*, mxArray>> options;
+    static const double rtols[] = {1e-3, 1e-5, 1e-2, 0.0};
+    if (in.ConsumeBool()) {
+      c.options.rtol = in.PickValueInArray(rtols);
+      options.push_back({"RelTol", scalar(c.options.rtol)});
+      plain = plain && c.options.rtol > 0;
+    }
+    if (in.ConsumeBool()) {
+      c.options.atol.assign(in.ConsumeBool() ? c.n : 1, 1e-7);
+      options.push_back({"AbsTol", doubles(c.options.atol, 1, c.options.atol.size())});
+    }
+    if (in.ConsumeBool()) {
+      c.options.degree = in.ConsumeIntegralInRange<int>(1, 6);
+      options.push_back({"Degree", scalar(c.options.degree)});
+    }
+    if (in.ConsumeBool()) {
+      c.options.max_order = in.ConsumeIntegralInRange<int>(1, 5);
+      options.push_back({"MaxOrder", scalar(c.options.max_order)});
+    }
+    if (in.ConsumeBool()) {
+      c.options.max_step = 0.01;
+      options.push_back({"MaxStep", scalar(0.01)});
+    }
+    if (in.ConsumeBool()) {
+      c.options.adapt = true;
+      c.options.max_nodes = in.ConsumeIntegralInRange<std::size_t>(10, 200);
+      options.push_back({"Adapt", text("on")});
+      options.push_back({"MaxNodes", scalar(static_cast<double>(c.options.max_nodes))});
+    }
+    if (in.ConsumeBool()) options.push_back({"Vectorized", text(in.ConsumeBool() ? "on" : "OFF")});
+    if (in.ConsumeBool()) options.push_back({"Stats", text("on")});
+    if (in.ConsumeBool()) options.push_back({"Refine", scalar(4)});
+    if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
+      options.push_back({in.ConsumeBool() ? "Events" : "Mass", handle(stand_in::ode)});
+      plain = false;
+    }
+    args = {scalar(c.m),
+            handle(kinds[0]),
+            handle(kinds[1]),
+            handle(kinds[2]),
+            doubles(c.xmesh, 1, c.xmesh.size()),
+            doubles(c.tspan, 1, c.tspan.size()),
+            record(options)};
+    if (options.empty() && in.ConsumeBool()) args.pop_back();
+  } else {
+    c.m = in.ConsumeIntegralInRange<int>(0, 2);
+    c.n = in.ConsumeIntegralInRange<std::size_t>(1, 2);
+    const velm::PdeSolution& s = known_pde_solution(c.m, c.n);
+    std::vector<double> points(in.ConsumeIntegralInRange<int>(0, 20));
+    for (double& x : points) x = in.ConsumeFloatingPointInRange<double>(-0.1, 1.1);
+    chords_form = in.ConsumeBool();
+    if (chords_form) {
+      std::vector<double> ui(s.xmesh.size());
+      for (double& v : ui) v = in.ConsumeFloatingPointInRange<double>(-1, 1);
+      args = {scalar(c.m), doubles(s.xmesh, 1, s.xmesh.size()), doubles(ui, 1, ui.size()),
+              doubles(points, points.size(), 1)};
+    } else {
+      args = {info_record(s), doubles(points, 1, points.size())};
+      if (in.ConsumeBool()) {
+        std::vector<double> times(in.ConsumeIntegralInRange<std::size_t>(0, 4));
+        for (double& t : times) t = in.ConsumeIntegralInRange<int>(1, static_cast<int>(s.t.size()));
+        args.push_back(doubles(times, 1, times.size()));
+      }
+    }
+  }
+  const int mutations = in.ConsumeIntegralInRange<int>(0, 3);
+  for (int k = 0; k < mutations && !args.empty(); ++k) {
+    mxArray& a = args[in.ConsumeIntegralInRange<std::size_t>(0, args.size() - 1)];
+    if (a.class_id == mxSTRUCT_CLASS && in.ConsumeBool())
+      mutate_field(in, a);
+    else
+      a = in.ConsumeBool() ? scalar(special(in)) : any_array(in);
+    plain = false;
+  }
+  int nrhs = static_cast<int>(args.size());
+  if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
+    nrhs = in.ConsumeIntegralInRange<int>(0, 8);
+    args.resize(static_cast<std::size_t>(nrhs));
+    plain = false;
+  }
+  const int nlhs = in.ConsumeIntegralInRange<int>(0, 3);
+  if (nlhs > fn.max_outputs) plain = false;
+
+  std::vector<const mxArray*> prhs;
+  for (const mxArray& a : args) prhs.push_back(&a);
+  mxArray* const untouched = reinterpret_cast<mxArray*>(0x1);
+  mxArray* plhs[4];
+  for (auto& p : plhs) p = untouched;
+  stand_in::created().clear();
+  stand_in::warnings().clear();
+  struct Release {
+    ~Release() { stand_in::release_call_memory(); }
+  } release;
+  const bool host_errors = !plain && !eval;  // the user's functions may raise
+  auto nothing_kept = [&] {
+    if (!stand_in::created().empty()) fail("an array the gateway made outlived its error");
+    for (auto* p : plhs)
+      if (p != untouched) fail("an output slot was written before the error");
+  };
+  try {
+    fn.gateway(nlhs, plhs, nrhs, prhs.data());
+  } catch (const stand_in::OutOfMemory&) {
+    stand_in::created().clear();
+    return 0;
+  } catch (const stand_in::Refusal& r) {
+    const bool own = std::strncmp(r.id.c_str(), fn.prefix, std::strlen(fn.prefix)) == 0;
+    if (!own && !(host_errors && !octave && r.id == stand_in::error_id))
+      fail("refusal under another identifier than the function's or the user's");
+    velm::PdeSolution direct;
+    if (plain && !eval && integrate_directly(c, direct).ok())
+      fail("velm_pdepe refused what the core integrates");
+    nothing_kept();
+    return 0;
+  } catch (const stand_in::HostError&) {
+    if (!(octave && host_errors)) fail("a host error came out where none was raised");
+    nothing_kept();
+    return 0;
+  } catch (const stand_in::Interrupt&) {
+    if (!(octave && host_errors)) fail("an interrupt came out where none was raised");
+    nothing_kept();
+    return 0;
+  }
+  if (nrhs < (chords_form ? 4 : fn.required) || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+    fail("a call of the wrong shape returned");
+  const int wanted = std::max(nlhs, 1);
+  if (static_cast<int>(stand_in::created().size()) != wanted)
+    fail("wrong number of arrays left: the gateway lost or kept some");
+  for (int k = 0; k < 4; ++k)
+    if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
+  if (!plain) return 0;
+
+  if (eval && chords_form) {
+    const std::span<const double> xmesh{values(*prhs[1]), prhs[1]->cols};
+    const std::span<const double> ui{values(*prhs[2]), prhs[2]->cols};
+    const std::size_t P = prhs[3]->rows;
+    for (int k = 0; k < wanted; ++k) {
+      expect_shape(plhs[k], P, 1);
+      for (std::size_t j = 0; j < P; ++j) {
+        double u = 0, ux = 0;
+        chords(xmesh, ui, values(*prhs[3])[j], u, ux);
+        const double got = values(*plhs[k])[j], want = k == 0 ? u : ux;
+        if (std::memcmp(&got, &want, sizeof got) != 0) fail("velm_pdeval's chords differ");
+      }
+    }
+    return 0;
+  }
+  if (eval) {
+    const velm::PdeSolution& s = known_pde_solution(c.m, c.n);
+    const std::size_t P = prhs[1]->cols, n = s.n;
+    std::vector<std::size_t> times;
+    if (nrhs > 2 && prhs[2]->cols > 0)
+      for (std::size_t r = 0; r < prhs[2]->cols; ++r)
+        times.push_back(static_cast<std::size_t>(values(*prhs[2])[r]) - 1);
+    else
+      for (std::size_t i = 0; i < s.t.size(); ++i) times.push_back(i);
+    std::vector<double> u(n * P), ux(n * P);
+    for (std::size_t r = 0; r < times.size(); ++r) {
+      if (!velm::pde_eval(s, times[r], {values(*prhs[1]), P}, u, ux).ok())
+        fail("velm_pdeval accepted what pde_eval refuses");
+      for (int k = 0; k < wanted; ++k) {
+        const mxArray* o = plhs[k];
+        if (o->rows != times.size() || o->cols != P * n || o->pages != n)
+          fail("velm_pdeval's output of the wrong shape");
+        const std::vector<double>& v = k == 0 ? u : ux;
+        for (std::size_t q = 0; q < n; ++q)
+          for (std::size_t j = 0; j < P; ++j) {
+            const double got = values(*o)[(q * P + j) * times.size() + r];
+            if (std::memcmp(&got, &v[q * P + j], sizeof got) != 0)
+              fail("velm_pdeval differs from pde_eval");
+          }
+      }
+    }
+    return 0;
+  }
+  velm::PdeSolution direct;
+  if (!integrate_directly(c, direct).ok()) fail("velm_pdepe integrated what the core refuses");
+  const mxArray* sol = plhs[0];
+  const std::size_t nt = direct.t.size(), nx = c.xmesh.size(), n = c.n;
+  if (sol->rows != nt || sol->cols != nx * n || sol->pages != n)
+    fail("velm_pdepe's sol of the wrong shape");
+  for (std::size_t i = 0; i < nt; ++i)
+    for (std::size_t j = 0; j < nx; ++j)
+      for (std::size_t k = 0; k < n; ++k) {
+        const double got = values(*sol)[(k * nx + j) * nt + i];
+        if (std::memcmp(&got, &direct.u[(i * nx + j) * n + k], sizeof got) != 0)
+          fail("velm_pdepe's solution differs from the core's");
+      }
+  if (wanted > 1) {
+    const mxArray* info = plhs[1];
+    if (info->class_id != mxSTRUCT_CLASS || !same_bits(rows_of(field_of(info, "t")), direct.t))
+      fail("velm_pdepe's info differs from the core's");
+    const mxArray* vals = field_of(info, "values");
+    if (vals == nullptr || vals->class_id != mxCELL_CLASS || vals->items.size() != nt ||
+        !same_bits(rows_of(vals->items[nt - 1].get()), direct.values.back()))
+      fail("velm_pdepe's nodal values differ from the core's");
+  }
+  if (direct.success() != stand_in::warnings().empty())
+    fail("a short integration without its warning, or a warning without cause");
+  return 0;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider in(data, size);
   const int f = in.ConsumeIntegralInRange<int>(0, n_functions - 1);
   const Function& fn = functions[f];
+  if (f >= first_pde) return fuzz_pde(in, f);
   if (f >= first_branch) return fuzz_branch(in, f);
   if (f >= first_bvp) return fuzz_bvp(in, f);
 

@@ -1,12 +1,25 @@
 #!/bin/sh
-# Ctrl-C during a slow odefun stops velm_bvp and gives the prompt back:
-# octave-cli reads its commands from a pipe as from a terminal, SIGINT
-# arrives while the solve is in the user's function, and the commands after
-# it, another solve among them, run as usual.
-#   interrupt.sh <octave-cli> <module dir> <test helper dir>
-octave=$1 modules=$2 helpers=$3
+# Ctrl-C during a slow user function stops the solver and gives the prompt
+# back: octave-cli reads its commands from a pipe as from a terminal,
+# SIGINT arrives while the solver is in the user's function, and the
+# commands after it, another solve among them, run as usual.
+#   interrupt.sh <octave-cli> <module dir> <test helper dir> [bvp|pdepe]
+octave=$1 modules=$2 helpers=$3 solver=${4:-bvp}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+case $solver in
+  bvp)
+    slow="velm_bvp (@(x, y) slow_ode (x, y, '$work/started'), @(a, b) [a(1); b(1) - 1], velm_bvpinit (linspace (0, 1, 5), [0 1]));"
+    again="sol = velm_bvp (@(x, y) [y(2); -y(1)], @(a, b) [a(1); b(1) - 1], velm_bvpinit (linspace (0, 1, 5), [0 1])); ok = sol.stats.success;"
+    ;;
+  pdepe)
+    slow="velm_pdepe (0, @(x, t, u, dudx) slow_pde (x, t, u, dudx, '$work/started'), @(x) sin (pi * x), @(xl, ul, xr, ur, t) deal (ul, 0, ur, 0), [0 0.5 1], [0 0.1]);"
+    again="[~, info] = velm_pdepe (0, @(x, t, u, dudx) deal (1, dudx, 0), @(x) sin (pi * x), @(xl, ul, xr, ur, t) deal (ul, 0, ur, 0), [0 0.5 1], [0 0.1]); ok = info.stats.success;"
+    ;;
+  *)
+    echo "no such solver: $solver"; exit 2
+    ;;
+esac
 mkfifo "$work/in"
 "$octave" -q -i --no-init-file --no-site-file --norc < "$work/in" > "$work/out" 2>&1 &
 pid=$!
@@ -14,7 +27,7 @@ exec 3> "$work/in"
 cat >&3 <<EOT
 addpath ('$modules', '$helpers');
 try
-  velm_bvp (@(x, y) slow_ode (x, y, '$work/started'), @(a, b) [a(1); b(1) - 1], velm_bvpinit (linspace (0, 1, 5), [0 1]));
+  $slow
   disp ('SOLVE RETURNED');
 catch err
   disp (['CAUGHT ' err.message]);
@@ -23,14 +36,14 @@ EOT
 waited=0
 while [ ! -e "$work/started" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
 if [ ! -e "$work/started" ]; then
-  echo "the solve never reached odefun"; kill -KILL $pid; cat "$work/out"; exit 1
+  echo "the solve never reached the user's function"; kill -KILL $pid; cat "$work/out"; exit 1
 fi
 sleep 0.3
 kill -INT $pid
 cat >&3 <<EOT
 disp ('PROMPT BACK');
-sol = velm_bvp (@(x, y) [y(2); -y(1)], @(a, b) [a(1); b(1) - 1], velm_bvpinit (linspace (0, 1, 5), [0 1]));
-printf ('SOLVED AGAIN %d\n', sol.stats.success);
+$again
+printf ('SOLVED AGAIN %d\n', ok);
 exit (0);
 EOT
 exec 3>&-

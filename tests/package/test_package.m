@@ -9,7 +9,7 @@ args = argv ();
 [tarball, cmake_modules] = args{end-1:end};
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
          "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation"};
+         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation", "velm_pdepe", "velm_pdeval"};
 
 function d = info_dir ()
   info = pkg ("list", "velm");
@@ -54,6 +54,13 @@ function r = grid_of_calls ()
                               velm_bvpinit (linspace (0, 1, 5), [0 0], 1), 1, [1 4], ...
                               velm_bvpset ("Vectorized", "on"));
   r(end+1) = {branch};
+  % A time-dependent problem, its values between the breaks, and the
+  % chords of the values alone.
+  [sol, info] = velm_pdepe (0, @(x, t, u, dudx) deal (1, dudx, 0), @(x) sin (pi * x), ...
+                            @(xl, ul, xr, ur, t) deal (ul, 0, ur, 0), [0 0.5 1], [0 0.1], ...
+                            odeset ("RelTol", 1e-6));
+  r(end+1:end+4) = {sol, info, velm_pdeval(info, [0.25 0.75]), ...
+                    velm_pdeval(0, [0 0.5 1], sol(end, :), 0.3)};
 end
 
 addpath (cmake_modules);

@@ -9,7 +9,9 @@ function soak (seed, count, replay)
   % a solution, checked for its consistency and solved again to the same
   % bits; velm_bvp_eval: velm_mesh_interp's values on the solution's mesh;
   % velm_continuation: a branch of consistent points, followed again to the
-  % same bits) whose
+  % same bits; velm_pdepe: a solution consistent with its info, integrated
+  % again to the same bits; velm_pdeval: the nodal values at the nodes, the
+  % chords of the values form) whose
   % shapes and values equal the core routines' bit for bit (through the
   % velm_probe module), or raise an error whose identifier starts with the
   % function's name. Valid calls must succeed and invalid ones must be
@@ -20,11 +22,13 @@ function soak (seed, count, replay)
   known = known_calls ();
   fns = {@velm1, @velm2, @velm3, @velm_matrices, @velm_interp, @velm_quadrature, ...
          @velm_rule, @velm_symmetric, @velm_integration, @velm_barycentric, @velm_mesh, ...
-         @velm_mesh_interp, @velm_bvp, @velm_bvp_eval, @velm_continuation};
+         @velm_mesh_interp, @velm_bvp, @velm_bvp_eval, @velm_continuation, @velm_pdepe, ...
+         @velm_pdeval};
   nf = numel (fns);
   % A short solve is a result, not an error; its warning would only fill the log.
   warning ("off", "velm_bvp:notConverged", "local");
   warning ("off", "velm_continuation:stoppedEarly", "local");
+  warning ("off", "velm_pdepe:failed", "local");
   refused = 0;
   made = 0;
   for i = 1:(count * nf)
@@ -253,7 +257,7 @@ function [valid, expected] = oracle(f, args, nout, changed)
   % Whether the call is valid, and if so the expected outputs; valid is []
   % when it is not known (and expected then empty).
   if (f >= 13)
-    valid = ifelse_value (changed, [], nout <= [1 2 1](f - 12));
+    valid = ifelse_value (changed, [], nout <= [1 2 1 2 2](f - 12));
     expected = {};
     return;
   end
@@ -653,7 +657,7 @@ function refused = check_call (fn, f, args, nout, changed)
     prefix = [func2str(fn) ":"];
     % A callback replaced by another function raises that function's error
     % (Octave gives some of them no identifier).
-    own = (f == 13 || f == 15) && changed && any (strcmp (err.identifier, {"", "Octave:invalid-fun-call", ...
+    own = any (f == [13 15 16]) && changed && any (strcmp (err.identifier, {"", "Octave:invalid-fun-call", ...
                                      "Octave:undefined-function", "Octave:index-out-of-bounds", ...
                                      "Octave:nonconformant-args", "Octave:bad-input-all-nan"}));
     if (! strncmp (err.identifier, prefix, numel (prefix)) && ! own)
@@ -769,6 +773,10 @@ function sol = known_solution (k)
 end
 
 function [args, nout, changed] = random_bvp_call (f)
+  if (f >= 16)
+    [args, nout, changed] = random_pde_call (f);
+    return;
+  end
   if (f == 15)
     [args, nout, changed] = random_branch_call ();
     return;
@@ -926,6 +934,10 @@ function check_bvp (fn, f, args, out, changed)
     check_branch (fn, args, out{1});
     return;
   end
+  if (f >= 16)
+    check_pde (fn, f, args, out, changed);
+    return;
+  end
   if (f == 13)
     sol = out{1};
     fields = {"x", "y", "yp", "solver", "stats", "error", "breaks", "degrees", "message"};
@@ -976,5 +988,168 @@ function check_bvp (fn, f, args, out, changed)
     if (max (abs (got - want)(:)) > 1e-12 * (1 + max (abs (want(:)))))
       error ("soak:badValue", "output %d differs from velm_mesh_interp's", k);
     end
+  end
+end
+
+% --- velm_pdepe and velm_pdeval (16, 17) ---------------------------------------
+% Small problems that integrate in a few milliseconds, with their meshes and
+% options varied, then inputs, or fields of the options or the solution,
+% replaced.
+
+function p = pde_problem (k)
+  % {m, pdefun, icfun, bcfun, a, b}, each written column by column.
+  switch (k)
+    case 1   % the heat equation on a slab
+      p = {0, @(x, t, u, dudx) deal (ones (size (x)), dudx, zeros (size (x))), ...
+           @(x) sin (pi * x), @(xl, ul, xr, ur, t) deal (ul, 0, ur, 0), 0, 1};
+    case 2   % a sphere cooling at its surface
+      p = {2, @(x, t, u, dudx) deal (ones (size (x)), dudx, zeros (size (x))), ...
+           @(x) 1 - x.^2, @(xl, ul, xr, ur, t) deal ([], [], ur, 0), 0, 1};
+    case 3   % a parabolic and an elliptic component
+      p = {0, @(x, t, u, dudx) deal ([ones(size (x)); zeros(size (x))], dudx, ...
+                                     [zeros(size (x)); u(1, :) - u(2, :)]), ...
+           @(x) [sin(pi * x); zeros(size (x))], ...
+           @(xl, ul, xr, ur, t) deal (ul, [0; 0], ur, [0; 0]), 0, 1};
+    otherwise   % an annulus with a reaction, fed at its inner wall
+      p = {1, @(x, t, u, dudx) deal (ones (size (x)), dudx, -u), @(x) zeros (size (x)), ...
+           @(xl, ul, xr, ur, t) deal (ul - 1, 0, 0, 1), 1, 2};
+  end
+end
+
+function info = known_pde_solution (k)
+  % A solution of problem k with its info, integrated once per session.
+  persistent infos;
+  if (isempty (infos))
+    infos = cell (1, 4);
+  end
+  if (isempty (infos{k}))
+    p = pde_problem (k);
+    [~, infos{k}] = velm_pdepe (p{1}, p{2}, p{3}, p{4}, linspace (p{5}, p{6}, 4), [0 0.05 0.1]);
+  end
+  info = infos{k};
+end
+
+function [args, nout, changed] = random_pde_call (f)
+  k = randi (4);
+  p = pde_problem (k);
+  [m, pdefun, icfun, bcfun, a, b] = p{:};
+  if (f == 16)
+    xmesh = linspace (a, b, randi ([2 6]));
+    tspan = pick ({[0 0.05], [0 0.01 0.1], [0.5 0.6 0.7 0.8]});
+    options = struct ();
+    names = {"RelTol", "AbsTol", "Degree", "Vectorized", "MaxStep", "Adapt", "MaxNodes", "MaxOrder"};
+    values = {pick({1e-3, 1e-5, 1e-2}), pick({1e-6, 1e-8}), pick({1, 2, 4, 6}), ...
+              pick({"on", "off", "OFF"}), pick({[], 0.01}), pick({"on", "off"}), pick({60, 400}), ...
+              pick({1, 2, 5})};
+    for j = find (rand (1, numel (names)) < 0.3)
+      options.(names{j}) = values{j};
+    end
+    args = {m, pdefun, icfun, bcfun, xmesh, tspan, options};
+    if (rand () < 0.3)
+      args = args(1:6);
+    end
+  else
+    info = known_pde_solution (k);
+    xout = a + (b - a) * rand (1, randi (12) - 1);
+    if (rand () < 0.3 && numel (xout) > 0)
+      xout(randi (numel (xout))) = pick ({a, b, info.meshes(1).x(randi (numel (info.meshes(1).x)))});
+    end
+    xout = pick ({xout, xout'});
+    if (rand () < 0.5)
+      args = {info, xout, pick({1, [3 1], int8(2), []})}(1:randi([2 3]));
+    else
+      ui = reshape (permute (velm_pdeval (info, info.xmesh, 3), [2 3 1]), 1, []);
+      args = {m, info.xmesh, ui(1:numel (info.xmesh)), xout};
+    end
+  end
+  generated = numel (args);
+  mutations = pick({0, 0, 0, 1, 1, 2});
+  for j = 1:mutations
+    i = randi (numel (args));
+    if (isstruct (args{i}) && rand () < 0.6)
+      fields = [fieldnames(args{i})', {"Events", "Mass", "NormControl", "t", "mesh", "Nope"}];
+      name = pick (fields);
+      replacement = pick ({random_array(), special_value(), [], @(varargin) 1});
+      if (isempty (replacement) && isfield (args{i}, name) && rand () < 0.5)
+        args{i} = rmfield (args{i}, name);
+      else
+        args{i}.(name) = replacement;
+      end
+    elseif (rand () < 0.6)
+      args{i} = random_array ();
+    else
+      args{i} = special_value ();
+    end
+  end
+  if (rand () < 0.1)
+    total = randi (8) - 1;
+    if (total <= numel (args))
+      args = args(1:total);
+    else
+      args(end+1:total) = {1};
+    end
+  end
+  nout = pick({0, 1, 1, 2, randi(4) - 1});
+  changed = mutations > 0 || numel (args) != generated;
+end
+
+function check_pde (fn, f, args, out, changed)
+  % velm_pdepe: sol and info agree, and the same integration gives the same
+  % bits. velm_pdeval: the info form gives the nodal values at the nodes;
+  % the values form gives the chords of ui.
+  if (f == 16)
+    sol = out{1};
+    if (! (isa (sol, "double") && isreal (sol) && ndims (sol) <= 3 && size (sol, 2) == numel (args{5})))
+      error ("soak:badShape", "velm_pdepe returned a %s %s", class (sol), mat2str (size (sol)));
+    end
+    if (numel (out) > 1)
+      info = out{2};
+      fields = {"solver", "m", "xmesh", "t", "meshes", "mesh", "values", "stats", "message"};
+      if (! (isstruct (info) && all (isfield (info, fields)) && size (sol, 1) == numel (info.t) ...
+             && numel (info.values) == numel (info.t) && numel (info.mesh) == numel (info.t) ...
+             && isequal (info.t, args{6}(1:numel (info.t)))))
+        error ("soak:badShape", "velm_pdepe returned an inconsistent solution");
+      end
+      if (max (abs (velm_pdeval (info, info.xmesh) - sol)(:)) > 1e-10 * (1 + max (abs (sol(:)))))
+        error ("soak:badValue", "velm_pdeval does not give sol at the breaks");
+      end
+      again = cell (1, 2);
+      [again{:}] = fn (args{:});
+    else
+      again = {fn(args{:})};
+    end
+    if (! isequaln (again, out(1:numel (again))))
+      error ("soak:badValue", "the same integration gave other bits");
+    end
+    return;
+  end
+  if (isstruct (args{1}))
+    info = args{1};
+    times = 1:numel (info.t);
+    if (numel (args) > 2 && ! isempty (args{3}))
+      times = double (args{3});
+    end
+    u = out{1};
+    n = rows (info.values{1});
+    if (! (isa (u, "double") && size (u, 1) == numel (times) && size (u, 2) == numel (args{2}) ...
+           && size (u, 3) == n))
+      error ("soak:badShape", "velm_pdeval returned %s %s", class (u), mat2str (size (u)));
+    end
+    if (! changed)
+      for r = 1:numel (times)
+        mesh = info.meshes(info.mesh(times(r)));
+        at = velm_pdeval (info, mesh.x, times(r));
+        want = info.values{times(r)};
+        if (max (abs (reshape (permute (at, [3 2 1]), n, []) - want)(:)) > 1e-12 * (1 + max (abs (want(:)))))
+          error ("soak:badValue", "velm_pdeval does not interpolate the nodes");
+        end
+      end
+    end
+    return;
+  end
+  [xmesh, ui, xout] = args{2:4};
+  want = reshape (interp1 (xmesh(:), ui(:), xout(:)), size (xout));
+  if (! (isequal (size (out{1}), size (xout)) && all (abs (out{1} - want)(:) <= 1e-13 * (1 + max (abs (ui(:)))))))
+    error ("soak:badValue", "velm_pdeval's chords differ from interp1's");
   end
 end

@@ -46,6 +46,8 @@ std::size_t mxGetNumberOfDimensions(const mxArray* a);
 using mwSize = std::size_t;
 const mwSize* mxGetDimensions(const mxArray* a);
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag);
+// Double arrays of two or three dimensions.
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID c, mxComplexity flag);
 // Filled with a marker value, so that an entry the gateway leaves unset shows.
 mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, mxComplexity flag);
 void mxDestroyArray(mxArray* a);

@@ -107,7 +107,7 @@ bool mxIsEmpty(const mxArray* a) { return a->rows * a->cols == 0; }
 std::size_t mxGetNumberOfElements(const mxArray* a) { return a->rows * a->cols; }
 std::size_t mxGetM(const mxArray* a) { return a->rows; }
 std::size_t mxGetN(const mxArray* a) { return a->cols; }
-std::size_t mxGetNumberOfDimensions(const mxArray*) { return 2; }
+std::size_t mxGetNumberOfDimensions(const mxArray* a) { return a->pages > 1 ? 3 : 2; }
 
 int mxGetString(const mxArray* a, char* buf, mwSize n) {
   if (n == 0) return 1;
@@ -249,13 +249,61 @@ mxArray* matrix(std::size_t m, std::size_t n) { return mxCreateDoubleMatrix(m, n
 double* values(mxArray* a) { return reinterpret_cast<double*>(a->data.data()); }
 
 // Runs stand-in function f; false when it raises an error.
+// The time-dependent problem's functions; false when called with inputs
+// of other classes or shapes.
+bool run_pde_function(int f, int nlhs, mxArray* out[], int nrhs, mxArray* in[]) {
+  for (int k = 0; k < nrhs; ++k)
+    if (in[k]->class_id != mxDOUBLE_CLASS || in[k]->sparse) return false;
+  if (f == stand_in::ic_one || f == stand_in::ic_two) {
+    if (nrhs != 1 || nlhs != 1 || in[0]->rows != 1) return false;
+    const std::size_t N = in[0]->cols, n = f == stand_in::ic_one ? 1 : 2;
+    const double* x = doubles_of(in[0]);
+    out[0] = matrix(n, N);
+    for (std::size_t j = 0; j < N; ++j) {
+      values(out[0])[j * n] = 1 - x[j] * x[j];
+      if (n == 2) values(out[0])[j * n + 1] = x[j];
+    }
+    return true;
+  }
+  if (f == stand_in::bc_pde) {
+    if (nrhs != 5 || nlhs != 4 || in[1]->cols != 1 || in[3]->rows != in[1]->rows) return false;
+    const std::size_t n = in[1]->rows;
+    for (int k = 0; k < 4; ++k) out[k] = matrix(n, 1);
+    for (std::size_t c = 0; c < n; ++c) {
+      values(out[0])[c] = doubles_of(in[1])[c] - 1;
+      values(out[3])[c] = 1;
+    }
+    return true;
+  }
+  // pde_heat, pde_nan and pde_single.
+  if (nrhs != 4 || nlhs != 3 || in[0]->rows != 1 || in[1]->rows * in[1]->cols != 1) return false;
+  const std::size_t n = in[2]->rows, N = in[2]->cols;
+  if (in[0]->cols != N || in[3]->rows != n || in[3]->cols != N) return false;
+  const double* u = doubles_of(in[2]);
+  const double* ux = doubles_of(in[3]);
+  for (int k = 0; k < 3; ++k) out[k] = matrix(n, N);
+  for (std::size_t i = 0; i < n * N; ++i) {
+    values(out[0])[i] = 1;
+    values(out[1])[i] = ux[i];
+    values(out[2])[i] = f == stand_in::pde_nan ? std::nan("") : -u[i];
+  }
+  if (f == stand_in::pde_single) out[2]->class_id = mxSINGLE_CLASS;
+  return true;
+}
+
 bool run_function(int f, int nlhs, mxArray* out[], int nrhs, mxArray* in[]) {
   ++stand_in::function_calls;
+  if (f < 0 || f >= stand_in::n_functions || f == stand_in::raises) return false;
+  if (f == stand_in::interrupted) throw stand_in::Interrupt();
+  if (f == stand_in::wrong_shape) {
+    for (int k = 0; k < nlhs; ++k) out[k] = matrix(1, 3);
+    return nlhs > 0;
+  }
+  if (f >= stand_in::pde_heat) return run_pde_function(f, nlhs, out, nrhs, in);
   const bool inputs_ok = nrhs >= 2 && in[0]->class_id == mxDOUBLE_CLASS &&
                          in[1]->class_id == mxDOUBLE_CLASS &&
                          (nrhs < 3 || in[2]->class_id == mxDOUBLE_CLASS);
-  if (f < 0 || f >= stand_in::n_functions || f == stand_in::raises || !inputs_ok) return false;
-  if (f == stand_in::interrupted) throw stand_in::Interrupt();
+  if (!inputs_ok) return false;
   const std::size_t n = in[1]->rows, N = in[1]->cols;
   const std::size_t m = nrhs > 2 ? in[2]->rows * in[2]->cols : 0;
   const double* x = doubles_of(in[0]);
@@ -310,9 +358,6 @@ bool run_function(int f, int nlhs, mxArray* out[], int nrhs, mxArray* in[]) {
         out[2] = matrix(n + m, m);
         for (std::size_t q = 0; q < m; ++q) values(out[2])[q * (n + m) + n + q] = 1;
       }
-      break;
-    case stand_in::wrong_shape:
-      out[0] = matrix(1, 3);
       break;
   }
   // Outputs asked for and not set are the function's error, as in the host.
@@ -387,7 +432,8 @@ void mexWarnMsgIdAndTxt(const char* id, const char* format, ...) {
 
 const mwSize* mxGetDimensions(const mxArray* a) {
   a->dims[0] = a->rows;
-  a->dims[1] = a->cols;
+  a->dims[1] = a->pages > 1 ? a->cols / a->pages : a->cols;
+  a->dims[2] = a->pages;
   return a->dims;
 }
 
@@ -424,6 +470,18 @@ mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
   a->data.assign(m * n * sizeof(double), 0);
   stand_in::created().push_back(std::move(a));
   return stand_in::created().back().get();
+}
+
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID c, mxComplexity flag) {
+  if (c != mxDOUBLE_CLASS) misuse("an output that is not double requested");
+  if (ndim < 2 || ndim > 3) misuse("an array of other than two or three dimensions requested");
+  const std::size_t pages = ndim == 3 ? dims[2] : 1;
+  if (pages != 0 && dims[1] > stand_in::memory_limit / sizeof(double) / pages)
+    throw stand_in::OutOfMemory();
+  mxArray* a = mxCreateDoubleMatrix(dims[0], dims[1] * pages, flag);
+  a->pages = pages == 0 ? 1 : pages;
+  if (pages == 0) a->cols = 0;
+  return a;
 }
 
 mxArray* mxCreateUninitNumericMatrix(std::size_t m, std::size_t n, mxClassID c, mxComplexity flag) {

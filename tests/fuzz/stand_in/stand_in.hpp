@@ -13,8 +13,11 @@ struct mxArray {
   mxClassID class_id = mxDOUBLE_CLASS;
   std::size_t rows = 0, cols = 0;
   bool complex = false, sparse = false;
-  std::vector<unsigned char> data;   // rows * cols elements of the class's size
-  mutable std::size_t dims[2] = {};  // filled by mxGetDimensions
+  std::vector<unsigned char> data;  // rows * cols elements of the class's size
+  // A three-dimensional array: rows x (cols / pages) x pages, its cols the
+  // product of the trailing dimensions, as mxGetN counts them.
+  std::size_t pages = 1;
+  mutable std::size_t dims[3] = {};  // filled by mxGetDimensions
   // A struct: its field names, and rows * cols * names.size() fields, element
   // by element; a cell: its rows * cols elements. Null entries are unset.
   std::vector<std::string> names;
@@ -48,11 +51,17 @@ enum Function : int {
   ode_jac,       // (x, y[, p]) -> -I (n x n)[, 0 (n x m)]
   bc_jac,        // (ya, yb[, p]) -> the three parts of bc's Jacobian
   raises,        // an error of its own
-  wrong_shape,   // a 1 x 3 array whatever was asked
+  wrong_shape,   // 1 x 3 arrays for every output asked for
   not_finite,    // NaN where ode has values
   single_class,  // ode's shape, of class single
   interrupted,   // Ctrl-C
   bc_branch,     // (ya, yb, p) -> n + m - 1: bc's rows but the last (p_m is free)
+  pde_heat,      // (x 1xN, t, u nxN, ux nxN) -> c = 1, f = ux, s = -u (n x N each)
+  pde_nan,       // pde_heat's, with NaN for s
+  pde_single,    // pde_heat's, with s of class single
+  ic_one,        // (x 1xN) -> 1 - x^2 (1 x N)
+  ic_two,        // (x 1xN) -> [1 - x^2; x] (2 x N)
+  bc_pde,        // (xl, ul, xr, ur, t) -> pl = ul - 1, ql = 0, pr = 0, qr = 1 (n x 1 each)
   n_functions
 };
 inline constexpr const char* error_id = "user:failed";
