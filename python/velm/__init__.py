@@ -772,9 +772,11 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
     max_steps : int
         The most steps between two output times.
     adapt : bool
-        Whether to re-adapt the mesh at every output time from the
-        elements' Legendre coefficients (splitting elements, and merging
-        only what it split); the integration restarts on the new mesh.
+        Whether to fit the mesh to the initial values, then re-adapt it
+        every 10 steps and at every output time from the elements'
+        Legendre coefficients (splitting elements, and merging only what
+        it split); the integration restarts on the new mesh, and the
+        breaks of xmesh stay.
     adapt_tol : float or None
         The elements' error goal when adapting; None for rtol (with atol).
     max_nodes : int
