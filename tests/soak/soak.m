@@ -1039,10 +1039,15 @@ function [args, nout, changed] = random_pde_call (f)
     options = struct ();
     names = {"RelTol", "AbsTol", "Degree", "Vectorized", "MaxStep", "Adapt", "MaxNodes", "MaxOrder"};
     values = {pick({1e-3, 1e-5, 1e-2}), pick({1e-6, 1e-8}), pick({1, 2, 4, 6}), ...
-              pick({"on", "off", "OFF"}), pick({[], 0.01}), pick({"on", "off"}), pick({60, 400}), ...
+              pick({"on", "off", "OFF"}), pick({[], 0.01}), pick({"on", "off"}), pick({60, 120}), ...
               pick({1, 2, 5})};
     for j = find (rand (1, numel (names)) < 0.3)
       options.(names{j}) = values{j};
+    end
+    % An adapted mesh of thousands of nodes, called point by point, takes
+    % many seconds: the soak keeps its meshes small.
+    if (isfield (options, "Adapt") && ! isfield (options, "MaxNodes"))
+      options.MaxNodes = 60;
     end
     args = {m, pdefun, icfun, bcfun, xmesh, tspan, options};
     if (rand () < 0.3)
