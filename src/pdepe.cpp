@@ -595,33 +595,46 @@ Status element_errors(const Space& sp, const std::vector<double>& y, const PdeOp
   return {};
 }
 
-// The next breaks: elements above the goal halved, and pairs of halves well
-// below it (whose common break is not the user's) joined again.
+// The next breaks: pairs of elements well below the goal (whose common
+// break is not the user's) joined, and elements above it halved, the worst
+// first, as many as max_nodes leaves room for; short says some were not.
 bool adapt_breaks(const Space& sp, const std::vector<double>& ratio, std::span<const double> user,
-                  int degree, std::vector<double>& out) {
+                  int degree, std::size_t max_nodes, std::vector<double>& out, bool& short_of) {
   const auto br = sp.mesh.breaks();
   const std::size_t E = ratio.size();
   // Halving an element divides its error by about 2^(degree + 1).
   const double low = std::ldexp(0.25, -(degree + 1));
   auto is_user = [&](double v) { return std::binary_search(user.begin(), user.end(), v); };
+  std::vector<char> join(E, 0), split(E, 0);
+  long joins = 0;
+  for (std::size_t e = 0; e + 1 < E; ++e)
+    if (ratio[e] < low && ratio[e + 1] < low && !is_user(br[e + 1])) {
+      join[e] = 1;
+      ++joins;
+      ++e;
+    }
+  std::vector<std::size_t> want;
+  for (std::size_t e = 0; e < E; ++e)
+    if (ratio[e] > 1) want.push_back(e);
+  std::stable_sort(want.begin(), want.end(),
+                   [&](std::size_t i, std::size_t j) { return ratio[i] > ratio[j]; });
+  // Each halving adds `degree` nodes and each joining frees as many.
+  const long room = (static_cast<long>(max_nodes) - static_cast<long>(sp.N)) / degree + joins;
+  const std::size_t take = std::min(want.size(), static_cast<std::size_t>(std::max(room, 0L)));
+  for (std::size_t k = 0; k < take; ++k) split[want[k]] = 1;
+  short_of = take < want.size();
   out.clear();
   out.push_back(br[0]);
-  bool changed = false;
   for (std::size_t e = 0; e < E; ++e) {
-    if (ratio[e] > 1) {
-      out.push_back(br[e] + (br[e + 1] - br[e]) / 2);
-      changed = true;
-    } else if (e + 1 < E && ratio[e] < low && ratio[e + 1] < low && !is_user(br[e + 1]) &&
-               ratio[e + 1] <= 1) {
-      // Join e and e + 1: their common break goes.
+    if (join[e]) {
       out.push_back(br[e + 2]);
-      changed = true;
       ++e;
       continue;
     }
+    if (split[e]) out.push_back(br[e] + (br[e + 1] - br[e]) / 2);
     out.push_back(br[e + 1]);
   }
-  return changed;
+  return joins > 0 || take > 0;
 }
 
 }  // namespace
@@ -734,7 +747,13 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   if (o.adapt)
     for (int pass = 0; pass < 20; ++pass) {
       if (s = element_errors(*space, y, o, est, ratio); !s.ok()) return s;
-      if (!adapt_breaks(*space, ratio, user, o.degree, next)) break;
+      bool short_of = false;
+      const bool changed = adapt_breaks(*space, ratio, user, o.degree, o.max_nodes, next, short_of);
+      if (short_of) {
+        capped = true;
+        capped_at = pb.tspan[0];
+      }
+      if (!changed) break;
       MeshTable trial;
       if (s = mesh_on(next, trial); !s.ok()) return s;
       if (trial.nodes() > o.max_nodes) {
@@ -796,6 +815,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
   // One integration from (t0, y) on the current space to the output times
   // from index `from`, until the mesh is to change (adaptivity) or the end.
   std::size_t next_out = 1;
+  long steps_here = 0;  // adapting: the steps since the last output time, all meshes
   double t0 = pb.tspan[0];
   bool first = true;
   std::vector<double> mass;
@@ -899,7 +919,13 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     // The mesh to which the solution at t moves, when the next breaks give
     // one within the node limit: true when it moved.
     auto move = [&](double t, Status& st) {
-      if (!adapt_breaks(*space, ratio, user, o.degree, next)) return false;
+      bool short_of = false;
+      const bool changed = adapt_breaks(*space, ratio, user, o.degree, o.max_nodes, next, short_of);
+      if (short_of) {
+        if (!capped) capped_at = t;
+        capped = true;
+      }
+      if (!changed) return false;
       MeshTable trial;
       if (st = mesh_on(next, trial); !st.ok()) return false;
       if (trial.nodes() > o.max_nodes) {
@@ -952,7 +978,13 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
       y.assign(Y, Y + size);
       if (o.adapt && flag != IDA_TSTOP_RETURN && tret < tout) {
         // Between output times: a new mesh when an element is well above its goal.
-        if (capped || ++since_check < 10) continue;
+        if (++steps_here > o.max_steps) {
+          out.report.outcome = Outcome::no_convergence;
+          out.ida_flag = IDA_TOO_MUCH_WORK;
+          out.report.at = out.where_t = tret;
+          break;
+        }
+        if (++since_check < 10) continue;
         since_check = 0;
         if (s = element_errors(sp, y, o, est, ratio); !s.ok()) return s;
         if (*std::max_element(ratio.begin(), ratio.end()) <= 4) continue;
@@ -962,6 +994,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
         continue;
       }
       record(tout);
+      steps_here = 0;
       if (o.verbose >= 2) {
         long steps = 0;
         IDAGetNumSteps(ida.mem, &steps);
