@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -121,35 +122,42 @@ std::vector<Known> known() {
   };
 }
 
+// On the given mesh, and with adaptivity on for an error goal that mesh
+// already meets: then the mesh stays, and the output times are met exactly.
 TEST(Pdepe, KnownSolutionsToTheTolerance) {
   const Vec tspan{0, 0.02, 0.1, 0.3};
-  for (const Known& k : known()) {
-    SCOPED_TRACE(k.name);
-    const Vec xmesh = uniform(4, k.a, k.a + 1);
-    const Scalar sc{heat, k.ic, k.bc};
-    velm::PdeOptions o;
-    o.rtol = 1e-9;
-    o.atol = {1e-11};
-    o.degree = 8;
-    const velm::PdeSolution sol = velm::pdepe(problem(sc, k.m, xmesh, tspan), o);
-    ASSERT_TRUE(sol.success()) << sol.message;
-    ASSERT_EQ(sol.t.size(), tspan.size());
-    double worst = 0;
-    for (std::size_t i = 0; i < tspan.size(); ++i)
-      for (std::size_t j = 0; j < xmesh.size(); ++j)
-        worst =
-            std::max(worst, std::abs(sol.u[i * xmesh.size() + j] - k.exact(xmesh[j], tspan[i])));
-    EXPECT_LT(worst, 3e-8);
-    // Between the breaks, with the derivative.
-    const Vec points{k.a + 0.05, k.a + 0.37, k.a + 0.5, k.a + 0.91};
-    Vec u(points.size()), ux(points.size());
-    ASSERT_TRUE(velm::pde_eval(sol, 2, points, u, ux).ok());
-    for (std::size_t j = 0; j < points.size(); ++j) {
-      const double x = points[j], d = 1e-5;
-      EXPECT_NEAR(u[j], k.exact(x, 0.1), 1e-8);
-      EXPECT_NEAR(ux[j], (k.exact(x + d, 0.1) - k.exact(x - d, 0.1)) / (2 * d), 1e-6);
+  for (const Known& k : known())
+    for (const bool adapt : {false, true}) {
+      SCOPED_TRACE(k.name);
+      SCOPED_TRACE(adapt ? "adaptive" : "fixed mesh");
+      const Vec xmesh = uniform(4, k.a, k.a + 1);
+      const Scalar sc{heat, k.ic, k.bc};
+      velm::PdeOptions o;
+      o.rtol = 1e-9;
+      o.atol = {1e-11};
+      o.degree = 8;
+      o.adapt = adapt;
+      o.adapt_tol = 1e-6;
+      const velm::PdeSolution sol = velm::pdepe(problem(sc, k.m, xmesh, tspan), o);
+      ASSERT_TRUE(sol.success()) << sol.message;
+      ASSERT_EQ(sol.meshes.size(), 1u);
+      ASSERT_EQ(sol.t.size(), tspan.size());
+      double worst = 0;
+      for (std::size_t i = 0; i < tspan.size(); ++i)
+        for (std::size_t j = 0; j < xmesh.size(); ++j)
+          worst =
+              std::max(worst, std::abs(sol.u[i * xmesh.size() + j] - k.exact(xmesh[j], tspan[i])));
+      EXPECT_LT(worst, 3e-8);
+      // Between the breaks, with the derivative.
+      const Vec points{k.a + 0.05, k.a + 0.37, k.a + 0.5, k.a + 0.91};
+      Vec u(points.size()), ux(points.size());
+      ASSERT_TRUE(velm::pde_eval(sol, 2, points, u, ux).ok());
+      for (std::size_t j = 0; j < points.size(); ++j) {
+        const double x = points[j], d = 1e-5;
+        EXPECT_NEAR(u[j], k.exact(x, 0.1), 1e-8);
+        EXPECT_NEAR(ux[j], (k.exact(x + d, 0.1) - k.exact(x - d, 0.1)) / (2 * d), 1e-6);
+      }
     }
-  }
 }
 
 // Degree 1 in a body: the centre element still holds x^2, so 1 - x^2
@@ -249,6 +257,63 @@ TEST(Pdepe, EllipticComponent) {
     }
 }
 
+// Elliptic equations with strong advection, their end value moving in
+// time: c = 0 leaves Newton's method no mass to lean on, so each step needs
+// the derivatives of f in u and of s in u_x. v(0) = 0, v(1) = g(t).
+TEST(Pdepe, EllipticAdvection) {
+  const double K = 50;
+  struct Case {
+    const char* name;
+    std::function<void(double v, double vx, double& f, double& s)> pde;
+    std::function<double(double t)> g;
+    std::function<double(double x, double t)> exact;
+  };
+  const std::vector<Case> cases{
+      // (v' + K v^2 / 2)' = 0: v = a tanh(K a x / 2), a = 1 + t.
+      {"in the flux",
+       [K](double v, double vx, double& f, double& s) {
+         f = vx + K * v * v / 2;
+         s = 0;
+       },
+       [K](double t) { return (1 + t) * std::tanh(K * (1 + t) / 2); },
+       [K](double x, double t) { return (1 + t) * std::tanh(K * (1 + t) * x / 2); }},
+      // v'' + K v' = 0.
+      {"in the source",
+       [K](double, double vx, double& f, double& s) {
+         f = vx;
+         s = K * vx;
+       },
+       [](double t) { return 1 + t; },
+       [K](double x, double t) { return (1 + t) * std::expm1(-K * x) / std::expm1(-K); }},
+  };
+  const Vec xmesh = uniform(16), tspan{0, 0.25, 0.5};
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.name);
+    const Scalar sc{
+        [cs](double, double, double v, double vx, double& c, double& f, double& s) {
+          c = 0;
+          cs.pde(v, vx, f, s);
+        },
+        [cs](double x) { return cs.g(0) * x; },
+        [cs](double ul, double ur, double t, double& pl, double& ql, double& pr, double& qr) {
+          pl = ul;
+          ql = 0;
+          pr = ur - cs.g(t);
+          qr = 0;
+        }};
+    velm::PdeOptions o;
+    o.rtol = 1e-8;
+    o.atol = {1e-10};
+    o.degree = 8;
+    const velm::PdeSolution sol = velm::pdepe(problem(sc, 0, xmesh, tspan), o);
+    ASSERT_TRUE(sol.success()) << sol.message;
+    for (std::size_t i = 0; i < tspan.size(); ++i)
+      for (std::size_t j = 0; j < xmesh.size(); ++j)
+        EXPECT_NEAR(sol.u[i * xmesh.size() + j], cs.exact(xmesh[j], tspan[i]), 1e-6)
+            << "t = " << tspan[i] << ", x = " << xmesh[j];
+  }
+}
+
 // Initial values that break a fixed end are mended before the first step,
 // as the conditions ask.
 TEST(Pdepe, InconsistentEndValuesAreMended) {
@@ -265,6 +330,56 @@ TEST(Pdepe, InconsistentEndValuesAreMended) {
   EXPECT_NEAR(sol.u[0], 0.0, 1e-12);
   EXPECT_NEAR(sol.u[xmesh.size() - 1], 2.0, 1e-12);
   EXPECT_EQ(sol.u[2], 1.0);  // inside, the values given
+}
+
+// Each component is held to its own atol: two copies of the heat equation
+// with values near 1e-6, where rtol |u| is far below either atol. The one
+// given the tight atol keeps to a few rtol of its values (1e-4 of them is
+// checked); were both held to the loose one, the steps would grow until
+// the values were percents off.
+TEST(Pdepe, AtolPerComponent) {
+  const double small = 1e-6;
+  const Vec xmesh = uniform(4), tspan{0, 0.1};
+  velm::PdeProblem pb;
+  pb.n = 2;
+  pb.xmesh = xmesh;
+  pb.tspan = tspan;
+  pb.pde = [](Span x, double, Span, Span ux, Out c, Out f, Out s) {
+    for (std::size_t k = 0; k < 2 * x.size(); ++k) {
+      c[k] = 1;
+      f[k] = ux[k];
+      s[k] = 0;
+    }
+    return Callback::ok;
+  };
+  pb.ic = [small](Span x, Out u0) {
+    for (std::size_t j = 0; j < x.size(); ++j)
+      u0[j] = u0[x.size() + j] = small * std::sin(pi * x[j]);
+    return Callback::ok;
+  };
+  pb.bc = [](double, Span ul, double, Span ur, double, Out pl, Out ql, Out pr, Out qr) {
+    for (int k = 0; k < 2; ++k) {
+      pl[k] = ul[k];
+      ql[k] = 0;
+      pr[k] = ur[k];
+      qr[k] = 0;
+    }
+    return Callback::ok;
+  };
+  for (const std::size_t tight : {0u, 1u}) {
+    SCOPED_TRACE(tight);
+    velm::PdeOptions o;
+    o.rtol = 1e-6;
+    o.atol = {1.0, 1.0};
+    o.atol[tight] = 1e-16;
+    o.degree = 8;
+    const velm::PdeSolution sol = velm::pdepe(pb, o);
+    ASSERT_TRUE(sol.success()) << sol.message;
+    for (std::size_t j = 0; j < xmesh.size(); ++j) {
+      const double exact = small * std::exp(-pi * pi * 0.1) * std::sin(pi * xmesh[j]);
+      EXPECT_NEAR(sol.u[(xmesh.size() + j) * 2 + tight], exact, 1e-4 * small);
+    }
+  }
 }
 
 // On a mesh graded 1 : 1000 the operator stays dissipative: the solution of
@@ -294,34 +409,51 @@ TEST(Pdepe, StableOnGradedMeshes) {
   }
 }
 
-// A Burgers front moving across the interval: the adapted mesh follows it
-// and keeps the user's breaks as nodes.
+// A Burgers front moving across the interval, carrying a second component
+// v = 2 u (v_t = nu v_xx - u v_x): the adapted mesh follows the front, keeps
+// the user's breaks as nodes, and takes both components to each new mesh.
 TEST(Pdepe, AdaptiveMeshFollowsAFront) {
   const double nu = 1e-3;
   auto exact = [nu](double x, double t) {
     return 0.5 - 0.5 * std::tanh((x - 0.5 * t - 0.25) / (4 * nu));
   };
-  const Scalar sc{
-      [nu](double, double, double u, double ux, double& c, double& f, double& s) {
-        c = 1;
-        f = nu * ux;
-        s = -u * ux;
-      },
-      [exact](double x) { return exact(x, 0); },
-      [exact](double ul, double ur, double t, double& pl, double& ql, double& pr, double& qr) {
-        pl = ul - exact(0, t);
-        ql = 0;
-        pr = ur - exact(1, t);
-        qr = 0;
-      }};
   const Vec xmesh = uniform(4), tspan{0, 0.2, 0.4, 0.6, 0.8, 1.0};
+  velm::PdeProblem pb;
+  pb.n = 2;
+  pb.xmesh = xmesh;
+  pb.tspan = tspan;
+  pb.pde = [nu](Span x, double, Span u, Span ux, Out c, Out f, Out s) {
+    const std::size_t N = x.size();
+    for (std::size_t k = 0; k < 2 * N; ++k) {
+      c[k] = 1;
+      f[k] = nu * ux[k];
+      s[k] = -u[k % N] * ux[k];
+    }
+    return Callback::ok;
+  };
+  pb.ic = [exact](Span x, Out u0) {
+    for (std::size_t j = 0; j < x.size(); ++j) {
+      u0[j] = exact(x[j], 0);
+      u0[x.size() + j] = 2 * exact(x[j], 0);
+    }
+    return Callback::ok;
+  };
+  pb.bc = [exact](double, Span ul, double, Span ur, double t, Out pl, Out ql, Out pr, Out qr) {
+    for (int k = 0; k < 2; ++k) {
+      pl[k] = ul[k] - (k + 1) * exact(0, t);
+      ql[k] = 0;
+      pr[k] = ur[k] - (k + 1) * exact(1, t);
+      qr[k] = 0;
+    }
+    return Callback::ok;
+  };
   velm::PdeOptions o;
   o.rtol = 1e-6;
   o.atol = {1e-8};
   o.degree = 6;
   o.adapt = true;
   o.adapt_tol = 1e-5;
-  const velm::PdeSolution sol = velm::pdepe(problem(sc, 0, xmesh, tspan), o);
+  const velm::PdeSolution sol = velm::pdepe(pb, o);
   ASSERT_TRUE(sol.success()) << sol.message;
   EXPECT_GT(sol.meshes.size(), 2u);
   for (std::size_t i = 0; i < tspan.size(); ++i) {
@@ -330,12 +462,17 @@ TEST(Pdepe, AdaptiveMeshFollowsAFront) {
       EXPECT_TRUE(std::binary_search(mesh.breaks().begin(), mesh.breaks().end(), x));
     Vec points;
     for (int j = 0; j <= 400; ++j) points.push_back(j / 400.0);
-    Vec u(points.size()), ux(points.size());
+    Vec u(2 * points.size()), ux(2 * points.size());
     ASSERT_TRUE(velm::pde_eval(sol, i, points, u, ux).ok());
-    double worst = 0;
-    for (std::size_t j = 0; j < points.size(); ++j)
-      worst = std::max(worst, std::abs(u[j] - exact(points[j], tspan[i])));
-    EXPECT_LT(worst, 1e-3) << "t = " << tspan[i];
+    for (std::size_t k = 0; k < 2; ++k) {
+      // Within a few times what each element is held to: adapt_tol (1 + max |u|).
+      const double scale = static_cast<double>(k + 1), goal = o.adapt_tol * (1 + scale);
+      double worst = 0;
+      for (std::size_t j = 0; j < points.size(); ++j)
+        worst = std::max(worst,
+                         std::abs(u[k * points.size() + j] - scale * exact(points[j], tspan[i])));
+      EXPECT_LT(worst, 5 * goal) << "t = " << tspan[i] << ", component " << k;
+    }
     // The smallest element sits at the front.
     const auto br = mesh.breaks();
     std::size_t small = 0;
@@ -346,10 +483,47 @@ TEST(Pdepe, AdaptiveMeshFollowsAFront) {
   }
   // With too few nodes allowed the integration goes on, and says so.
   o.max_nodes = 60;
-  const velm::PdeSolution capped = velm::pdepe(problem(sc, 0, xmesh, tspan), o);
+  const velm::PdeSolution capped = velm::pdepe(pb, o);
   EXPECT_EQ(capped.report.outcome, velm::Outcome::node_limit);
   EXPECT_EQ(capped.t.size(), tspan.size());
   EXPECT_NE(capped.message.find("more nodes than allowed"), std::string::npos) << capped.message;
+  for (const velm::MeshTable& mesh : capped.meshes) EXPECT_LE(mesh.nodes(), o.max_nodes);
+}
+
+// From a step, u0 = 1 left of 0.3 and 0 right of it, Burgers' equation
+// keeps the symmetry u(0.3 + t / 2 + d, t) = 1 - u(0.3 + t / 2 - d, t):
+// the middle of the front is at 1/2. Each new mesh in the first steps needs
+// consistent values at a front as steep as the mesh allows.
+TEST(Pdepe, AdaptiveFromAStep) {
+  const double nu = 0.01;
+  const Scalar sc{[nu](double, double, double u, double ux, double& c, double& f, double& s) {
+                    c = 1;
+                    f = nu * ux;
+                    s = -u * ux;
+                  },
+                  [](double x) { return x < 0.3 ? 1.0 : 0.0; },
+                  [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+                    pl = ul - 1;
+                    ql = 0;
+                    pr = ur;
+                    qr = 0;
+                  }};
+  const Vec xmesh = uniform(4), tspan{0, 0.1, 0.2, 0.4};
+  velm::PdeOptions o;
+  o.rtol = 1e-6;
+  o.atol = {1e-8};
+  o.degree = 6;
+  o.adapt = true;
+  const velm::PdeSolution sol = velm::pdepe(problem(sc, 0, xmesh, tspan), o);
+  ASSERT_TRUE(sol.success()) << sol.message;
+  for (std::size_t i = 1; i < tspan.size(); ++i) {
+    const double middle = 0.3 + tspan[i] / 2;
+    const Vec points{middle - 0.02, middle, middle + 0.02};
+    Vec u(points.size());
+    ASSERT_TRUE(velm::pde_eval(sol, i, points, u, {}).ok());
+    EXPECT_NEAR(u[1], 0.5, 1e-4) << "t = " << tspan[i];
+    EXPECT_NEAR(u[0] + u[2], 1.0, 1e-4) << "t = " << tspan[i];
+  }
 }
 
 // Failures end the integration with the outputs reached and where it stopped.
@@ -361,15 +535,18 @@ TEST(Pdepe, FailuresKeepTheOutputsReached) {
     std::function<void(double x, double t, double& c, double& f, double& s)> spoil;
     velm::Outcome outcome;
     const char* says;
+    const char* says_from_1;  // the message with components counted from 1
+    double t, x;              // where_t and where_x are at least these
   };
   const std::vector<Case> cases{
       {"NaN after t = 0.15",
        [](double x, double t, double&, double& f, double&) {
          if (t > 0.15 && x > 0.6) f = nan;
        },
-       velm::Outcome::callback_failed, "pde returned NaN for component 0 at x = "},
+       velm::Outcome::callback_failed, "pde returned NaN for component 0 at x = ",
+       "pde returned NaN for component 1 at x = ", 0.15, 0.6},
       {"a growing source", [](double, double, double&, double&, double& s) { s = 1e300; },
-       velm::Outcome::no_convergence, "the integrator failed"},
+       velm::Outcome::no_convergence, "the integrator failed", "the integrator failed", 0, 0},
   };
   for (const Case& cs : cases) {
     SCOPED_TRACE(cs.name);
@@ -382,6 +559,10 @@ TEST(Pdepe, FailuresKeepTheOutputsReached) {
     EXPECT_EQ(sol.report.outcome, cs.outcome) << sol.message;
     EXPECT_NE(sol.message.find(cs.says), std::string::npos) << sol.message;
     EXPECT_NE(sol.message.find("stopped at t = "), std::string::npos) << sol.message;
+    EXPECT_NE(velm::pde_message(sol, 1).find(cs.says_from_1), std::string::npos);
+    EXPECT_GE(sol.where_t, cs.t);
+    EXPECT_EQ(sol.report.at, sol.where_t);
+    EXPECT_GE(sol.where_x, cs.x);
     EXPECT_LT(sol.t.size(), tspan.size());
     EXPECT_GE(sol.t.size(), 1u);
     EXPECT_EQ(sol.u.size(), sol.t.size() * xmesh.size());
@@ -481,29 +662,65 @@ TEST(Pdepe, NoConsistentInitialValues) {
 TEST(Pdepe, HostFaultsAndExceptions) {
   const Vec xmesh = uniform(3), tspan{0, 0.1, 0.2};
   const Known k = known()[0];
-  for (const Callback cb : {Callback::failed, Callback::interrupted}) {
-    velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, xmesh, tspan);
-    const velm::PdeBc inner = pb.bc;
-    pb.bc = [cb, inner](double xl, Span ul, double xr, Span ur, double t, Out pl, Out ql, Out pr,
-                        Out qr) {
-      if (t > 0.05) return cb;
-      return inner(xl, ul, xr, ur, t, pl, ql, pr, qr);
-    };
-    const velm::PdeSolution sol = velm::pdepe(pb);
-    EXPECT_EQ(sol.report.outcome,
-              cb == Callback::failed ? velm::Outcome::callback_failed : velm::Outcome::interrupted);
-    EXPECT_EQ(sol.t.size(), 1u);
-    EXPECT_NE(sol.message.find(cb == Callback::failed ? "bc failed" : "interrupted"),
-              std::string::npos)
-        << sol.message;
-  }
-  velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, xmesh, tspan);
-  const velm::PdeFun inner = pb.pde;
-  pb.pde = [inner](Span x, double t, Span u, Span ux, Out c, Out f, Out s) -> Callback {
-    if (t > 0.05) throw std::runtime_error("from the callback");
-    return inner(x, t, u, ux, c, f, s);
+  // ic at the start (no output time reached), bc after t = 0.05 (one).
+  for (const bool in_ic : {true, false})
+    for (const Callback cb : {Callback::failed, Callback::interrupted}) {
+      SCOPED_TRACE(in_ic ? "ic" : "bc");
+      SCOPED_TRACE(cb == Callback::failed ? "failed" : "interrupted");
+      velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, xmesh, tspan);
+      const velm::PdeBc inner = pb.bc;
+      if (in_ic)
+        pb.ic = [cb](Span, Out) { return cb; };
+      else
+        pb.bc = [cb, inner](double xl, Span ul, double xr, Span ur, double t, Out pl, Out ql,
+                            Out pr, Out qr) {
+          if (t > 0.05) return cb;
+          return inner(xl, ul, xr, ur, t, pl, ql, pr, qr);
+        };
+      const velm::PdeSolution sol = velm::pdepe(pb);
+      EXPECT_EQ(sol.report.outcome, cb == Callback::failed ? velm::Outcome::callback_failed
+                                                           : velm::Outcome::interrupted);
+      EXPECT_EQ(sol.t.size(), in_ic ? 0u : 1u);
+      const std::string says = cb == Callback::interrupted ? "interrupted at t = "
+                               : in_ic                     ? "stopped at t = 0: ic failed"
+                                                           : "bc failed";
+      EXPECT_NE(sol.message.find(says), std::string::npos) << sol.message;
+    }
+  // Thrown from ic, from pde while the consistent initial values are sought
+  // (its second call: the first gives the rows' mass), and from pde later.
+  struct Throw {
+    const char* name;
+    std::function<void(velm::PdeProblem&)> spoil;
   };
-  EXPECT_THROW((void)velm::pdepe(pb), std::runtime_error);
+  const std::vector<Throw> throws{
+      {"ic",
+       [](velm::PdeProblem& pb) {
+         pb.ic = [](Span, Out) -> Callback { throw std::runtime_error("from ic"); };
+       }},
+      {"pde at the start",
+       [](velm::PdeProblem& pb) {
+         auto calls = std::make_shared<int>(0);
+         pb.pde = [calls, inner = pb.pde](Span x, double t, Span u, Span ux, Out c, Out f,
+                                          Out s) -> Callback {
+           if (++*calls > 1) throw std::runtime_error("from pde");
+           return inner(x, t, u, ux, c, f, s);
+         };
+       }},
+      {"pde later",
+       [](velm::PdeProblem& pb) {
+         pb.pde = [inner = pb.pde](Span x, double t, Span u, Span ux, Out c, Out f,
+                                   Out s) -> Callback {
+           if (t > 0.05) throw std::runtime_error("from pde");
+           return inner(x, t, u, ux, c, f, s);
+         };
+       }},
+  };
+  for (const Throw& th : throws) {
+    SCOPED_TRACE(th.name);
+    velm::PdeProblem pb = problem({heat, k.ic, k.bc}, 0, xmesh, tspan);
+    th.spoil(pb);
+    EXPECT_THROW((void)velm::pdepe(pb), std::runtime_error);
+  }
 }
 
 TEST(Pdepe, Refusals) {
@@ -531,9 +748,19 @@ TEST(Pdepe, Refusals) {
          pb.xmesh = negative;
        },
        velm::Errc::bad_breaks, "xmesh must not start below 0 when m > 0, got -1"},
+      {"cylinder below 0",
+       [&](auto& pb, auto&) {
+         pb.m = 1;
+         pb.xmesh = negative;
+       },
+       velm::Errc::bad_breaks, "xmesh must not start below 0 when m > 0, got -1"},
       {"no components", [](auto& pb, auto&) { pb.n = 0; }, velm::Errc::bad_shape, "u0"},
       {"no pde", [](auto& pb, auto&) { pb.pde = nullptr; }, velm::Errc::bad_function,
        "pde must be a function, got none"},
+      {"no ic", [](auto& pb, auto&) { pb.ic = nullptr; }, velm::Errc::bad_function,
+       "ic must be a function, got none"},
+      {"no bc", [](auto& pb, auto&) { pb.bc = nullptr; }, velm::Errc::bad_function,
+       "bc must be a function, got none"},
       {"rtol", [](auto&, auto& o) { o.rtol = 0; }, velm::Errc::bad_tolerance,
        "rtol must be finite and greater than 0, got 0"},
       {"atol size",
@@ -541,12 +768,24 @@ TEST(Pdepe, Refusals) {
          o.atol = {1e-6, 1e-6};
        },
        velm::Errc::bad_shape, "atol must have 1 values, got 2"},
+      {"atol of a component",
+       [](auto& pb, auto& o) {
+         pb.n = 2;
+         o.atol = {1e-6, -1};
+       },
+       velm::Errc::bad_tolerance, "atol must be finite and greater than 0, got -1 at position 1"},
       {"degree", [](auto&, auto& o) { o.degree = 0; }, velm::Errc::bad_tolerance,
        "degree must be an integer from 1 to 32, got 0"},
       {"max_order", [](auto&, auto& o) { o.max_order = 6; }, velm::Errc::bad_tolerance,
        "max_order must be an integer from 1 to 5, got 6"},
       {"max_step", [](auto&, auto& o) { o.max_step = -1; }, velm::Errc::bad_tolerance,
        "max_step must be finite and at least 0, got -1"},
+      {"initial_step", [](auto&, auto& o) { o.initial_step = -1; }, velm::Errc::bad_tolerance,
+       "initial_step must be finite and at least 0, got -1"},
+      {"max_steps", [](auto&, auto& o) { o.max_steps = 0; }, velm::Errc::bad_tolerance,
+       "max_steps must be an integer from 1 to 1000000000, got 0"},
+      {"verbose", [](auto&, auto& o) { o.verbose = 3; }, velm::Errc::bad_tolerance,
+       "verbose must be an integer from 0 to 2, got 3"},
       {"initial values NaN",
        [](auto& pb, auto&) {
          pb.ic = [](Span x, Out u0) {
