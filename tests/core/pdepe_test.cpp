@@ -481,13 +481,18 @@ TEST(Pdepe, AdaptiveMeshFollowsAFront) {
     const double front = 0.25 + 0.5 * tspan[i];
     EXPECT_LT(std::abs((br[small] + br[small + 1]) / 2 - front), 0.05) << "t = " << tspan[i];
   }
-  // With too few nodes allowed the integration goes on, and says so.
-  o.max_nodes = 60;
-  const velm::PdeSolution capped = velm::pdepe(pb, o);
-  EXPECT_EQ(capped.report.outcome, velm::Outcome::node_limit);
-  EXPECT_EQ(capped.t.size(), tspan.size());
-  EXPECT_NE(capped.message.find("more nodes than allowed"), std::string::npos) << capped.message;
-  for (const velm::MeshTable& mesh : capped.meshes) EXPECT_LE(mesh.nodes(), o.max_nodes);
+  // With too few nodes allowed the integration goes on, and says so; the
+  // mesh still moves with the front within the limit (a mesh frozen at the
+  // limit let the front run into a wide element, where it blew up).
+  for (const std::size_t cap : {60, 100, 150}) {
+    SCOPED_TRACE(cap);
+    o.max_nodes = cap;
+    const velm::PdeSolution capped = velm::pdepe(pb, o);
+    EXPECT_EQ(capped.report.outcome, velm::Outcome::node_limit) << capped.message;
+    EXPECT_EQ(capped.t.size(), tspan.size());
+    EXPECT_NE(capped.message.find("more nodes than allowed"), std::string::npos) << capped.message;
+    for (const velm::MeshTable& mesh : capped.meshes) EXPECT_LE(mesh.nodes(), o.max_nodes);
+  }
 }
 
 // From a step, u0 = 1 left of 0.3 and 0 right of it, Burgers' equation
@@ -568,12 +573,17 @@ TEST(Pdepe, FailuresKeepTheOutputsReached) {
     EXPECT_EQ(sol.u.size(), sol.t.size() * xmesh.size());
     EXPECT_EQ(sol.values.size(), sol.t.size());
   }
-  // Too few steps allowed.
-  velm::PdeOptions o;
-  o.max_steps = 3;
-  const velm::PdeSolution sol = velm::pdepe(problem({heat, k.ic, k.bc}, 0, xmesh, tspan), o);
-  EXPECT_EQ(sol.report.outcome, velm::Outcome::no_convergence);
-  EXPECT_NE(sol.message.find("IDA_TOO_MUCH_WORK"), std::string::npos) << sol.message;
+  // Too few steps allowed, adapting the mesh or not.
+  for (const bool adapt : {false, true}) {
+    SCOPED_TRACE(adapt);
+    velm::PdeOptions o;
+    o.max_steps = 3;
+    o.adapt = adapt;
+    const velm::PdeSolution sol = velm::pdepe(problem({heat, k.ic, k.bc}, 0, xmesh, tspan), o);
+    EXPECT_EQ(sol.report.outcome, velm::Outcome::no_convergence);
+    EXPECT_NE(sol.message.find("IDA_TOO_MUCH_WORK"), std::string::npos) << sol.message;
+    EXPECT_LE(sol.steps, 4);
+  }
 }
 
 // A boundary value that is not finite is named by its own component and end.
