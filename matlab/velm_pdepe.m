@@ -86,8 +86,9 @@
 %   reached (its first rows, those of info.t), and the warning
 %   velm_pdepe:failed says why and where: the integrator's failure, or
 %   the function that returned a value that is not finite, with t, x and
-%   the component. Adaptivity that would need more than MaxNodes keeps the
-%   last mesh and warns too. An error in pdefun, icfun or bcfun stops the
+%   the component. Adaptivity that would need more than MaxNodes halves
+%   only the elements furthest above the goal that MaxNodes leaves room
+%   for, and warns too. An error in pdefun, icfun or bcfun stops the
 %   integration and is raised as that function raised it; Ctrl-C stops it
 %   too. An output of the wrong size or class is the error
 %   velm_pdepe:badShape or velm_pdepe:badType, naming the function, the

@@ -83,7 +83,8 @@ struct PdeOptions {
 //   callback_failed  a user function failed, returned no finite values or
 //                    (hosts) the wrong shape: function, t, x and component say where
 //   interrupted      the host asked the integration to stop
-//   node_limit       adaptivity would need more than max_nodes (the last mesh kept)
+//   node_limit       adaptivity would need more than max_nodes (it halved the
+//                    elements furthest above the goal that max_nodes left room for)
 struct PdeSolution {
   int m = 0;
   std::size_t n = 0;

@@ -800,7 +800,8 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
         status : int
             velm's codes, as solve_bvp's: 0 every output time reached; 1
             an adapted mesh would need more than max_nodes nodes (the
-            integration went on on the last mesh); 4 the integrator failed
+            integration went on, halving only the elements furthest above
+            the goal that max_nodes left room for); 4 the integrator failed
             (IDA's flag in ida_flag), or found no consistent initial
             values; 6 a function returned a value that is not finite,
             which ends the integration.
