@@ -106,7 +106,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   for (int k = 1; k <= call.outputs(); ++k) {
     velm::Status s;
     try {
-      s = velm::bvp_eval(table, picked, rows, points, order + k - 1, work);
+      s = velm::bvp_eval(table, picked, rows, points, order + (k - 1), work);
     } catch (...) {
       s.code = velm::Errc::out_of_memory;
       s.argument = "the values at xi";

@@ -154,6 +154,9 @@ assert (strcmp (strtrim (text), quiet.message) && isequal (quiet, short), text);
 
 % --- Errors -------------------------------------------------------------------
 reference = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
+% The largest order, value alone: past every degree, so zero (an order
+% counted past 2^31 - 1 overflowed here).
+assert (velm_bvp_eval (reference, [1 2], [], 2^31 - 1), zeros (2, 2));
 g = velm_bvpinit (linspace (0, 4, 5), [1 0]);
 two = @(a, b) [a(1); b(1) + 2];
 % {what, call, identifier, a part of the message}
