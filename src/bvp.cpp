@@ -1071,13 +1071,7 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
 // ---------------------------------------------------------------------------
 // Input checks
 
-Status refuse(Errc code, const char* argument, int form = 0) {
-  Status s;
-  s.code = code;
-  s.argument = argument;
-  s.form = form;
-  return s;
-}
+using detail::refuse;
 
 Status check_finite(const char* name, std::span<const double> v) {
   for (std::size_t i = 0; i < v.size(); ++i)

@@ -7,6 +7,15 @@
 
 namespace velm::detail {
 
+// A refusal of the argument, with the form of its code's message.
+inline Status refuse(Errc code, const char* argument, int form = 0) {
+  Status s;
+  s.code = code;
+  s.argument = argument;
+  s.form = form;
+  return s;
+}
+
 // solve_bvp from values y (n x first_mesh.nodes(), component by component)
 // at the nodes of a first mesh in place of the problem's x and y guess
 // (which must still be a consistent guess: it is checked as solve_bvp

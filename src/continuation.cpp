@@ -24,13 +24,7 @@ namespace {
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
-Status refuse(Errc code, const char* argument, int form = 0) {
-  Status s;
-  s.code = code;
-  s.argument = argument;
-  s.form = form;
-  return s;
-}
+using detail::refuse;
 
 // A solution's values at the points (n x P, component by component).
 std::vector<double> values_at(const BvpSolution& s, std::span<const double> x) {

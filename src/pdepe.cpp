@@ -35,13 +35,7 @@ namespace {
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
-Status refuse(Errc code, const char* argument, int form = 0) {
-  Status s;
-  s.code = code;
-  s.argument = argument;
-  s.form = form;
-  return s;
-}
+using detail::refuse;
 
 // One sequence of values that must be finite and increase.
 Status increasing(const char* name, std::span<const double> v) {
