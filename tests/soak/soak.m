@@ -883,6 +883,19 @@ function [args, nout, changed] = random_branch_call ()
       args{j} = special_value ();
     end
   end
+  % Every point costs Newton solves through the host, many times over under
+  % the sanitizers, so a branch left to its default length (up to 200 points,
+  % seconds even without them) would stall its shard. A cap that is no number
+  % is left to be refused; only a larger number, or none, is brought back.
+  if (numel (args) >= 6 && isstruct (args{6}))
+    cap = [];
+    if (isfield (args{6}, "MaxPoints"))
+      cap = args{6}.MaxPoints;
+    end
+    if (isempty (cap) || (isnumeric (cap) && isscalar (cap) && isreal (cap) && cap > 12))
+      args{6}.MaxPoints = 12;
+    end
+  end
   if (rand () < 0.1)
     total = randi (8) - 1;
     if (total <= numel (args))
