@@ -256,7 +256,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
         format(buf, size, "%s must be %lld x %lld, got %lld x %lld", name, s.expected, s.limit,
                s.got, s.terms[0]);
       else if (s.form == 1)
-        format(buf, size, "%s must have %lld values, got %lld", name, s.expected, s.got);
+        format(buf, size, "%s must have %lld value%s, got %lld", name, s.expected,
+               s.expected == 1 ? "" : "s", s.got);
       else
         format(buf, size, "%s must have at least %lld %s, got %lld", name, s.expected,
                name[0] == 'y' ? "row" : "points", s.got);

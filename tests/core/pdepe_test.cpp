@@ -777,7 +777,7 @@ TEST(Pdepe, Refusals) {
        [](auto&, auto& o) {
          o.atol = {1e-6, 1e-6};
        },
-       velm::Errc::bad_shape, "atol must have 1 values, got 2"},
+       velm::Errc::bad_shape, "atol must have 1 value, got 2"},
       {"atol of a component",
        [](auto& pb, auto& o) {
          pb.n = 2;
