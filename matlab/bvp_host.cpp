@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace velm::host {
@@ -13,10 +14,6 @@ namespace velm::host {
 namespace {
 
 // The core's names for what it refuses, and the user's names for them.
-struct Rename {
-  const char* core;
-  const char* host;
-};
 constexpr Rename argument_names[] = {{"fun", "odefun"},
                                      {"bc", "bcfun"},
                                      {"fun_jac", "FJacobian"},
@@ -61,20 +58,6 @@ constexpr const char* option_list =
 const double* data_of(const mxArray* a) {
   return mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
 }
-
-// Arrays handed to a host call, destroyed when the call is done.
-struct Arrays {
-  mxArray* a[4] = {};
-  int count = 0;
-  Arrays() = default;
-  Arrays(const Arrays&) = delete;
-  Arrays& operator=(const Arrays&) = delete;
-  ~Arrays() {
-    for (int k = 0; k < count; ++k)
-      if (a[k] != nullptr) mxDestroyArray(a[k]);
-  }
-  void add(mxArray* x) { a[count++] = x; }
-};
 
 // A Jacobian given as constant matrices: one matrix, or a cell of parts.
 void read_constant(const Call& call, const char* name, const mxArray* a, int parts, Constant& out) {
@@ -150,11 +133,13 @@ bool is_function(const mxArray* a) {
                                    mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1);
 }
 
-const char* host_name(const char* core) {
-  for (const Rename& r : argument_names)
+const char* renamed(std::span<const Rename> names, const char* core) {
+  for (const Rename& r : names)
     if (std::strcmp(core, r.core) == 0) return r.host;
   return core;
 }
+
+const char* host_name(const char* core) { return renamed(argument_names, core); }
 
 // The user function a solution's message names ("S" stays: its message is
 // of S y(a)).
@@ -267,30 +252,6 @@ bool Session::take(const char* label, int output, mxArray* a, std::size_t rows, 
   return true;
 }
 
-mxArray* Session::row(std::span<const double> v) const {
-  mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
-  if (!v.empty()) std::copy(v.begin(), v.end(), mxGetPr(a));
-  return a;
-}
-
-// The n values of point j of N (component c at v[c * N + j]), a column.
-mxArray* Session::column_at(std::span<const double> v, std::size_t N, std::size_t j) const {
-  mxArray* a = mxCreateDoubleMatrix(n, 1, mxREAL);
-  double* d = mxGetPr(a);
-  for (std::size_t c = 0; c < n; ++c) d[c] = v[c * N + j];
-  return a;
-}
-
-// A rows x cols array of values held row by row.
-mxArray* Session::matrix(std::span<const double> v, std::size_t rows, std::size_t cols) const {
-  mxArray* a = mxCreateDoubleMatrix(rows, cols, mxREAL);
-  if (rows * cols == 0) return a;
-  double* d = mxGetPr(a);
-  for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t c = 0; c < cols; ++c) d[c * rows + r] = v[r * cols + c];
-  return a;
-}
-
 mxArray* Session::parameters(std::span<const double> p) const {
   mxArray* a = mxCreateDoubleMatrix(p_rows, p_cols, mxREAL);
   if (!p.empty()) std::copy(p.begin(), p.end(), mxGetPr(a));
@@ -303,8 +264,8 @@ velm::Callback Session::fun(std::span<const double> x, std::span<const double> y
     const std::size_t N = x.size();
     if (vectorized) {
       Arrays in;
-      in.add(row(x));
-      in.add(matrix(y, n, N));
+      in.add(host_row(x));
+      in.add(host_matrix(y, n, N));
       if (m > 0) in.add(parameters(p));
       Arrays out;
       out.count = 1;
@@ -314,7 +275,7 @@ velm::Callback Session::fun(std::span<const double> x, std::span<const double> y
     for (std::size_t j = 0; j < N; ++j) {
       Arrays in;
       in.add(mxCreateDoubleScalar(x[j]));
-      in.add(column_at(y, N, j));
+      in.add(host_column_at(y, n, N, j));
       if (m > 0) in.add(parameters(p));
       Arrays out;
       out.count = 1;
@@ -329,8 +290,8 @@ velm::Callback Session::bcs(std::span<const double> ya, std::span<const double> 
                             std::span<const double> p, std::span<double> r) {
   return guard([&] {
     Arrays in;
-    in.add(matrix(ya, n, 1));
-    in.add(matrix(yb, n, 1));
+    in.add(host_matrix(ya, n, 1));
+    in.add(host_matrix(yb, n, 1));
     if (m > 0) in.add(parameters(p));
     Arrays out;
     out.count = 1;
@@ -351,7 +312,7 @@ velm::Callback Session::fun_jac(std::span<const double> x, std::span<const doubl
       if (fjac.given()) {
         Arrays in;
         in.add(mxCreateDoubleScalar(x[j]));
-        in.add(column_at(y, N, j));
+        in.add(host_column_at(y, n, N, j));
         if (m > 0) in.add(parameters(p));
         if (!invoke(fjac, nout, out.a, in.count, in.a)) return false;
       }
@@ -375,8 +336,8 @@ velm::Callback Session::bc_jac(std::span<const double> ya, std::span<const doubl
     out.count = nout;
     if (bcjac.given()) {
       Arrays in;
-      in.add(matrix(ya, n, 1));
-      in.add(matrix(yb, n, 1));
+      in.add(host_matrix(ya, n, 1));
+      in.add(host_matrix(yb, n, 1));
       if (m > 0) in.add(parameters(p));
       if (!invoke(bcjac, nout, out.a, in.count, in.a)) return false;
     }
@@ -448,6 +409,12 @@ bool option_switch(const Call& call, const char* name, const mxArray* a) {
   call.refuse("badOption", "options.%s must be 'on' or 'off'", name);
 }
 
+void read_problem(const Call& call, Inputs& in, Session& session) {
+  bind(call, session.ode, "odefun", call.array(1));
+  bind(call, session.bc, "bcfun", call.array(2));
+  read_guess(call, in, session);
+}
+
 // The first guess: x (M values), y (n x M, transposed to the core's rows)
 // and the parameters.
 void read_guess(const Call& call, Inputs& in, Session& session) {
@@ -486,12 +453,8 @@ void read_guess(const Call& call, Inputs& in, Session& session) {
 void read_options(const Call& call, int k, Inputs& in, Session& session,
                   std::span<const char* const> extra_names, std::span<const mxArray*> extra) {
   for (const mxArray*& v : extra) v = nullptr;
-  if (!call.given(k)) return;
-  const mxArray* o = call.array(k);
   const mxArray* given[n_options] = {};
-  const int fields = mxGetNumberOfFields(o);
-  for (int f = 0; f < fields; ++f) {
-    const char* field = mxGetFieldNameByNumber(o, f);
+  for_each_option(call, k, [&](const char* field, const mxArray* v) {
     const mxArray** slot = nullptr;
     for (int i = 0; i < n_options; ++i)
       if (same_name(field, option_names[i])) slot = &given[i];
@@ -509,10 +472,9 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
                   "Verbose",
                   field, call.function(), list);
     }
-    const mxArray* v = mxGetFieldByNumber(o, 0, f);
     // A field left [] (as velm_bvpset leaves those not set) takes its default.
     if (v != nullptr && !(mxIsDouble(v) && mxGetNumberOfElements(v) == 0)) *slot = v;
-  }
+  });
   const std::size_t n = in.n, m = session.m;
   if (const mxArray* v = given[opt_RelTol]) in.rtol = option_value(call, "RelTol", v);
   if (const mxArray* v = given[opt_AbsTol]) {
@@ -598,6 +560,19 @@ mxArray* host_matrix(std::span<const double> v, std::size_t rows, std::size_t co
   return a;
 }
 
+mxArray* host_row(std::span<const double> v) {
+  mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
+  if (!v.empty()) std::copy(v.begin(), v.end(), mxGetPr(a));
+  return a;
+}
+
+mxArray* host_column_at(std::span<const double> v, std::size_t n, std::size_t N, std::size_t j) {
+  mxArray* a = mxCreateDoubleMatrix(n, 1, mxREAL);
+  double* d = mxGetPr(a);
+  for (std::size_t c = 0; c < n; ++c) d[c] = v[c * N + j];
+  return a;
+}
+
 // The largest of the elements' rms collocation residuals (Report::residual
 // holds the boundary residual).
 double largest_residual(const velm::BvpSolution& sol) {
@@ -674,6 +649,17 @@ velm::BvpOptions Session::options(const Inputs& in) {
   return options;
 }
 
+bool Session::completed(const velm::Status& s, Result& result) {
+  // A refusal ends the verbose lines as they stand.
+  if (fault == Fault::none && !s.ok()) flush("", "");
+  if (fault != Fault::none) return false;
+  if (!s.ok()) {
+    result.refusal = s;
+    return false;
+  }
+  return true;
+}
+
 void HostCalls::raise(const Call& call) {
   switch (fault) {
     case Fault::host_error:
@@ -689,6 +675,27 @@ void HostCalls::raise(const Call& call) {
     case Fault::none:
       break;
   }
+}
+
+void finish_solve(Call& call, HostCalls& calls, Result& result, const char* (*rename)(const char*),
+                  bool stats, const char* warning) {
+  if (calls.fault != Fault::none)
+    for (mxArray*& a : result.out)
+      if (a != nullptr) {
+        mxDestroyArray(a);
+        a = nullptr;
+      }
+  calls.raise(call);
+  if (!result.refusal.ok()) {
+    result.refusal.argument = rename(result.refusal.argument);
+    call.refuse(result.refusal);
+  }
+  call.adopt(1, result.out[0]);
+  for (int k = 2; k <= static_cast<int>(std::size(result.out)); ++k)
+    if (result.out[k - 1] != nullptr) call.adopt(k, result.out[k - 1]);
+  if (stats) mexPrintf("%s", result.summary);
+  if (result.warn) mexWarnMsgIdAndTxt(warning, "%s", result.message);
+  call.finish();
 }
 
 std::string solution_message(velm::BvpSolution& sol) {

@@ -10,7 +10,9 @@
 // fault of a callback (an output of the wrong size or class) is kept as a
 // refusal and raised the same way.
 #include <cstddef>
+#include <cstdio>
 #include <exception>
+#include <new>
 #include <span>
 #include <string>
 #include <velm/bvp.hpp>
@@ -28,6 +30,15 @@ enum class HostErrors { exceptions, trapped };
 #else
 #define VELM_HOST_ERRORS ::velm::host::HostErrors::trapped
 #endif
+
+// A name of the core's (an argument, an option, a function) and the
+// user's name for it.
+struct Rename {
+  const char* core;
+  const char* host;
+};
+// The user's name for core in names, or core itself when names has none.
+const char* renamed(std::span<const Rename> names, const char* core);
 
 // The user's name for what the core names (a refusal's argument).
 const char* host_name(const char* core);
@@ -117,7 +128,59 @@ class HostCalls {
   // kept, when it raised.
   static constexpr int max_call_inputs = 6;
   bool invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]);
+
+  // Runs a gateway's work once its inputs are read: a C++ exception out of
+  // it is kept as the fault, in the words of what the work is ("the
+  // solve").
+  template <class Work>
+  void attempt(const char* what, Work work) {
+    char text[96];
+    try {
+      work();
+    } catch (const std::bad_alloc&) {
+      std::snprintf(text, sizeof text, "not enough memory for %s", what);
+      keep_message("outOfMemory", text);
+    } catch (...) {
+      std::snprintf(text, sizeof text, "%s failed", what);
+      keep_message("failed", text);
+    }
+  }
 };
+
+// The inputs and outputs of one host call (at most max_call_inputs of
+// each), destroyed when the call is done.
+struct Arrays {
+  mxArray* a[HostCalls::max_call_inputs] = {};
+  int count = 0;
+  Arrays() = default;
+  Arrays(const Arrays&) = delete;
+  Arrays& operator=(const Arrays&) = delete;
+  ~Arrays() {
+    for (int k = 0; k < count; ++k)
+      if (a[k] != nullptr) mxDestroyArray(a[k]);
+  }
+  void add(mxArray* x) { a[count++] = x; }
+};
+
+// What a gateway's solve leaves for it to do, once the core's objects are
+// gone.
+struct Result {
+  mxArray* out[2] = {};     // the outputs made, output k at out[k - 1]
+  bool warn = false;        // it ended short: the message is warned of
+  velm::Status refusal;     // the core refused
+  char summary[1024] = {};  // printed when Stats is on
+  // Last: g++ bounds a %s of it by the room to the struct's end, and
+  // would warn that the summary may be cut were the summary after it.
+  char message[512] = {};
+};
+
+// Ends the call of a gateway whose solve is done. Raises the kept fault,
+// dropping the outputs made, or else the core's refusal with its argument
+// in the user's terms (rename); otherwise hands out the outputs, prints the
+// summary when stats, and warns of the message under warning when it ended
+// short.
+void finish_solve(Call& call, HostCalls& calls, Result& result, const char* (*rename)(const char*),
+                  bool stats, const char* warning);
 
 // The boundary-value solvers' functions of one call.
 class Session : public HostCalls {
@@ -154,12 +217,13 @@ class Session : public HostCalls {
   velm::BvpProblem problem(const Inputs& in);
   velm::BvpOptions options(const Inputs& in);
 
+  // Whether the core's run, which returned s, went through: false, with
+  // the fault kept or s in result.refusal, when not.
+  bool completed(const velm::Status& s, Result& result);
+
  private:
   bool take(const char* label, int output, mxArray* a, std::size_t rows, std::size_t cols,
             std::span<double> dest, std::size_t stride, std::size_t offset);
-  mxArray* row(std::span<const double> v) const;
-  mxArray* column_at(std::span<const double> v, std::size_t N, std::size_t j) const;
-  mxArray* matrix(std::span<const double> v, std::size_t rows, std::size_t cols) const;
   mxArray* parameters(std::span<const double> p) const;
 };
 
@@ -172,9 +236,23 @@ long long option_whole(const Call& call, const char* name, const mxArray* a, lon
 // An 'on' or 'off' option (or true or false).
 bool option_switch(const Call& call, const char* name, const mxArray* a);
 
+// The problem, inputs 1 to 3: odefun, bcfun and solinit (read_guess).
+void read_problem(const Call& call, Inputs& in, Session& session);
+
 // The first guess, input 3: x, y (transposed to the core's rows) and the
 // parameters. The session's residuals: n + m.
 void read_guess(const Call& call, Inputs& in, Session& session);
+
+// Calls visit(name, value) on each field of the options struct, input k,
+// when it was given.
+template <class Visit>
+void for_each_option(const Call& call, int k, Visit visit) {
+  if (!call.given(k)) return;
+  const mxArray* o = call.array(k);
+  const int fields = mxGetNumberOfFields(o);
+  for (int f = 0; f < fields; ++f)
+    visit(mxGetFieldNameByNumber(o, f), static_cast<const mxArray*>(mxGetFieldByNumber(o, 0, f)));
+}
 
 // The options of input k (when given) as velm_bvpset names them, and the
 // gateway's own: extra[i] (its names) gets the value given for extra_names[i],
@@ -198,5 +276,10 @@ mxArray* solution_struct(const velm::BvpSolution& sol, const Session& s, const c
 
 // Values held row by row (rows x cols) as a host array.
 mxArray* host_matrix(std::span<const double> v, std::size_t rows, std::size_t cols);
+// The values as a 1 x size host row.
+mxArray* host_row(std::span<const double> v);
+// The n values of point j of N (component c at v[c * N + j]), an n x 1
+// host column.
+mxArray* host_column_at(std::span<const double> v, std::size_t n, std::size_t N, std::size_t j);
 
 }  // namespace velm::host

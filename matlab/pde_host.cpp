@@ -13,10 +13,6 @@ namespace velm::host {
 namespace {
 
 // The core's names for what it refuses or blames, and the user's.
-struct Rename {
-  const char* core;
-  const char* host;
-};
 constexpr Rename pde_names[] = {{"pde", "pdefun"},
                                 {"ic", "icfun"},
                                 {"bc", "bcfun"},
@@ -68,20 +64,6 @@ constexpr Unsupported unsupported[] = {
 // Jacobian is formed anew as the integrator needs it.
 constexpr const char* no_effect[] = {"Refine", "OutputSel", "JConstant"};
 
-// Arrays handed to a host call, destroyed when the call is done.
-struct Arrays {
-  mxArray* a[6] = {};
-  int count = 0;
-  Arrays() = default;
-  Arrays(const Arrays&) = delete;
-  Arrays& operator=(const Arrays&) = delete;
-  ~Arrays() {
-    for (int k = 0; k < count; ++k)
-      if (a[k] != nullptr) mxDestroyArray(a[k]);
-  }
-  void add(mxArray* x) { a[count++] = x; }
-};
-
 // The shortest text that reads back as v.
 const char* shown(double v, char (&buf)[32]) {
   if (std::isnan(v)) return "NaN";
@@ -93,23 +75,6 @@ const char* shown(double v, char (&buf)[32]) {
   std::snprintf(buf, sizeof buf, "%.17g", v);
   return buf;
 }
-
-mxArray* row(std::span<const double> v) {
-  mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
-  if (!v.empty()) std::copy(v.begin(), v.end(), mxGetPr(a));
-  return a;
-}
-
-// Point j of N (component c at v[c * N + j]), an n x 1 column.
-mxArray* column_at(std::span<const double> v, std::size_t n, std::size_t N, std::size_t j) {
-  mxArray* a = mxCreateDoubleMatrix(n, 1, mxREAL);
-  double* d = mxGetPr(a);
-  for (std::size_t c = 0; c < n; ++c) d[c] = v[c * N + j];
-  return a;
-}
-
-// Is a a real full double array of two dimensions?
-bool plain_doubles(const mxArray* a) { return real_doubles(a); }
 
 // A whole number lo .. hi.
 long long whole_option(const Call& call, const char* name, const mxArray* a, long long lo,
@@ -143,7 +108,7 @@ const mxArray* info_field(const Call& call, int k, const char* name) {
 std::span<const double> vector_field(const Call& call, const mxArray* s, std::size_t e,
                                      const char* owner, const char* name) {
   const mxArray* f = mxGetField(s, e, name);
-  if (f == nullptr || !plain_doubles(f) ||
+  if (f == nullptr || !real_doubles(f) ||
       (mxGetNumberOfElements(f) > 0 && mxGetM(f) != 1 && mxGetN(f) != 1))
     call.refuse("badSolution",
                 "info is not a solution that velm_pdepe made: %s.%s must be a real double vector",
@@ -175,11 +140,7 @@ mxArray* stats_struct(const velm::PdeSolution& sol, const PdeSession& s, const c
 
 }  // namespace
 
-const char* pde_host_name(const char* core) {
-  for (const Rename& r : pde_names)
-    if (std::strcmp(core, r.core) == 0) return r.host;
-  return core;
-}
+const char* pde_host_name(const char* core) { return renamed(pde_names, core); }
 
 velm::Geometry pde_geometry(int m, double a) {
   if (a != 0) return velm::Geometry::none;
@@ -298,7 +259,7 @@ velm::Callback PdeSession::pdefun(std::span<const double> x, double t, std::span
     std::span<double> dest[3] = {c, f, s};
     if (vectorized) {
       Arrays in;
-      in.add(row(x));
+      in.add(host_row(x));
       in.add(mxCreateDoubleScalar(t));
       in.add(host_matrix(u, n, N));
       in.add(host_matrix(ux, n, N));
@@ -314,8 +275,8 @@ velm::Callback PdeSession::pdefun(std::span<const double> x, double t, std::span
       Arrays in;
       in.add(mxCreateDoubleScalar(x[j]));
       in.add(mxCreateDoubleScalar(t));
-      in.add(column_at(u, n, N, j));
-      in.add(column_at(ux, n, N, j));
+      in.add(host_column_at(u, n, N, j));
+      in.add(host_column_at(ux, n, N, j));
       Arrays out;
       out.count = 3;
       if (!invoke(pde, 3, out.a, in.count, in.a)) return false;
@@ -332,7 +293,7 @@ velm::Callback PdeSession::icfun(std::span<const double> x, std::span<double> u0
     const std::size_t N = x.size();
     if (vectorized) {
       Arrays in;
-      in.add(row(x));
+      in.add(host_row(x));
       Arrays out;
       out.count = 1;
       if (!invoke(ic, 1, out.a, in.count, in.a)) return false;
@@ -403,15 +364,10 @@ velm::PdeProblem PdeSession::problem(const PdeInputs& in) {
 }
 
 void read_pde_options(const Call& call, int k, PdeInputs& in, PdeSession& session) {
-  if (!call.given(k)) return;
-  const mxArray* o = call.array(k);
   const mxArray* given[n_options] = {};
-  const int fields = mxGetNumberOfFields(o);
-  for (int f = 0; f < fields; ++f) {
-    const char* field = mxGetFieldNameByNumber(o, f);
-    const mxArray* v = mxGetFieldByNumber(o, 0, f);
+  for_each_option(call, k, [&](const char* field, const mxArray* v) {
     // A field left [] (as odeset leaves those not set) takes its default.
-    if (v == nullptr || mxGetNumberOfElements(v) == 0) continue;
+    if (v == nullptr || mxGetNumberOfElements(v) == 0) return;
     bool known = false;
     for (int i = 0; i < n_options && !known; ++i)
       if (same_name(field, option_names[i])) {
@@ -419,18 +375,18 @@ void read_pde_options(const Call& call, int k, PdeInputs& in, PdeSession& sessio
         known = true;
       }
     for (const char* name : no_effect) known = known || same_name(field, name);
-    if (known) continue;
+    if (known) return;
     for (const Unsupported& u : unsupported)
       if (same_name(field, u.name))
         call.refuse("badOption", "options.%s is not supported (%s): leave it empty", u.name, u.why);
     if (same_name(field, "NormControl")) {
-      if (is_word(v, "off")) continue;
+      if (is_word(v, "off")) return;
       call.refuse("badOption",
                   "options.NormControl must be 'off' or empty: velm_pdepe controls the error "
                   "of each value, not of the norm");
     }
     if (same_name(field, "BDF")) {
-      if (is_word(v, "on")) continue;
+      if (is_word(v, "on")) return;
       call.refuse("badOption",
                   "options.BDF must be 'on' or empty: velm_pdepe integrates by BDF formulas, "
                   "not by numerical differentiation formulas");
@@ -440,7 +396,7 @@ void read_pde_options(const Call& call, int k, PdeInputs& in, PdeSession& sessio
                 "InitialStep, MaxStep, MaxOrder, Vectorized, Stats, Degree, Adapt, AdaptTol and "
                 "MaxNodes, and odeset's other fields left empty",
                 field);
-  }
+  });
   PdeInputs& opt = in;
   if (const mxArray* v = given[opt_RelTol]) opt.rtol = option_value(call, "RelTol", v);
   if (const mxArray* v = given[opt_AbsTol]) {
@@ -491,14 +447,14 @@ mxArray* pde_info_struct(const velm::PdeSolution& sol, const PdeSession& s, cons
   mxArray* out = mxCreateStructMatrix(1, 1, sizeof fields / sizeof fields[0], fields);
   mxSetField(out, 0, "solver", mxCreateString("velm_pdepe"));
   mxSetField(out, 0, "m", number(sol.m));
-  mxSetField(out, 0, "xmesh", row(sol.xmesh));
-  mxSetField(out, 0, "t", row(sol.t));
+  mxSetField(out, 0, "xmesh", host_row(sol.xmesh));
+  mxSetField(out, 0, "t", host_row(sol.t));
   static const char* mesh_fields[] = {"breaks", "degrees", "x"};
   mxArray* meshes = mxCreateStructMatrix(1, sol.meshes.size(), 3, mesh_fields);
   mxSetField(out, 0, "meshes", meshes);
   for (std::size_t k = 0; k < sol.meshes.size(); ++k) {
     const velm::MeshTable& mesh = sol.meshes[k];
-    mxSetField(meshes, k, "breaks", row(mesh.breaks()));
+    mxSetField(meshes, k, "breaks", host_row(mesh.breaks()));
     // Each element's degree in x: its nodes less one, and twice that for
     // the centre of a body, whose polynomials are even.
     const std::span<const velm::Element> elements = mesh.elements();

@@ -15,26 +15,12 @@ using namespace velm::host;
 
 namespace {
 
-// What the solve leaves for the gateway to do, once its C++ objects are gone.
-struct Result {
-  mxArray* sol = nullptr;  // the solution, when there is one
-  bool warn = false;       // it ended short of the tolerance
-  velm::Status refusal;    // the core refused
-  char message[512] = {};  // the solution's message, or the stats summary
-  char summary[1024] = {};
-};
-
+// The solution struct is out[0]; warn: it ended short of the tolerance.
 void solve(const Inputs& in, Session& session, Result& result) {
   const velm::BvpProblem problem = session.problem(in);
   const velm::BvpOptions options = session.options(in);
   velm::BvpSolution sol;
-  const velm::Status s = velm::solve_bvp(problem, options, sol);
-  if (session.fault == Fault::none && !s.ok()) session.flush("", "");
-  if (session.fault != Fault::none) return;
-  if (!s.ok()) {
-    result.refusal = s;
-    return;
-  }
+  if (!session.completed(velm::solve_bvp(problem, options, sol), result)) return;
   // The messages name the user's functions.
   const std::string core_message = sol.message;
   const std::string line = solution_message(sol);
@@ -52,7 +38,7 @@ void solve(const Inputs& in, Session& session, Result& result) {
                 r.error, largest_residual(sol), sol.bc_residual, session.ode.calls,
                 session.bc.calls, session.fjac.calls, session.bcjac.calls);
   result.warn = !sol.success();
-  result.sol = solution_struct(sol, session, result.message);
+  result.out[0] = solution_struct(sol, session, result.message);
 }
 
 }  // namespace
@@ -63,27 +49,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       {record("options", "velm_bvpset")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   Session session(VELM_HOST_ERRORS);
-  bind(call, session.ode, "odefun", call.array(1));
-  bind(call, session.bc, "bcfun", call.array(2));
   Inputs in;
-  read_guess(call, in, session);
+  read_problem(call, in, session);
   read_options(call, 4, in, session, {}, {});
 
   Result result;
-  try {
-    solve(in, session, result);
-  } catch (const std::bad_alloc&) {
-    session.keep_message("outOfMemory", "not enough memory for the solve");
-  } catch (...) {
-    session.keep_message("failed", "the solve failed");
-  }
-  session.raise(call);
-  if (!result.refusal.ok()) {
-    result.refusal.argument = host_name(result.refusal.argument);
-    call.refuse(result.refusal);
-  }
-  call.adopt(1, result.sol);
-  if (in.stats) mexPrintf("%s", result.summary);
-  if (result.warn) mexWarnMsgIdAndTxt("velm_bvp:notConverged", "%s", result.message);
-  call.finish();
+  session.attempt("the solve", [&] { solve(in, session, result); });
+  finish_solve(call, session, result, host_name, in.stats, "velm_bvp:notConverged");
 }

@@ -24,15 +24,6 @@ constexpr const char* branch_option_names[] = {"MaxPoints", "Step", "MaxStep", "
                                                "Measure"};
 constexpr std::size_t n_branch_options = sizeof branch_option_names / sizeof(const char*);
 
-// What the branch leaves for the gateway to do, once its C++ objects are gone.
-struct Result {
-  mxArray* branch = nullptr;  // the branch, when there is one
-  bool warn = false;          // it stopped before leaving pspan
-  velm::Status refusal;       // the core refused
-  char message[512] = {};
-  char summary[1024] = {};
-};
-
 // The parameter k (1-based) as the core's index: an integer 1 .. m.
 std::size_t read_index(const Call& call, const Session& session) {
   const double k = call.read_scalar(4);
@@ -127,17 +118,12 @@ mxArray* branch_struct(const velm::Branch& b, Session& session, HostFunction& me
   return out;
 }
 
+// The branch struct is out[0]; warn: it stopped before leaving pspan.
 void follow(const Inputs& in, const velm::ContinuationOptions& options, Session& session,
             HostFunction& measure, Result& result) {
   const velm::BvpProblem problem = session.problem(in);
   velm::Branch branch;
-  const velm::Status s = velm::continuation(problem, options, branch);
-  if (session.fault == Fault::none && !s.ok()) session.flush("", "");
-  if (session.fault != Fault::none) return;
-  if (!s.ok()) {
-    result.refusal = s;
-    return;
-  }
+  if (!session.completed(velm::continuation(problem, options, branch), result)) return;
   std::snprintf(result.message, sizeof result.message, "%s", branch.message.c_str());
   session.flush(branch.message, result.message);
   if (session.fault != Fault::none) return;
@@ -153,7 +139,7 @@ void follow(const Inputs& in, const velm::ContinuationOptions& options, Session&
                 result.message, branch.points.size(), options.k + 1, lo, hi, branch.fold_lam.size(),
                 session.ode.calls, session.bc.calls, session.fjac.calls, session.bcjac.calls);
   result.warn = !branch.success();
-  result.branch = branch_struct(branch, session, measure, result.message);
+  result.out[0] = branch_struct(branch, session, measure, result.message);
 }
 
 }  // namespace
@@ -166,10 +152,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       {record("options", "velm_bvpset")});
   Call call(signature, nlhs, plhs, nrhs, prhs);
   Session session(VELM_HOST_ERRORS);
-  bind(call, session.ode, "odefun", call.array(1));
-  bind(call, session.bc, "bcfun", call.array(2));
   Inputs in;
-  read_guess(call, in, session);
+  read_problem(call, in, session);
   velm::ContinuationOptions options;
   options.k = read_index(call, session);
   const velm::Interval span = call.read_interval(5);
@@ -193,28 +177,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   }
 
   Result result;
-  try {
+  session.attempt("the branch", [&] {
     options.bvp = session.options(in);
     // The points' own solves stay quiet: Verbose tells of the branch.
     options.verbose = in.verbose;
     options.bvp.verbose = 0;
     follow(in, options, session, measure, result);
-  } catch (const std::bad_alloc&) {
-    session.keep_message("outOfMemory", "not enough memory for the branch");
-  } catch (...) {
-    session.keep_message("failed", "the branch failed");
-  }
-  if (session.fault != Fault::none && result.branch != nullptr) {
-    mxDestroyArray(result.branch);
-    result.branch = nullptr;
-  }
-  session.raise(call);
-  if (!result.refusal.ok()) {
-    result.refusal.argument = host_name(result.refusal.argument);
-    call.refuse(result.refusal);
-  }
-  call.adopt(1, result.branch);
-  if (in.stats) mexPrintf("%s", result.summary);
-  if (result.warn) mexWarnMsgIdAndTxt("velm_continuation:stoppedEarly", "%s", result.message);
-  call.finish();
+  });
+  finish_solve(call, session, result, host_name, in.stats, "velm_continuation:stoppedEarly");
 }

@@ -18,17 +18,9 @@ using namespace velm::host;
 
 namespace {
 
-// What the integration leaves for the gateway to do, once its C++ objects
-// are gone.
-struct Result {
-  mxArray* sol = nullptr;   // the values at the output times reached
-  mxArray* info = nullptr;  // the whole solution, when asked for
-  bool warn = false;        // it stopped before the last output time
-  velm::Status refusal;     // the core refused
-  char message[512] = {};
-  char summary[1024] = {};
-};
-
+// out[0] is sol, the values at the output times reached, and out[1] info,
+// the whole solution, when asked for; warn: it stopped before the last
+// output time.
 void solve(const PdeInputs& in, PdeSession& session, bool want_info, Result& result) {
   const velm::PdeProblem problem = session.problem(in);
   const velm::PdeOptions options = pde_options(in);
@@ -52,8 +44,8 @@ void solve(const PdeInputs& in, PdeSession& session, bool want_info, Result& res
                 sol.steps, sol.residuals, sol.jacobians, session.pde.calls, session.ic.calls,
                 session.bc.calls);
   result.warn = !sol.success();
-  result.sol = pde_solution_array(sol);
-  if (want_info) result.info = pde_info_struct(sol, session, result.message);
+  result.out[0] = pde_solution_array(sol);
+  if (want_info) result.out[1] = pde_info_struct(sol, session, result.message);
 }
 
 int read_m(const Call& call) {
@@ -92,25 +84,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   session.raise(call);
 
   Result result;
-  try {
-    solve(in, session, nlhs > 1, result);
-  } catch (const std::bad_alloc&) {
-    session.keep_message("outOfMemory", "not enough memory for the integration");
-  } catch (...) {
-    session.keep_message("failed", "the integration failed");
-  }
-  if (session.fault != Fault::none) {
-    for (mxArray* a : {result.sol, result.info})
-      if (a != nullptr) mxDestroyArray(a);
-  }
-  session.raise(call);
-  if (!result.refusal.ok()) {
-    result.refusal.argument = pde_host_name(result.refusal.argument);
-    call.refuse(result.refusal);
-  }
-  call.adopt(1, result.sol);
-  if (result.info != nullptr) call.adopt(2, result.info);
-  if (in.stats) mexPrintf("%s", result.summary);
-  if (result.warn) mexWarnMsgIdAndTxt("velm_pdepe:failed", "%s", result.message);
-  call.finish();
+  session.attempt("the integration", [&] { solve(in, session, nlhs > 1, result); });
+  finish_solve(call, session, result, pde_host_name, in.stats, "velm_pdepe:failed");
 }

@@ -1100,42 +1100,32 @@ PYBIND11_MODULE(_velm, m) {
       },
       py::arg("nodes"), py::arg("alpha"), py::arg("beta"), py::arg("interval"));
 
-  // A rule's nodes and weights, and its matrices when asked for.
-  const auto rule_call = [](const py::object& kind_in, const py::object& n_interior,
-                            const py::object& alpha_in, const py::object& beta_in,
-                            const py::object& interval, bool matrices) {
-    const auto kind = choice_in<velm::RuleKind>(kind_in, "kind", velm::check::rule_kind);
-    const int n_int = count_in(n_interior, "n_interior");
-    const std::size_t n = total_in(n_int, velm::ends_of(kind));
-    const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
-    const velm::Interval iv = interval_in(interval);
-    Array x = vector(n), W = vector(n);
-    Array D1 = matrices ? matrix(n, n) : Array(), D2 = matrices ? matrix(n, n) : Array();
-    const velm::RuleSpan out{
-        span_of(x), span_of(W),
-        matrices ? velm::MatrixView::row_major(D1.mutable_data(), n, n) : velm::MatrixView{},
-        matrices ? velm::MatrixView::row_major(D2.mutable_data(), n, n) : velm::MatrixView{}};
-    run(velm::rule_scratch(n), [&](std::span<double> w) {
-      return velm::rule(kind, n_int, {alpha, beta}, iv, out, w);
-    });
-    return matrices ? py::make_tuple(x, W, D1, D2) : py::make_tuple(x, W);
-  };
-  m.def(
-      "rule",
-      [rule_call](const py::object& kind, const py::object& n_interior, const py::object& alpha,
-                  const py::object& beta, const py::object& interval) {
-        return rule_call(kind, n_interior, alpha, beta, interval, true);
-      },
-      py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
-      py::arg("interval"));
-  m.def(
-      "rule_points",
-      [rule_call](const py::object& kind, const py::object& n_interior, const py::object& alpha,
-                  const py::object& beta, const py::object& interval) {
-        return rule_call(kind, n_interior, alpha, beta, interval, false);
-      },
-      py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
-      py::arg("interval"));
+  // A rule's nodes and weights, with its matrices (rule) or without them
+  // (rule_points).
+  for (const bool matrices : {true, false})
+    m.def(
+        matrices ? "rule" : "rule_points",
+        [matrices](const py::object& kind_in, const py::object& n_interior,
+                   const py::object& alpha_in, const py::object& beta_in,
+                   const py::object& interval) {
+          const auto kind = choice_in<velm::RuleKind>(kind_in, "kind", velm::check::rule_kind);
+          const int n_int = count_in(n_interior, "n_interior");
+          const std::size_t n = total_in(n_int, velm::ends_of(kind));
+          const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
+          const velm::Interval iv = interval_in(interval);
+          Array x = vector(n), W = vector(n);
+          Array D1 = matrices ? matrix(n, n) : Array(), D2 = matrices ? matrix(n, n) : Array();
+          const velm::RuleSpan out{
+              span_of(x), span_of(W),
+              matrices ? velm::MatrixView::row_major(D1.mutable_data(), n, n) : velm::MatrixView{},
+              matrices ? velm::MatrixView::row_major(D2.mutable_data(), n, n) : velm::MatrixView{}};
+          run(velm::rule_scratch(n), [&](std::span<double> w) {
+            return velm::rule(kind, n_int, {alpha, beta}, iv, out, w);
+          });
+          return matrices ? py::make_tuple(x, W, D1, D2) : py::make_tuple(x, W);
+        },
+        py::arg("kind"), py::arg("n_interior"), py::arg("alpha"), py::arg("beta"),
+        py::arg("interval"));
 
   m.def(
       "integration",

@@ -94,7 +94,14 @@ class BvpInterpolant:
     def derivative(self, nu: int = 1) -> "BvpInterpolant":
         """The nu-th derivative as a callable of its own."""
 
-class BvpResult(dict[str, Any]):
+class _Result(dict[str, Any]):
+    """A dict whose keys are also attributes."""
+    status: int
+    message: str
+    success: bool
+    def __getattr__(self, name: str) -> Any: ...
+
+class BvpResult(_Result):
     sol: BvpInterpolant
     p: npt.NDArray[np.float64] | None
     x: npt.NDArray[np.float64]
@@ -102,15 +109,11 @@ class BvpResult(dict[str, Any]):
     yp: npt.NDArray[np.float64]
     rms_residuals: npt.NDArray[np.float64]
     niter: int
-    status: int
-    message: str
-    success: bool
     error: npt.NDArray[np.float64]
     element_error: npt.NDArray[np.float64]
     breaks: npt.NDArray[np.float64]
     degrees: npt.NDArray[np.int64]
     nodes: int
-    def __getattr__(self, name: str) -> Any: ...
 
 def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike],
               x: npt.ArrayLike, y: npt.ArrayLike, p: npt.ArrayLike | None = None,
@@ -121,7 +124,7 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
     """scipy.integrate.solve_bvp's call; the error itself within tol * (1 + |y|).
     See help(velm.solve_bvp)."""
 
-class ContinuationResult(dict[str, Any]):
+class ContinuationResult(_Result):
     p: npt.NDArray[np.float64]
     lam: npt.NDArray[np.float64]
     measure: npt.NDArray[np.float64]
@@ -133,10 +136,6 @@ class ContinuationResult(dict[str, Any]):
     fold_points: list[BvpResult]
     fold_after: npt.NDArray[np.int64]
     fold_located: npt.NDArray[np.bool_]
-    status: int
-    message: str
-    success: bool
-    def __getattr__(self, name: str) -> Any: ...
 
 def continuation(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike],
                  x: npt.ArrayLike, y: npt.ArrayLike, p: npt.ArrayLike, k: int = 0,
@@ -154,13 +153,10 @@ class PdeMesh(NamedTuple):
     degrees: npt.NDArray[np.int64]
     x: npt.NDArray[np.float64]
 
-class PdeResult(dict[str, Any]):
+class PdeResult(_Result):
     sol: npt.NDArray[np.float64]
     t: npt.NDArray[np.float64]
     x: npt.NDArray[np.float64]
-    status: int
-    message: str
-    success: bool
     nfev: int
     njev: int
     nsteps: int
@@ -173,7 +169,6 @@ class PdeResult(dict[str, Any]):
         """(u, dudx) at output time t[i], each of shape (n,) + np.shape(xout)."""
     def mesh(self, i: int = -1) -> PdeMesh:
         """The mesh of output time t[i]; node_values[i] holds its nodal values."""
-    def __getattr__(self, name: str) -> Any: ...
 
 def pdepe(m: int, pdefun: Callable[..., Any], icfun: Callable[..., npt.ArrayLike],
           bcfun: Callable[..., Any], xmesh: npt.ArrayLike, tspan: npt.ArrayLike, *,
