@@ -614,13 +614,15 @@ Status element_nodes(const char* name, std::size_t element, const Interval& iv,
 
 namespace {
 
-// An enum value from lowest to highest, else a refusal that names its type.
-Status enumerator(Errc code, int form, const char* name, const char* type, unsigned value,
-                  unsigned highest) {
-  if (value <= highest) return {};
+// An enum value from its first enumerator to `highest`, else a refusal that
+// names its type.
+template <class Enum>
+Status enumerator(Errc code, int form, const char* name, const char* type, Enum e, Enum highest) {
+  const auto value = static_cast<unsigned>(e);
+  if (value <= static_cast<unsigned>(highest)) return {};
   Status s = refusal(code, name, value, form);
   s.quote(type);
-  s.limit = highest;
+  s.limit = static_cast<unsigned>(highest);
   s.got = value;
   return s;
 }
@@ -628,23 +630,19 @@ Status enumerator(Errc code, int form, const char* name, const char* type, unsig
 }  // namespace
 
 Status rule_kind_value(const char* name, RuleKind k) noexcept {
-  return enumerator(Errc::bad_kind, 2, name, "velm::RuleKind", static_cast<unsigned>(k),
-                    static_cast<unsigned>(RuleKind::lobatto));
+  return enumerator(Errc::bad_kind, 2, name, "velm::RuleKind", k, RuleKind::lobatto);
 }
 
 Status mesh_kind_value(const char* name, MeshKind k) noexcept {
-  return enumerator(Errc::bad_kind, 2, name, "velm::MeshKind", static_cast<unsigned>(k),
-                    static_cast<unsigned>(MeshKind::radau));
+  return enumerator(Errc::bad_kind, 2, name, "velm::MeshKind", k, MeshKind::radau);
 }
 
 Status ends_value(const char* name, Ends e) noexcept {
-  return enumerator(Errc::bad_kind, 2, name, "velm::Ends", static_cast<unsigned>(e),
-                    static_cast<unsigned>(Ends::both));
+  return enumerator(Errc::bad_kind, 2, name, "velm::Ends", e, Ends::both);
 }
 
 Status geometry_value(const char* name, Geometry g) noexcept {
-  return enumerator(Errc::bad_geometry, 3, name, "velm::Geometry", static_cast<unsigned>(g),
-                    static_cast<unsigned>(Geometry::sphere));
+  return enumerator(Errc::bad_geometry, 3, name, "velm::Geometry", g, Geometry::sphere);
 }
 
 Status breaks(const char* name, std::span<const double> b) noexcept {
