@@ -82,18 +82,6 @@ struct Arrays {
   void add(mxArray* x) { a[count++] = x; }
 };
 
-// The shortest text that reads back as v.
-const char* shown(double v, char (&buf)[32]) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  for (int digits = 15; digits < 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    if (std::strtod(buf, nullptr) == v) return buf;
-  }
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 mxArray* row(std::span<const double> v) {
   mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
   if (!v.empty()) std::copy(v.begin(), v.end(), mxGetPr(a));
