@@ -528,28 +528,6 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
   }
 }
 
-const char* outcome_name(velm::Outcome o) {
-  switch (o) {
-    case velm::Outcome::converged:
-      return "converged";
-    case velm::Outcome::node_limit:
-      return "node_limit";
-    case velm::Outcome::no_convergence:
-      return "no_convergence";
-    case velm::Outcome::tolerance_missed:
-      return "tolerance_missed";
-    case velm::Outcome::singular:
-      return "singular";
-    case velm::Outcome::callback_failed:
-      return "callback_failed";
-    case velm::Outcome::interrupted:
-      return "interrupted";
-    case velm::Outcome::bc_missed:
-      return "bc_missed";
-  }
-  return "unknown";
-}
-
 // Values held row by row (rows x cols) as a host array.
 mxArray* host_matrix(std::span<const double> v, std::size_t rows, std::size_t cols) {
   mxArray* a = mxCreateDoubleMatrix(rows, cols, mxREAL);

@@ -260,9 +260,6 @@ void for_each_option(const Call& call, int k, Visit visit) {
 void read_options(const Call& call, int k, Inputs& in, Session& session,
                   std::span<const char* const> extra_names, std::span<const mxArray*> extra);
 
-// 'converged', 'node_limit', ...
-const char* outcome_name(velm::Outcome o);
-
 // A solution's report as one line in the user's terms: its functions by
 // the host's names, components counted from 1.
 std::string solution_message(velm::BvpSolution& sol);

@@ -64,18 +64,6 @@ constexpr Unsupported unsupported[] = {
 // Jacobian is formed anew as the integrator needs it.
 constexpr const char* no_effect[] = {"Refine", "OutputSel", "JConstant"};
 
-// The shortest text that reads back as v.
-const char* shown(double v, char (&buf)[32]) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
-  for (int digits = 15; digits < 17; ++digits) {
-    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-    if (std::strtod(buf, nullptr) == v) return buf;
-  }
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 // A whole number lo .. hi.
 long long whole_option(const Call& call, const char* name, const mxArray* a, long long lo,
                        long long hi) {

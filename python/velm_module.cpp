@@ -682,28 +682,6 @@ int status_of(velm::Outcome o) {
   return 6;
 }
 
-const char* outcome_name(velm::Outcome o) {
-  switch (o) {
-    case velm::Outcome::converged:
-      return "converged";
-    case velm::Outcome::node_limit:
-      return "node_limit";
-    case velm::Outcome::singular:
-      return "singular";
-    case velm::Outcome::bc_missed:
-      return "bc_missed";
-    case velm::Outcome::no_convergence:
-      return "no_convergence";
-    case velm::Outcome::tolerance_missed:
-      return "tolerance_missed";
-    case velm::Outcome::callback_failed:
-      return "callback_failed";
-    case velm::Outcome::interrupted:
-      return "interrupted";
-  }
-  return "unknown";
-}
-
 Array array_of(const std::vector<double>& v, std::initializer_list<std::size_t> shape) {
   return copy_of(std::span<const double>(v), shape);
 }

@@ -398,28 +398,23 @@ bool System::jacobians(const std::vector<double>& V, const std::vector<double>& 
   dfdp_.assign(n * m * G, 0.0);
   if (pr_.user->fun_jac) {
     if (aborted(pr_.user->fun_jac(xg_, Y_, p, dfdy_, dfdp_), f, "fun_jac")) return false;
-    for (std::size_t i = 0; i < dfdy_.size(); ++i)
-      if (!std::isfinite(dfdy_[i])) {
-        f = {Outcome::callback_failed,
-             static_cast<int>(i / (n * G)),
-             xg_[i % G],
-             dfdy_[i],
-             "fun_jac",
-             false,
-             true};
-        return false;
-      }
-    for (std::size_t i = 0; i < dfdp_.size(); ++i)
-      if (!std::isfinite(dfdp_[i])) {
-        f = {Outcome::callback_failed,
-             static_cast<int>(i / (m * G)),
-             xg_[i % G],
-             dfdp_[i],
-             "fun_jac",
-             false,
-             true};
-        return false;
-      }
+    // A value not finite fails fun_jac, at the component of its row: J holds
+    // n x cols x G values.
+    const auto finite = [&](const std::vector<double>& J, std::size_t cols) {
+      for (std::size_t i = 0; i < J.size(); ++i)
+        if (!std::isfinite(J[i])) {
+          f = {Outcome::callback_failed,
+               static_cast<int>(i / (cols * G)),
+               xg_[i % G],
+               J[i],
+               "fun_jac",
+               false,
+               true};
+          return false;
+        }
+      return true;
+    };
+    if (!finite(dfdy_, n) || !finite(dfdp_, m)) return false;
   } else {
     // Differences in one component at all points at once: f at a point
     // depends on y at that point alone.
@@ -760,6 +755,11 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
     return out;
   }
   const double goal = 0.02;  // corrections below 2% of the tolerance
+  // The last correction: converged, unless the residual fails there.
+  const auto last_step = [&](const std::vector<double>& step) {
+    for (std::size_t i = 0; i < V.size(); ++i) V[i] = V[i] + step[i];
+    out.end = sys.residual(V, R, r, out.fault) ? NewtonEnd::converged : NewtonEnd::fault;
+  };
   double lambda = 1, previous = 0;
   for (int it = 0; it < max_iterations; ++it) {
     out.iterations = it + 1;
@@ -780,12 +780,7 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
     // can see in double precision.
     const bool floor = largest < 1e3 * eps / pr.rtol && it > 0 && rms >= 0.5 * previous;
     if (largest <= goal || floor) {
-      for (std::size_t i = 0; i < V.size(); ++i) V[i] = V[i] + d[i];
-      if (!sys.residual(V, R, r, out.fault)) {
-        out.end = NewtonEnd::fault;
-        return out;
-      }
-      out.end = NewtonEnd::converged;
+      last_step(d);
       return out;
     }
     previous = rms;
@@ -817,12 +812,7 @@ NewtonResult newton(System& sys, const Problem& pr, std::size_t N, std::vector<d
         // A full step whose simplified correction is already below the goal:
         // take that correction too, with no new Jacobian.
         if (lambda == 1 && largest_bar <= goal) {
-          for (std::size_t i = 0; i < V.size(); ++i) V[i] = V[i] + dbar[i];
-          if (!sys.residual(V, R, r, out.fault)) {
-            out.end = NewtonEnd::fault;
-            return out;
-          }
-          out.end = NewtonEnd::converged;
+          last_step(dbar);
           return out;
         }
         // The next step: full once the contraction is fast.
@@ -1071,7 +1061,10 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
 // ---------------------------------------------------------------------------
 // Input checks
 
+using detail::integer;
+using detail::positive;
 using detail::refuse;
+using detail::tolerances;
 
 Status check_finite(const char* name, std::span<const double> v) {
   for (std::size_t i = 0; i < v.size(); ++i)
@@ -1125,26 +1118,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
     return s;
   }
   if (s = check_finite("S", pb.S); !s.ok()) return s;
-  auto positive = [&](const char* name, double v, std::ptrdiff_t at = -1) {
-    Status t;
-    if (!(std::isfinite(v) && v > 0)) {
-      t = refuse(Errc::bad_tolerance, name);
-      t.value = v;
-      t.position = at;
-    }
-    return t;
-  };
-  if (s = positive("rtol", o.rtol); !s.ok()) return s;
-  if (!(o.atol.empty() || o.atol.size() == 1 || o.atol.size() == n)) {
-    s = refuse(Errc::bad_shape, "atol", 1);
-    s.expected = static_cast<long long>(n);
-    s.got = static_cast<long long>(o.atol.size());
-    return s;
-  }
-  for (std::size_t i = 0; i < o.atol.size(); ++i)
-    if (s = positive("atol", o.atol[i], o.atol.size() > 1 ? static_cast<std::ptrdiff_t>(i) : -1);
-        !s.ok())
-      return s;
+  if (s = tolerances(o.rtol, o.atol, n); !s.ok()) return s;
   if (o.bc_tol) s = positive("bc_tol", *o.bc_tol);
   if (!s.ok()) return s;
   if (o.max_nodes < M) {
@@ -1153,16 +1127,6 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
     s.value = static_cast<double>(o.max_nodes);
     return s;
   }
-  auto integer = [&](const char* name, int v, int lo, int hi) {
-    Status t;
-    if (v < lo || v > hi) {
-      t = refuse(Errc::bad_tolerance, name, 2);
-      t.expected = lo;
-      t.limit = hi;
-      t.value = v;
-    }
-    return t;
-  };
   if (s = integer("max_degree", o.max_degree, 1, 60); !s.ok()) return s;
   if (s = integer("degree", o.degree, 0, o.max_degree); !s.ok()) return s;
   if (s = integer("max_meshes", o.max_meshes, 1, 100000); !s.ok()) return s;
@@ -1664,15 +1628,6 @@ Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
 
 std::string bvp_message(const BvpSolution& sol, int base) {
   char a[32], b[32], v[32], e[32], line[400];
-  auto show = [](double x, char(&buf)[32]) {
-    if (std::isnan(x))
-      std::snprintf(buf, sizeof buf, "NaN");
-    else if (std::isinf(x))
-      std::snprintf(buf, sizeof buf, x > 0 ? "Inf" : "-Inf");
-    else
-      std::snprintf(buf, sizeof buf, "%.6g", x);
-    return buf;
-  };
   const Report& r = sol.report;
   const std::size_t elements = sol.mesh.elements().size();
   const int c = sol.component + base, i = sol.residual + base;
@@ -1681,27 +1636,29 @@ std::string bvp_message(const BvpSolution& sol, int base) {
       std::snprintf(line, sizeof line,
                     "converged: the estimated error is within the tolerance (%s of it at most) "
                     "on %zu nodes in %zu elements",
-                    show(r.error, e), r.nodes, elements);
+                    detail::six_digits(r.error, e), r.nodes, elements);
       break;
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
                     "stopped: the next mesh needs more nodes than allowed; the estimated error is "
                     "%s times the tolerance on %zu nodes, and the solution least resolved in "
                     "[%s, %s], component %d",
-                    show(r.error, e), r.nodes, show(sol.where_a, a), show(sol.where_b, b), c);
+                    detail::six_digits(r.error, e), r.nodes, detail::six_digits(sol.where_a, a),
+                    detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::tolerance_missed:
       std::snprintf(line, sizeof line,
                     "stopped after %d meshes: the estimated error is %s times the tolerance on "
                     "%zu nodes, and the solution least resolved in [%s, %s], component %d",
-                    r.meshes, show(r.error, e), r.nodes, show(sol.where_a, a), show(sol.where_b, b),
-                    c);
+                    r.meshes, detail::six_digits(r.error, e), r.nodes,
+                    detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::no_convergence:
       std::snprintf(line, sizeof line,
                     "stopped: Newton's method did not converge on [%s, %s] after %d iterations "
                     "on %d meshes; a better guess or a finer first mesh may help",
-                    show(sol.where_a, a), show(sol.where_b, b), r.iterations, r.meshes);
+                    detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b),
+                    r.iterations, r.meshes);
       break;
     case Outcome::singular:
       if (std::string_view(sol.function) == "conditioning")
@@ -1709,19 +1666,20 @@ std::string bvp_message(const BvpSolution& sol, int base) {
                       "stopped: the collocation equations are singular to working precision "
                       "(reciprocal condition %s): the problem is too ill-conditioned for its "
                       "solution to be determined in double precision",
-                      show(sol.value, v));
+                      detail::six_digits(sol.value, v));
       else
         std::snprintf(line, sizeof line,
                       "stopped: the Jacobian of the collocation equations is singular in [%s, %s]",
-                      show(sol.where_a, a), show(sol.where_b, b));
+                      detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b));
       break;
     case Outcome::callback_failed:
       if (sol.residual >= 0)
         std::snprintf(line, sizeof line, "stopped: %s returned %s for residual %d", sol.function,
-                      show(sol.value, v), i);
+                      detail::six_digits(sol.value, v), i);
       else if (sol.component >= 0)
         std::snprintf(line, sizeof line, "stopped: %s returned %s for component %d at x = %s",
-                      sol.function, show(sol.value, v), c, show(sol.where_a, a));
+                      sol.function, detail::six_digits(sol.value, v), c,
+                      detail::six_digits(sol.where_a, a));
       else
         std::snprintf(line, sizeof line, "stopped: %s failed", sol.function);
       break;
@@ -1733,10 +1691,10 @@ std::string bvp_message(const BvpSolution& sol, int base) {
         std::snprintf(line, sizeof line,
                       "stopped: S y(a) is %s for component %d, not 0: the boundary conditions at "
                       "a must make it vanish",
-                      show(sol.value, v), c);
+                      detail::six_digits(sol.value, v), c);
       else
         std::snprintf(line, sizeof line, "stopped: boundary residual %d is %s, above its tolerance",
-                      i, show(sol.value, v));
+                      i, detail::six_digits(sol.value, v));
       break;
   }
   return line;

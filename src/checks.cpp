@@ -32,8 +32,16 @@ Status refusal(Errc code, const char* argument, double value, int form = 0) {
   return s;
 }
 
-// A value as a user would type it, in buf.
-const char* show(double v, char (&buf)[32]) {
+void format(char* buf, std::size_t size, const char* f, ...) {
+  va_list args;
+  va_start(args, f);
+  std::vsnprintf(buf, size, f, args);
+  va_end(args);
+}
+
+}  // namespace
+
+const char* shown(double v, char (&buf)[32]) noexcept {
   if (std::isnan(v)) return "NaN";
   if (std::isinf(v)) return v > 0 ? "Inf" : "-Inf";
   // The shortest form that reads back as the same double.
@@ -44,15 +52,6 @@ const char* show(double v, char (&buf)[32]) {
   std::snprintf(buf, sizeof buf, "%.17g", v);
   return buf;
 }
-
-void format(char* buf, std::size_t size, const char* f, ...) {
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(buf, size, f, args);
-  va_end(args);
-}
-
-}  // namespace
 
 const char* mnemonic(Errc code) noexcept {
   switch (code) {
@@ -127,7 +126,7 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
                             ? "1 (first derivative), 2 (second derivative) or 3 (quadrature)"
                             : nullptr;
   if (allowed != nullptr) {
-    format(buf, size, "%s must be %s, got %s", name, allowed, show(s.value, v));
+    format(buf, size, "%s must be %s, got %s", name, allowed, shown(s.value, v));
     return buf;
   }
   switch (s.code) {
@@ -140,10 +139,10 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
                name, s.expected, s.got);
       else if (s.position >= 0)
         format(buf, size, "%s must hold %s from %lld to 2147483647, got %s%s", name,
-               s.form == 2 ? "integers" : "counts", s.limit, show(s.value, v), where);
+               s.form == 2 ? "integers" : "counts", s.limit, shown(s.value, v), where);
       else
         format(buf, size, "%s must be %s from %lld to 2147483647, got %s", name,
-               s.form == 2 ? "an integer" : "a count", s.limit, show(s.value, v));
+               s.form == 2 ? "an integer" : "a count", s.limit, shown(s.value, v));
       break;
     case Errc::too_many_nodes:
       if (s.form == 0)
@@ -158,20 +157,20 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       break;
     case Errc::bad_node_index:
       format(buf, size, "%s must be a node number from 1 to %lld, got %s", name, s.limit,
-             show(s.value, v));
+             shown(s.value, v));
       break;
     case Errc::bad_nodes:
       if (s.form == 0)
-        format(buf, size, "%s must be finite, got %s%s", name, show(s.value, v), where);
+        format(buf, size, "%s must be finite, got %s%s", name, shown(s.value, v), where);
       else if (s.form == 1)
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
-               show(s.value, v), other, at);
+               shown(s.value, v), other, at);
       else if (s.form == 2)
-        format(buf, size, "%s must lie in [%s, %s], got %s%s", name, show(s.alpha, a),
-               show(s.beta, b), show(s.value, v), where);
+        format(buf, size, "%s must lie in [%s, %s], got %s%s", name, shown(s.alpha, a),
+               shown(s.beta, b), shown(s.value, v), where);
       else
         format(buf, size, "%s must be strictly increasing, got %s%s after %s", name,
-               show(s.value, v), where, show(s.second, a));
+               shown(s.value, v), where, shown(s.second, a));
       break;
     case Errc::no_convergence: {
       // Exponents inside the domain fail velm1's search when they are large.
@@ -185,17 +184,17 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
         format(buf, size,
                "the Newton search for %lld of %lld zeros did not settle within %lld steps "
                "for alpha = %s, beta = %s; %s",
-               s.got, s.expected, s.limit, show(s.alpha, a), show(s.beta, b), why);
+               s.got, s.expected, s.limit, shown(s.alpha, a), shown(s.beta, b), why);
       else if (s.form == 2)
         format(buf, size,
                "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
                "for exponents from -0.9999 to 500",
-               s.expected, show(s.alpha, a), show(s.beta, b));
+               s.expected, shown(s.alpha, a), shown(s.beta, b));
       else
         format(buf, size,
                "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
                "(0, 1): zero %lld is %s; %s",
-               show(s.alpha, a), show(s.beta, b), s.expected, at, show(s.value, v), why);
+               shown(s.alpha, a), shown(s.beta, b), s.expected, at, shown(s.value, v), why);
       break;
     }
     case Errc::bad_storage:
@@ -212,31 +211,32 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
         format(buf, size,
                "%s must be long enough for %lld distinct nodes, got [%s, %s], where nodes %lld "
                "and %lld are both %s",
-               name, s.expected, show(s.value, a), show(s.second, b), other, at, show(s.alpha, v));
+               name, s.expected, shown(s.value, a), shown(s.second, b), other, at,
+               shown(s.alpha, v));
       else
         format(buf, size,
                "%s must be [a, b] with a < b, both finite and b - a finite, got [%s, %s]", name,
-               show(s.value, a), show(s.second, b));
+               shown(s.value, a), shown(s.second, b));
       break;
     case Errc::bad_breaks:
       if (s.form == 0)
         format(buf, size, "%s must hold at least two values, got %lld", name, s.got);
       else if (s.form == 1)
-        format(buf, size, "%s must be finite, got %s%s", name, show(s.value, v), where);
+        format(buf, size, "%s must be finite, got %s%s", name, shown(s.value, v), where);
       else if (s.form == 2)
-        format(buf, size, "%s must increase, got %s%s after %s", name, show(s.value, v), where,
-               show(s.second, a));
+        format(buf, size, "%s must increase, got %s%s after %s", name, shown(s.value, v), where,
+               shown(s.second, a));
       else if (s.form == 3)
         format(buf, size, "%s must start at 0, the centre of the body, got %s", name,
-               show(s.value, v));
+               shown(s.value, v));
       else if (s.form == 5)
-        format(buf, size, "%s must not start below 0 when m > 0, got %s", name, show(s.value, v));
+        format(buf, size, "%s must not start below 0 when m > 0, got %s", name, shown(s.value, v));
       else
         format(buf, size,
                "%s must leave each element room for distinct nodes, got element %lld = [%s, %s] "
                "of %lld nodes, where nodes %lld and %lld are both %s",
-               name, s.terms[0] + base, show(s.value, a), show(s.second, b), s.expected, other, at,
-               show(s.alpha, v));
+               name, s.terms[0] + base, shown(s.value, a), shown(s.second, b), s.expected, other,
+               at, shown(s.alpha, v));
       break;
     case Errc::bad_mesh:
       format(buf, size, "%s is not a mesh that velm made: %s", name,
@@ -244,8 +244,8 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
                          : "it spans another interval than the mesh the values come from");
       break;
     case Errc::bad_points:
-      format(buf, size, "%s must lie in the mesh [%s, %s], got %s%s", name, show(s.alpha, a),
-             show(s.beta, b), show(s.value, v), where);
+      format(buf, size, "%s must lie in the mesh [%s, %s], got %s%s", name, shown(s.alpha, a),
+             shown(s.beta, b), shown(s.value, v), where);
       break;
     case Errc::out_of_memory:
       format(buf, size, "not enough memory for %s", name);
@@ -264,32 +264,32 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       break;
     case Errc::bad_tolerance:
       if (s.form == 0)
-        format(buf, size, "%s must be finite and greater than 0, got %s%s", name, show(s.value, v),
+        format(buf, size, "%s must be finite and greater than 0, got %s%s", name, shown(s.value, v),
                where);
       else if (s.form == 3)
-        format(buf, size, "%s must be finite and at least 0, got %s", name, show(s.value, v));
+        format(buf, size, "%s must be finite and at least 0, got %s", name, shown(s.value, v));
       else if (s.form == 1)
         format(buf, size, "%s must be at least %lld (the points of x), got %s", name, s.limit,
-               show(s.value, v));
+               shown(s.value, v));
       else
         format(buf, size, "%s must be an integer from %lld to %lld, got %s", name, s.expected,
-               s.limit, show(s.value, v));
+               s.limit, shown(s.value, v));
       break;
     case Errc::bad_function:
       // value: what came, second: x; position: the component (form 0) or residual (1).
       if (s.form == 0)
         format(buf, size, "%s returned %s for component %lld at x = %s, at the first guess", name,
-               show(s.value, v), at, show(s.second, a));
+               shown(s.value, v), at, shown(s.second, a));
       else if (s.form == 1)
         format(buf, size, "%s returned %s for residual %lld, at the first guess", name,
-               show(s.value, v), at);
+               shown(s.value, v), at);
       else if (s.form == 4)
-        format(buf, size, "%s returned %s for component %lld at x = %s", name, show(s.value, v), at,
-               show(s.second, a));
+        format(buf, size, "%s returned %s for component %lld at x = %s", name, shown(s.value, v),
+               at, shown(s.second, a));
       else if (s.form == 5)
         format(buf, size,
                "%s returned %s for component %lld at x = %s, at t = %s from the initial values",
-               name, show(s.value, v), at, show(s.second, a), show(s.alpha, b));
+               name, shown(s.value, v), at, shown(s.second, a), shown(s.alpha, b));
       else if (s.form == 2)
         format(buf, size, "%s must leave I - S invertible, so that y'(a) = (I - S)^-1 f(a, y(a))",
                name);
@@ -310,7 +310,7 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       }
       if (s.code == Errc::bad_geometry && s.form == 4) {
         format(buf, size, "%s must be 0 (slab), 1 (cylinder) or 2 (sphere), got %s", name,
-               show(s.value, v));
+               shown(s.value, v));
         break;
       }
       if (s.code == Errc::bad_geometry && s.form == 1) {
@@ -329,12 +329,34 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
   return buf;
 }
 
+const char* outcome_name(Outcome o) noexcept {
+  switch (o) {
+    case Outcome::converged:
+      return "converged";
+    case Outcome::node_limit:
+      return "node_limit";
+    case Outcome::no_convergence:
+      return "no_convergence";
+    case Outcome::tolerance_missed:
+      return "tolerance_missed";
+    case Outcome::singular:
+      return "singular";
+    case Outcome::callback_failed:
+      return "callback_failed";
+    case Outcome::interrupted:
+      return "interrupted";
+    case Outcome::bc_missed:
+      return "bc_missed";
+  }
+  return "unknown";
+}
+
 const char* message(const Report& r, char* buf, std::size_t size) noexcept {
   char e[32], x[32];
   switch (r.outcome) {
     case Outcome::converged:
       format(buf, size, "converged: error estimate %s of the tolerance on %zu nodes",
-             show(r.error, e), r.nodes);
+             shown(r.error, e), r.nodes);
       break;
     case Outcome::node_limit:
       format(buf, size, "stopped: the mesh needs more than the %zu nodes allowed", r.nodes);
@@ -345,15 +367,15 @@ const char* message(const Report& r, char* buf, std::size_t size) noexcept {
       break;
     case Outcome::tolerance_missed:
       format(buf, size, "stopped: error estimate %s of the tolerance on %zu nodes",
-             show(r.error, e), r.nodes);
+             shown(r.error, e), r.nodes);
       break;
     case Outcome::singular:
-      format(buf, size, "stopped: the Jacobian is singular near %s", show(r.at, x));
+      format(buf, size, "stopped: the Jacobian is singular near %s", shown(r.at, x));
       break;
     case Outcome::callback_failed:
       format(buf, size,
              "stopped: a user function failed or returned values that are not finite at %s",
-             show(r.at, x));
+             shown(r.at, x));
       break;
     case Outcome::interrupted:
       format(buf, size, "stopped: interrupted");
@@ -615,13 +637,15 @@ Status element_nodes(const char* name, std::size_t element, const Interval& iv,
 
 namespace {
 
-// An enum value from lowest to highest, else a refusal that names its type.
-Status enumerator(Errc code, int form, const char* name, const char* type, unsigned value,
-                  unsigned highest) {
-  if (value <= highest) return {};
+// An enum value from its first enumerator to `highest`, else a refusal that
+// names its type.
+template <class Enum>
+Status enumerator(Errc code, int form, const char* name, const char* type, Enum e, Enum highest) {
+  const auto value = static_cast<unsigned>(e);
+  if (value <= static_cast<unsigned>(highest)) return {};
   Status s = refusal(code, name, value, form);
   s.quote(type);
-  s.limit = highest;
+  s.limit = static_cast<unsigned>(highest);
   s.got = value;
   return s;
 }
@@ -629,23 +653,19 @@ Status enumerator(Errc code, int form, const char* name, const char* type, unsig
 }  // namespace
 
 Status rule_kind_value(const char* name, RuleKind k) noexcept {
-  return enumerator(Errc::bad_kind, 2, name, "velm::RuleKind", static_cast<unsigned>(k),
-                    static_cast<unsigned>(RuleKind::lobatto));
+  return enumerator(Errc::bad_kind, 2, name, "velm::RuleKind", k, RuleKind::lobatto);
 }
 
 Status mesh_kind_value(const char* name, MeshKind k) noexcept {
-  return enumerator(Errc::bad_kind, 2, name, "velm::MeshKind", static_cast<unsigned>(k),
-                    static_cast<unsigned>(MeshKind::radau));
+  return enumerator(Errc::bad_kind, 2, name, "velm::MeshKind", k, MeshKind::radau);
 }
 
 Status ends_value(const char* name, Ends e) noexcept {
-  return enumerator(Errc::bad_kind, 2, name, "velm::Ends", static_cast<unsigned>(e),
-                    static_cast<unsigned>(Ends::both));
+  return enumerator(Errc::bad_kind, 2, name, "velm::Ends", e, Ends::both);
 }
 
 Status geometry_value(const char* name, Geometry g) noexcept {
-  return enumerator(Errc::bad_geometry, 3, name, "velm::Geometry", static_cast<unsigned>(g),
-                    static_cast<unsigned>(Geometry::sphere));
+  return enumerator(Errc::bad_geometry, 3, name, "velm::Geometry", g, Geometry::sphere);
 }
 
 Status breaks(const char* name, std::span<const double> b) noexcept {

@@ -47,19 +47,24 @@ double integral(const MeshTable& mesh, const std::vector<double>& f) {
   return sum;
 }
 
-// The breaks of a mesh and the values there (rows of n), for the checks
-// that solve_bvp makes of a guess.
-void at_breaks(const BvpSolution& s, std::size_t rows, const std::vector<double>& y,
-               std::vector<double>& xb, std::vector<double>& yb) {
-  const auto els = s.mesh.elements();
-  const std::size_t N = s.mesh.nodes(), B = els.size() + 1;
-  xb.assign(s.mesh.breaks().begin(), s.mesh.breaks().end());
-  yb.assign(rows * B, 0.0);
+// solve_bvp_from for q from values y (rows components at the nodes of
+// mesh) and parameters p. q's x and y become the breaks and the values
+// there, for the checks that solve_bvp makes of a guess.
+Status solve_from(BvpProblem q, const BvpOptions& options, const MeshTable& mesh, std::size_t rows,
+                  const std::vector<double>& y, std::span<const double> p, BvpSolution& out) {
+  const auto els = mesh.elements();
+  const std::size_t N = mesh.nodes(), B = els.size() + 1;
+  const std::vector<double> xb(mesh.breaks().begin(), mesh.breaks().end());
+  std::vector<double> yb(rows * B, 0.0);
   for (std::size_t b = 0; b < B; ++b) {
     const std::size_t node =
         b == 0 ? 0 : els[b - 1].first + static_cast<std::size_t>(els[b - 1].nodes - 1);
     for (std::size_t c = 0; c < rows; ++c) yb[c * B + b] = y[c * N + node];
   }
+  q.x = xb;
+  q.y = yb;
+  q.p = p;
+  return detail::solve_bvp_from(q, options, mesh, y, out);
 }
 
 // The first rows of an augmented solution: the user's n components.
@@ -154,12 +159,7 @@ class Tracer {
     BvpProblem q = at_fixed(lam);
     std::vector<double> p(guess.p);
     p[o_.k] = lam;
-    std::vector<double> xb, yb;
-    at_breaks(guess, n_, guess.y, xb, yb);
-    q.x = xb;
-    q.y = yb;
-    q.p = p;
-    refusal = detail::solve_bvp_from(q, o_.bvp, guess.mesh, guess.y, out);
+    refusal = solve_from(std::move(q), o_.bvp, guess.mesh, n_, guess.y, p, out);
     return refusal.ok() && out.success();
   }
 
@@ -224,15 +224,8 @@ class Tracer {
       }
     std::vector<double> p(p1.p);
     for (std::size_t l = 0; l < m; ++l) p[l] = p1.p[l] + ds * (p1.p[l] - p0.p[l]) / norm;
-    BvpSolution shape = p1;
-    shape.n = na;
-    std::vector<double> xb, yb;
-    at_breaks(shape, na, guess, xb, yb);
-    q.x = xb;
-    q.y = yb;
-    q.p = p;
     BvpSolution augmented;
-    refusal = detail::solve_bvp_from(q, o_.bvp, p1.mesh, guess, augmented);
+    refusal = solve_from(std::move(q), o_.bvp, p1.mesh, na, guess, p, augmented);
     if (!refusal.ok()) return false;
     out = first_rows(augmented, n);
     iterations_ = augmented.report.iterations;
@@ -325,15 +318,8 @@ class Tracer {
     std::vector<double> p(near.p);
     for (std::size_t l = 0; l < m; ++l)
       if (l != k) p.push_back((after.p[l] - before.p[l]) / scale);
-    BvpSolution shape = near;
-    shape.n = ne;
-    std::vector<double> xb, yb;
-    at_breaks(shape, ne, guess, xb, yb);
-    q.x = xb;
-    q.y = yb;
-    q.p = p;
     BvpSolution extended;
-    if (!detail::solve_bvp_from(q, o_.bvp, near.mesh, guess, extended).ok()) return false;
+    if (!solve_from(std::move(q), o_.bvp, near.mesh, ne, guess, p, extended).ok()) return false;
     if (!extended.success()) return false;
     out = first_rows(extended, n);
     out.p.resize(m);  // the null vector's parameter part is not the problem's
@@ -440,13 +426,7 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
       s.value = v;
       return s;
     }
-  if (options.verbose < 0 || options.verbose > 2) {
-    s = refuse(Errc::bad_tolerance, "verbose", 2);
-    s.expected = 0;
-    s.limit = 2;
-    s.value = options.verbose;
-    return s;
-  }
+  if (s = detail::integer("verbose", options.verbose, 0, 2); !s.ok()) return s;
   if (options.max_points < 2) {
     s = refuse(Errc::bad_tolerance, "max_points", 2);
     s.expected = 2;

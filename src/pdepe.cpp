@@ -35,7 +35,10 @@ namespace {
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
+using detail::integer;
+using detail::not_negative;
 using detail::refuse;
+using detail::tolerances;
 
 // One sequence of values that must be finite and increase.
 Status increasing(const char* name, std::span<const double> v) {
@@ -86,47 +89,10 @@ Status check_problem(const PdeProblem& pb, const PdeOptions& o) {
     return s;
   }
   if (s = increasing("tspan", pb.tspan); !s.ok()) return s;
-  auto positive = [&](const char* name, double v, std::ptrdiff_t at = -1) {
-    Status t;
-    if (!(std::isfinite(v) && v > 0)) {
-      t = refuse(Errc::bad_tolerance, name);
-      t.value = v;
-      t.position = at;
-    }
-    return t;
-  };
-  auto not_negative = [&](const char* name, double v) {
-    Status t;
-    if (!(std::isfinite(v) && v >= 0)) {
-      t = refuse(Errc::bad_tolerance, name, 3);
-      t.value = v;
-    }
-    return t;
-  };
-  if (s = positive("rtol", o.rtol); !s.ok()) return s;
-  if (!(o.atol.empty() || o.atol.size() == 1 || o.atol.size() == pb.n)) {
-    s = refuse(Errc::bad_shape, "atol", 1);
-    s.expected = static_cast<long long>(pb.n);
-    s.got = static_cast<long long>(o.atol.size());
-    return s;
-  }
-  for (std::size_t i = 0; i < o.atol.size(); ++i)
-    if (s = positive("atol", o.atol[i], o.atol.size() > 1 ? static_cast<std::ptrdiff_t>(i) : -1);
-        !s.ok())
-      return s;
+  if (s = tolerances(o.rtol, o.atol, pb.n); !s.ok()) return s;
   if (s = not_negative("initial_step", o.initial_step); !s.ok()) return s;
   if (s = not_negative("max_step", o.max_step); !s.ok()) return s;
   if (s = not_negative("adapt_tol", o.adapt_tol); !s.ok()) return s;
-  auto integer = [&](const char* name, double v, long long lo, long long hi) {
-    Status t;
-    if (v < static_cast<double>(lo) || v > static_cast<double>(hi)) {
-      t = refuse(Errc::bad_tolerance, name, 2);
-      t.expected = lo;
-      t.limit = hi;
-      t.value = v;
-    }
-    return t;
-  };
   if (s = integer("degree", o.degree, 1, 32); !s.ok()) return s;
   if (s = integer("max_order", o.max_order, 1, 5); !s.ok()) return s;
   if (s = integer("max_steps", static_cast<double>(o.max_steps), 1, 1000000000); !s.ok()) return s;
@@ -1044,15 +1010,6 @@ Status pde_eval(const PdeSolution& sol, std::size_t i, std::span<const double> p
 
 std::string pde_message(const PdeSolution& sol, int base) {
   char t[32], x[32], v[32], line[512];
-  auto show = [](double value, char(&buf)[32]) {
-    if (std::isnan(value))
-      std::snprintf(buf, sizeof buf, "NaN");
-    else if (std::isinf(value))
-      std::snprintf(buf, sizeof buf, value > 0 ? "Inf" : "-Inf");
-    else
-      std::snprintf(buf, sizeof buf, "%.6g", value);
-    return buf;
-  };
   const Report& r = sol.report;
   const std::size_t elements =
       sol.meshes.empty() ? 0 : sol.meshes[sol.mesh_of.back()].elements().size();
@@ -1060,43 +1017,46 @@ std::string pde_message(const PdeSolution& sol, int base) {
     case Outcome::converged:
       std::snprintf(line, sizeof line,
                     "integrated to t = %s in %ld steps, on %zu nodes in %zu elements at the end",
-                    show(sol.t.empty() ? 0.0 : sol.t.back(), t), sol.steps, r.nodes, elements);
+                    detail::six_digits(sol.t.empty() ? 0.0 : sol.t.back(), t), sol.steps, r.nodes,
+                    elements);
       break;
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
                     "integrated to t = %s, but from t = %s on the mesh needed more nodes than "
                     "allowed; it kept %zu nodes",
-                    show(sol.t.empty() ? 0.0 : sol.t.back(), t), show(sol.where_t, x), r.nodes);
+                    detail::six_digits(sol.t.empty() ? 0.0 : sol.t.back(), t),
+                    detail::six_digits(sol.where_t, x), r.nodes);
       break;
     case Outcome::callback_failed:
       if (sol.component >= 0)
-        std::snprintf(line, sizeof line,
-                      "stopped at t = %s: %s returned %s for component %d at x = %s",
-                      show(sol.where_t, t), sol.function, show(sol.value, v), sol.component + base,
-                      show(sol.where_x, x));
+        std::snprintf(
+            line, sizeof line, "stopped at t = %s: %s returned %s for component %d at x = %s",
+            detail::six_digits(sol.where_t, t), sol.function, detail::six_digits(sol.value, v),
+            sol.component + base, detail::six_digits(sol.where_x, x));
       else
-        std::snprintf(line, sizeof line, "stopped at t = %s: %s failed", show(sol.where_t, t),
-                      sol.function);
+        std::snprintf(line, sizeof line, "stopped at t = %s: %s failed",
+                      detail::six_digits(sol.where_t, t), sol.function);
       break;
     case Outcome::interrupted:
-      std::snprintf(line, sizeof line, "interrupted at t = %s", show(sol.where_t, t));
+      std::snprintf(line, sizeof line, "interrupted at t = %s", detail::six_digits(sol.where_t, t));
       break;
     default: {
       const std::string flag = flag_name(sol.ida_flag);
       if (std::string(sol.function) == "initial values")
         std::snprintf(line, sizeof line,
                       "stopped at t = %s: no consistent initial values were found (%s)",
-                      show(sol.where_t, t), flag.c_str());
+                      detail::six_digits(sol.where_t, t), flag.c_str());
       else if (sol.component >= 0)
         std::snprintf(line, sizeof line,
                       "stopped at t = %s: the integrator failed (%s) after %s returned %s for "
                       "component %d at x = %s",
-                      show(sol.where_t, t), flag.c_str(), sol.function, show(sol.value, v),
-                      sol.component + base, show(sol.where_x, x));
+                      detail::six_digits(sol.where_t, t), flag.c_str(), sol.function,
+                      detail::six_digits(sol.value, v), sol.component + base,
+                      detail::six_digits(sol.where_x, x));
       else
         std::snprintf(line, sizeof line,
                       "stopped at t = %s: the integrator failed (%s) after %ld steps",
-                      show(sol.where_t, t), flag.c_str(), sol.steps);
+                      detail::six_digits(sol.where_t, t), flag.c_str(), sol.steps);
     }
   }
   return line;

@@ -80,6 +80,14 @@ void run(std::size_t scratch_size, Entry entry) {
   raise_if_refused(entry(std::span<double>(scratch)));
 }
 
+// The throwing form of an entry that fills one result.
+template <class Out, class Entry>
+Out filled(Entry entry) {
+  Out out;
+  raise_if_refused(entry(out));
+  return out;
+}
+
 }  // namespace
 
 InvalidArgument::InvalidArgument(const Status& s)
@@ -277,14 +285,8 @@ std::vector<double> transfer(const Mesh& from, std::span<const double> y, const 
   return out;
 }
 
-}  // namespace velm
-
-namespace velm {
-
 BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
-  BvpSolution out;
-  raise_if_refused(solve_bvp(problem, options, out));
-  return out;
+  return filled<BvpSolution>([&](BvpSolution& out) { return solve_bvp(problem, options, out); });
 }
 
 std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
@@ -294,19 +296,11 @@ std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> poi
 }
 
 PdeSolution pdepe(const PdeProblem& problem, const PdeOptions& options) {
-  PdeSolution out;
-  raise_if_refused(pdepe(problem, options, out));
-  return out;
+  return filled<PdeSolution>([&](PdeSolution& out) { return pdepe(problem, options, out); });
 }
 
-}  // namespace velm
-
-namespace velm {
-
 Branch continuation(const BvpProblem& problem, const ContinuationOptions& options) {
-  Branch out;
-  raise_if_refused(continuation(problem, options, out));
-  return out;
+  return filled<Branch>([&](Branch& out) { return continuation(problem, options, out); });
 }
 
 }  // namespace velm

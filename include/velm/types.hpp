@@ -155,6 +155,11 @@ inline constexpr std::size_t message_capacity = 320;
 // MATLAB-style hosts, 0 for C++ and Python), written to buf and returned.
 const char* message(const Status& s, int base, char* buf, std::size_t size) noexcept;
 
+// A value as a user would type it: NaN, Inf, -Inf, or the fewest of 15 to 17
+// significant digits that read back as the same double. Written to buf (or a
+// literal) and returned.
+const char* shown(double v, char (&buf)[32]) noexcept;
+
 // ---------------------------------------------------------------------------
 // Solver outcomes
 
@@ -185,5 +190,9 @@ struct Report {
 
 // A one-line message for a report, written to buf and returned.
 const char* message(const Report& r, char* buf, std::size_t size) noexcept;
+
+// The name of an outcome as the hosts report it: the enumerator's own, such
+// as "node_limit" ("unknown" for a value that is none of them).
+const char* outcome_name(Outcome o) noexcept;
 
 }  // namespace velm

@@ -246,6 +246,48 @@ TEST(SolveBvp, JacobiansGivenAgreeWithDifferences) {
   for (std::size_t i = 0; i < t.size(); ++i) EXPECT_NEAR(ya[i], yb[i], 1e-9);
 }
 
+TEST(SolveBvp, JacobianValuesNotFiniteStopTheSolve) {
+  // The eigenvalue problem (n = 2, m = 1) with its Jacobian, one entry of
+  // component 1 spoilt past x = 0.5: the fault names fun_jac and that
+  // component, whichever part (df/dy or df/dp) holds the entry.
+  const Known c = known()[4];
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Row {
+    const char* what;
+    bool in_dfdp;
+    double bad;
+    const char* says;
+  };
+  for (const Row& row :
+       {Row{"df1/dy0", false, nan, "stopped: fun_jac returned NaN for component 1"},
+        Row{"df1/dp0", true, inf, "stopped: fun_jac returned Inf for component 1"}}) {
+    SCOPED_TRACE(row.what);
+    velm::BvpProblem pb = problem_of(c);
+    pb.fun_jac = [&row](Span x, Span y, Span p, Out dfdy, Out dfdp) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        dfdy[0 * N + j] = 0;
+        dfdy[1 * N + j] = 1;
+        dfdy[2 * N + j] = -p[0] * p[0];
+        dfdy[3 * N + j] = 0;
+        dfdp[0 * N + j] = 0;
+        dfdp[1 * N + j] = -2 * p[0] * y[j];
+        if (x[j] > 0.5) (row.in_dfdp ? dfdp[1 * N + j] : dfdy[2 * N + j]) = row.bad;
+      }
+      return Callback::ok;
+    };
+    const velm::BvpSolution s = velm::solve_bvp(pb, options(1e-6));
+    EXPECT_EQ(s.report.outcome, velm::Outcome::callback_failed) << s.message;
+    EXPECT_STREQ(s.function, "fun_jac");
+    EXPECT_EQ(s.component, 1);
+    EXPECT_EQ(s.residual, -1);
+    EXPECT_GT(s.where_a, 0.5);
+    EXPECT_EQ(std::isnan(row.bad) ? std::isnan(s.value) : s.value == row.bad, true) << s.value;
+    EXPECT_NE(s.message.find(row.says), std::string::npos) << s.message;
+  }
+}
+
 TEST(SolveBvp, SameBitsEveryRun) {
   for (const Known& c : known()) {
     SCOPED_TRACE(c.name);

@@ -166,6 +166,8 @@ TEST(Continuation, RefusesBadInput) {
        "step must be finite and greater than 0, got -1"},
       {"max_points", [](auto& o, Vec&) { o.max_points = 1; }, velm::Errc::bad_tolerance,
        "max_points must be an integer from 2 to"},
+      {"verbose", [](auto& o, Vec&) { o.verbose = -1; }, velm::Errc::bad_tolerance,
+       "verbose must be an integer from 0 to 2, got -1"},
       {"tolerance", [](auto& o, Vec&) { o.bvp.rtol = 0; }, velm::Errc::bad_tolerance,
        "rtol must be finite and greater than 0, got 0"},
   };

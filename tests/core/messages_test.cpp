@@ -370,4 +370,23 @@ TEST(Messages, SolverReportsSayHowTheSolveEnded) {
   }
 }
 
+TEST(Messages, OutcomesGoByTheirOwnNames) {
+  // The names the hosts hand their users (the field "outcome").
+  const struct {
+    velm::Outcome outcome;
+    const char* name;
+  } cases[] = {
+      {velm::Outcome::converged, "converged"},
+      {velm::Outcome::node_limit, "node_limit"},
+      {velm::Outcome::no_convergence, "no_convergence"},
+      {velm::Outcome::tolerance_missed, "tolerance_missed"},
+      {velm::Outcome::singular, "singular"},
+      {velm::Outcome::callback_failed, "callback_failed"},
+      {velm::Outcome::interrupted, "interrupted"},
+      {velm::Outcome::bc_missed, "bc_missed"},
+      {static_cast<velm::Outcome>(200), "unknown"},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(velm::outcome_name(c.outcome), c.name);
+}
+
 }  // namespace
