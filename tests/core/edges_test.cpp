@@ -260,6 +260,43 @@ TEST(Edges, BodyWeightsOnClusteredNodes) {
   }
 }
 
+// Barycentric weights of m equispaced nodes c + k d (exact doubles, so every
+// difference is exact) are (-1)^(m-1-k) C(m-1, k) over the middle binomial;
+// a node at 1 beyond a cluster near 0 flips every sign and takes a weight
+// below the doubles, 0. The node products leave the double range (600 nodes
+// 2^-44 apart: the double-double products, over 512 nodes, must be
+// renormalised before they turn subnormal) and, 2^-1000 apart, even the
+// extended range (near 2^-19000).
+TEST(Edges, BarycentricWeightsOfEquispacedClusters) {
+  struct Case {
+    int m;
+    double c, d;
+    bool far_node;
+  };
+  for (const Case& t : {Case{600, 0.5, 0x1p-44, false}, Case{520, -3.0, 0x1p-43, false},
+                        Case{20, 0.0, 0x1p-1000, true}, Case{40, 0.25, 0x1p-50, false}}) {
+    std::vector<double> x;
+    for (int k = 0; k < t.m; ++k) x.push_back(t.c + k * t.d);
+    if (t.far_node) x.push_back(1.0);
+    const std::vector<double> w = velm::barycentric(x);
+    ASSERT_EQ(w.size(), x.size());
+    const int n = t.m - 1, middle = n / 2;
+    for (int k = 0; k < t.m; ++k) {
+      // C(n, k) / C(n, middle), from the middle outwards.
+      const int j = k <= middle ? k : n - k;
+      long double ratio = 1;
+      for (int i = j; i < middle; ++i) ratio = ratio * (i + 1) / (n - i);
+      const long double want = ((n - k) % 2 == 0) == t.far_node ? -ratio : ratio;
+      EXPECT_LE(std::fabs(w[static_cast<std::size_t>(k)] - want), 8 * eps * std::fabs(want))
+          << t.m << " nodes " << t.d << " apart, weight " << k << ": "
+          << w[static_cast<std::size_t>(k)] << ", want " << static_cast<double>(want);
+    }
+    if (t.far_node) {
+      EXPECT_EQ(w.back(), 0.0) << t.m;
+    }
+  }
+}
+
 // Interpolatory weights on nodes that are no Jacobi set for the weight
 // (tests/data/quadrature.txt, from mpmath): within 8 eps of the largest.
 // The inner Gauss rule's points are doubles, and their rounding times the
