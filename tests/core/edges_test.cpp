@@ -297,6 +297,36 @@ TEST(Edges, BarycentricWeightsOfEquispacedClusters) {
   }
 }
 
+// Lagrange rows at points outside an equispaced cluster c + k d take the
+// first form, with the node product l(t) renormalised as it runs. The rows
+// do not depend on the scale: at c + s d they are those of the nodes
+// 0 .. m-1 at s, products of small integers and halves, exact in long double
+// to well within an eps. 30 factors of about 2^-44 carry the product through
+// the double range's floor, where one step too many turns it subnormal.
+TEST(Edges, InterpolationOutsideEquispacedClusters) {
+  struct Case {
+    int m;
+    double c, d, s;
+  };
+  for (const Case& t : {Case{30, 0.5, 0x1p-44, -1.5}, Case{30, 0.5, 0x1p-44, 30.25},
+                        Case{24, -0.75, 0x1p-40, -0.5}, Case{12, 0.0, 0x1p-1000, 13.0}}) {
+    std::vector<double> x;
+    for (int k = 0; k < t.m; ++k) x.push_back(t.c + k * t.d);
+    const double point = t.c + t.s * t.d;
+    const velm::Matrix L = velm::interp(x, std::span<const double>(&point, 1));
+    ASSERT_EQ(L.cols(), x.size());
+    for (int j = 0; j < t.m; ++j) {
+      long double want = 1;
+      for (int k = 0; k < t.m; ++k)
+        if (k != j) want = want * (t.s - k) / (j - k);
+      const double got = L.data()[j];
+      EXPECT_LE(std::fabs(got - want), 8 * eps * std::fabs(want))
+          << t.m << " nodes " << t.d << " apart at s = " << t.s << ", row entry " << j << ": "
+          << got << ", want " << static_cast<double>(want);
+    }
+  }
+}
+
 // Interpolatory weights on nodes that are no Jacobi set for the weight
 // (tests/data/quadrature.txt, from mpmath): within 8 eps of the largest.
 // The inner Gauss rule's points are doubles, and their rounding times the
