@@ -1332,7 +1332,61 @@ PYBIND11_MODULE(_velm, m) {
             raise_if_refused(s);
             return py::make_tuple(u, ux);
           },
-          py::arg("i"), py::arg("xout"));
+          py::arg("i"), py::arg("xout"))
+      // What eval reads, for pickle: each mesh as its breaks, free-node
+      // counts and geometry (the table is rebuilt, and checked, from them),
+      // and the nodal values at each output time.
+      .def(py::pickle(
+          [](const PdeHandle& h) {
+            const velm::PdeSolution& sol = *h.sol;
+            py::list meshes, values;
+            for (const velm::MeshTable& table : sol.meshes)
+              meshes.append(py::make_tuple(copy_of(table.breaks(), {table.breaks().size()}),
+                                           copy_of(table.counts(), {table.counts().size()}),
+                                           static_cast<int>(table.geometry())));
+            for (const std::vector<double>& v : sol.values) values.append(array_of(v, {v.size()}));
+            py::list mesh_of;
+            for (std::size_t k : sol.mesh_of) mesh_of.append(k);
+            return py::make_tuple(sol.m, sol.n, copy_of(sol.xmesh, {sol.xmesh.size()}),
+                                  copy_of(sol.t, {sol.t.size()}), meshes, mesh_of, values);
+          },
+          [](const py::tuple& state) {
+            auto bad = [] { return py::value_error("not the state of a velm.pdepe solution"); };
+            if (state.size() != 7) throw bad();
+            auto sol = std::make_shared<velm::PdeSolution>();
+            sol->m = state[0].cast<int>();
+            sol->n = state[1].cast<std::size_t>();
+            const Input xmesh = state[2].cast<Input>(), t = state[3].cast<Input>();
+            sol->xmesh.assign(xmesh.data(), xmesh.data() + xmesh.size());
+            sol->t.assign(t.data(), t.data() + t.size());
+            const py::list meshes = state[4].cast<py::list>(), mesh_of = state[5].cast<py::list>(),
+                           values = state[6].cast<py::list>();
+            if (sol->m < 0 || sol->m > 2 || sol->n == 0 || mesh_of.size() != sol->t.size() ||
+                values.size() != sol->t.size())
+              throw bad();
+            for (const py::handle& item : meshes) {
+              const py::tuple mesh = item.cast<py::tuple>();
+              if (mesh.size() != 3) throw bad();
+              const Input breaks = mesh[0].cast<Input>(), counts = mesh[1].cast<Input>();
+              const int g = mesh[2].cast<int>();
+              if (g < 0 || g > static_cast<int>(velm::Geometry::sphere)) throw bad();
+              velm::MeshTable table;
+              raise_if_refused(velm::MeshTable::make(span_of(breaks), span_of(counts),
+                                                     velm::MeshKind::lobatto, {},
+                                                     static_cast<velm::Geometry>(g), table));
+              sol->meshes.push_back(std::move(table));
+            }
+            for (std::size_t i = 0; i < sol->t.size(); ++i) {
+              const std::size_t k = mesh_of[i].cast<std::size_t>();
+              if (k >= sol->meshes.size()) throw bad();
+              const Input v = values[i].cast<Input>();
+              if (static_cast<std::size_t>(v.size()) != sol->n * sol->meshes[k].nodes())
+                throw bad();
+              sol->mesh_of.push_back(k);
+              sol->values.emplace_back(v.data(), v.data() + v.size());
+            }
+            return PdeHandle{sol};
+          }));
 
   m.def(
       "_pdepe",

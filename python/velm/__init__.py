@@ -674,7 +674,8 @@ polynomials: its degree is even), and the global nodes x (each break once)."""
 class PdeResult(_Result):
     """The result of pdepe: a dict whose keys are also attributes, with
     eval (the solution and its slope anywhere) and mesh (the mesh of an
-    output time). See pdepe for the fields."""
+    output time). See pdepe for the fields. It pickles, eval included, so
+    that results cross process pools."""
 
     def eval(self, xout, i=-1):
         """The solution and its slope in x at output time t[i].

@@ -498,6 +498,33 @@ def test_the_same_problem_gives_the_same_bits():
         assert bits(solve(**case)) == bits(solve(**case))
 
 
+@pytest.mark.parametrize("case", [exact_case("sphere"), front_case(adapt=True)[0]],
+                         ids=["sphere", "adapted front"])
+def test_results_pickle_and_evaluate_to_the_same_bits(case):
+    import pickle
+    res = solve(**case)
+    again = pickle.loads(pickle.dumps(res))
+    assert type(again) is velm.PdeResult and bits(again) == bits(res)
+    points = np.linspace(res.x[0], res.x[-1], 37)
+    for i in range(len(res.t)):
+        assert all(np.array_equal(a, b) for a, b in zip(again.eval(points, i), res.eval(points, i)))
+
+
+def test_a_state_that_is_no_solution_is_refused():
+    solution = velm.pdepe(**exact_case("slab"))._solution
+    state = solution.__getstate__()
+    m, n, xmesh, t, meshes, mesh_of, values = state
+    breaks, counts, geometry = meshes[0]
+    for bad in [state[:6], (3,) + state[1:], (m, 0) + state[2:],
+                state[:6] + ([v[1:] for v in values],),
+                state[:4] + ([(breaks[::-1], counts, geometry)],) + state[5:],
+                state[:4] + ([(breaks, counts, 9)],) + state[5:],
+                state[:5] + ([7] * len(mesh_of), values)]:
+        blank = type(solution).__new__(type(solution))
+        with pytest.raises(ValueError):
+            blank.__setstate__(bad)
+
+
 def test_threads_integrating_at_once_give_the_sequential_bits():
     sequential = [bits(solve(**case)) for case in THREAD_CASES]
     with ThreadPoolExecutor(max_workers=4) as pool:
