@@ -186,12 +186,14 @@ void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a
 
 bool HostCalls::invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]) {
   ++f.calls;
-  // The handle and at most max_call_inputs inputs.
-  mxArray* args[max_call_inputs + 1];
+  // The handle, at most max_call_inputs inputs and the trailing ones.
+  mxArray* args[max_call_inputs + 1 + max_trailing];
   int k = 0;
   if (nin > max_call_inputs) nin = max_call_inputs;
   if (f.handle != nullptr) args[k++] = const_cast<mxArray*>(f.handle);
   for (int i = 0; i < nin; ++i) args[k++] = in[i];
+  for (std::size_t i = 0; i < extra.size() && i < static_cast<std::size_t>(max_trailing); ++i)
+    args[k++] = const_cast<mxArray*>(extra[i]);
   for (int i = 0; i < nout; ++i) out[i] = nullptr;
   if (errors == HostErrors::exceptions) {
     // Octave's trapped call keeps no trace of the error; an untrapped one

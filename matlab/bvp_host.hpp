@@ -126,7 +126,9 @@ class HostCalls {
 
   // Calls f on the inputs (at most max_call_inputs); false, with the fault
   // kept, when it raised.
+  // The caller's trailing inputs (p1, p2, ...) follow them in every call.
   static constexpr int max_call_inputs = 6;
+  std::span<const mxArray* const> extra;
   bool invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]);
 
   // Runs a gateway's work once its inputs are read: a C++ exception out of

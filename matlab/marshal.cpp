@@ -95,22 +95,24 @@ void Call::refuse(const Status& s) const {
 
 Call::Call(const Signature& sig, int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[])
     : sig_(sig), classes_(), nlhs_(nlhs), nrhs_(nrhs), plhs_(plhs), prhs_(prhs) {
-  if (nrhs < sig.required || nrhs > sig.n_inputs) {
+  const int most = sig.n_inputs + (sig.trailing ? max_trailing : 0);
+  if (nrhs < sig.required || nrhs > most) {
     char names[200] = "";
     for (int k = 1; k <= sig.n_inputs; ++k) {
       if (k > 1) std::strncat(names, ", ", sizeof names - std::strlen(names) - 1);
       std::strncat(names, name(k), sizeof names - std::strlen(names) - 1);
     }
+    if (sig.trailing) std::strncat(names, ", p1, p2, ...", sizeof names - std::strlen(names) - 1);
     const char* id = nrhs < sig.required ? "tooFewInputs" : "tooManyInputs";
-    if (sig.required == sig.n_inputs)
-      refuse(id, "expected %d inputs (%s), got %d", sig.n_inputs, names, nrhs);
-    refuse(id, "expected %d to %d inputs (%s), got %d", sig.required, sig.n_inputs, names, nrhs);
+    if (sig.required == most) refuse(id, "expected %d inputs (%s), got %d", most, names, nrhs);
+    refuse(id, "expected %d to %d inputs (%s), got %d", sig.required, most, names, nrhs);
   }
   if (nlhs > sig.max_outputs)
     refuse("tooManyOutputs", "at most %d output%s can be returned, %d requested", sig.max_outputs,
            sig.max_outputs == 1 ? "" : "s", nlhs);
 
-  for (int k = 1; k <= nrhs; ++k) {
+  // Trailing inputs go to the user's functions as they are.
+  for (int k = 1; k <= nrhs && k <= sig.n_inputs; ++k) {
     const mxArray* a = input(k);
     const Kind kind = sig.inputs[k - 1].kind;
     if (kind == Kind::record) {

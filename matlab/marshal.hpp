@@ -66,9 +66,11 @@ constexpr Input record(const char* name, const char* source = "velm_mesh") {
 }
 constexpr Input function(const char* name) { return {name, Kind::function}; }
 
-// Most inputs and outputs any host function has.
+// Most inputs and outputs any host function has, and most values a
+// function that passes trailing inputs on to the user's functions takes.
 inline constexpr int max_inputs = 10;
 inline constexpr int max_outputs = 4;
+inline constexpr int max_trailing = 32;
 
 // What a host function takes and gives: at most `max_outputs` outputs, the
 // inputs that must be given in order, then those that may be left out.
@@ -78,6 +80,14 @@ struct Signature {
   int n_inputs = 0;
   int max_outputs;
   int required;
+  bool trailing = false;  // more inputs, up to max_trailing, follow the last
+
+  // This signature, with trailing inputs (p1, p2, ...) after its own.
+  constexpr Signature then_trailing() const {
+    Signature s = *this;
+    s.trailing = true;
+    return s;
+  }
 
   template <int N>
   constexpr Signature(const char* function_, int max_outputs_, const Input (&required_)[N])
@@ -164,6 +174,11 @@ class Call {
   const char* function() const { return sig_.function; }
   // Input k itself, for what the readers do not cover.
   const mxArray* array(int k) const { return input(k); }
+  // The inputs after the signature's own (none unless it takes trailing ones).
+  std::span<const mxArray* const> trailing() const {
+    if (nrhs_ <= sig_.n_inputs) return {};
+    return {prhs_ + sig_.n_inputs, static_cast<std::size_t>(nrhs_ - sig_.n_inputs)};
+  }
 
   // Number of outputs to fill: at least one.
   int outputs() const { return nlhs_ < 1 ? 1 : nlhs_; }

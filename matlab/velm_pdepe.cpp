@@ -65,8 +65,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                                        {value("m"), function("pdefun"), function("icfun"),
                                         function("bcfun"), vector("xmesh"), vector("tspan")},
                                        {record("options", "odeset")});
-  Call call(signature, nlhs, plhs, nrhs, prhs);
+  static constexpr Signature with_parameters = signature.then_trailing();
+  Call call(with_parameters, nlhs, plhs, nrhs, prhs);
   PdeSession session(VELM_HOST_ERRORS);
+  // pdepe's extra parameters: pdefun, icfun and bcfun take them after their own.
+  session.extra = call.trailing();
   PdeInputs in;
   in.m = read_m(call);
   bind(call, session.pde, "pdefun", call.array(2));

@@ -2,6 +2,7 @@
 %
 %   sol = velm_pdepe (m, pdefun, icfun, bcfun, xmesh, tspan)
 %   sol = velm_pdepe (m, pdefun, icfun, bcfun, xmesh, tspan, options)
+%   sol = velm_pdepe (m, pdefun, icfun, bcfun, xmesh, tspan, options, p1, p2, ...)
 %   [sol, info] = velm_pdepe (...)
 %
 %   Solves the npde equations
@@ -58,6 +59,10 @@
 %   JPattern, NonNegative, OutputFcn and InitialSlope, NormControl 'on',
 %   BDF 'off' and any field velm_pdepe does not know are refused as
 %   velm_pdepe:badOption, since ignoring them would change the answer.
+%   p1, p2, ...  at most 32 values handed on, after their own inputs, to
+%            pdefun, icfun and bcfun alike: pdefun (x, t, u, dudx, p1, p2),
+%            icfun (x, p1, p2), bcfun (xl, ul, xr, ur, t, p1, p2); options
+%            may be [] to hold their place.
 %
 %   sol(i, j, k) is component k at tspan(i) and xmesh(j): numel (tspan) x
 %   numel (xmesh) x npde, or numel (tspan) x numel (xmesh) when npde is 1.

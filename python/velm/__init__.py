@@ -704,9 +704,16 @@ class PdeResult(_Result):
         return list(self.keys()) + ["eval", "mesh"]
 
 
+def _with_args(f, args):
+    """f with args after its own arguments; what is not callable stays, to be refused."""
+    if not callable(f):
+        return f
+    return lambda *own: f(*own, *args)
+
+
 def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree=4,
           vectorized=False, first_step=None, max_step=None, max_order=5, max_steps=100000,
-          adapt=False, adapt_tol=None, max_nodes=5000, verbose=0):
+          adapt=False, adapt_tol=None, max_nodes=5000, verbose=0, args=()):
     """Solve parabolic and elliptic equations in one space dimension.
 
     Integrates n equations in u(x, t) for a <= x <= b and t0 <= t <= tf::
@@ -784,6 +791,10 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
         The most nodes an adapted mesh may have.
     verbose : {0, 1, 2}
         0 silent, 1 a summary, 2 a line per output time, to sys.stdout.
+    args : tuple
+        Extra arguments for pdefun, icfun and bcfun alike, after their own:
+        pdefun(x, t, u, dudx, *args), icfun(x, *args) and
+        bcfun(xl, ul, xr, ur, t, *args), as MATLAB's pdepe passes p1, p2, ...
 
     Returns
     -------
@@ -847,6 +858,10 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree
     only while a Python function runs. The same problem gives the same bits
     every time.
     """
+    if not isinstance(args, tuple):
+        raise TypeError("args must be a tuple, got " + type(args).__name__)
+    if args:
+        pdefun, icfun, bcfun = (_with_args(f, args) for f in (pdefun, icfun, bcfun))
     r = _velm._pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, vectorized, dict(
         rtol=rtol, atol=atol, degree=degree, first_step=first_step, max_step=max_step,
         max_order=max_order, max_steps=max_steps, adapt=adapt, adapt_tol=adapt_tol,

@@ -176,7 +176,7 @@ def pdepe(m: int, pdefun: Callable[..., Any], icfun: Callable[..., npt.ArrayLike
           vectorized: bool = False, first_step: float | None = None,
           max_step: float | None = None, max_order: int = 5, max_steps: int = 100000,
           adapt: bool = False, adapt_tol: float | None = None, max_nodes: int = 5000,
-          verbose: int = 0) -> PdeResult:
+          verbose: int = 0, args: tuple[Any, ...] = ()) -> PdeResult:
     """c u_t = x**-m (x**m f)_x + s in one space dimension, with p + q f = 0 at each end:
     MATLAB's pdepe call, 0-based; sol of shape (len(t), len(xmesh), n).
     See help(velm.pdepe)."""

@@ -1220,7 +1220,9 @@ int fuzz_pde(FuzzedDataProvider& in, int f) {
     nothing_kept();
     return 0;
   }
-  if (nrhs < (chords_form ? 4 : fn.required) || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+  // velm_pdepe passes inputs after options on to the user's functions.
+  const int most = eval ? fn.n_inputs : fn.n_inputs + 32;
+  if (nrhs < (chords_form ? 4 : fn.required) || nrhs > most || nlhs > fn.max_outputs)
     fail("a call of the wrong shape returned");
   const int wanted = std::max(nlhs, 1);
   if (static_cast<int>(stand_in::created().size()) != wanted)

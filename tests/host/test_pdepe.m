@@ -140,6 +140,25 @@ a = velm_pdepe (0, @(x, t, u, dudx) deal (1, dudx, 0), @(x) sin (pi * x), @zero_
                 [0 0.5 1], [0 0.1], opts);
 assert (isequal (a, velm_pdepe (0, @heat, @(x) sin (pi * x), @zero_ends, [0 0.5 1], [0 0.1], opts)));
 
+% pdepe's extra parameters, after options ([] holding their place): each of
+% the three functions takes them after its own inputs, point by point and
+% vectorised, with the bits of the same functions closed over them.
+pdefun = @(x, t, u, dudx, D, k) deal (ones (size (u)), D * dudx, -k * u);
+icfun = @(x, D, k) sin (pi * x) + k * x;
+bcfun = @(xl, ul, xr, ur, t, D, k) deal (ul, 0, ur - k, 0);
+closed = velm_pdepe (0, @(x, t, u, dudx) pdefun (x, t, u, dudx, 0.5, 2), @(x) icfun (x, 0.5, 2), ...
+                     @(xl, ul, xr, ur, t) bcfun (xl, ul, xr, ur, t, 0.5, 2), [0 0.5 1], [0 0.05 0.1]);
+assert (isequal (velm_pdepe (0, pdefun, icfun, bcfun, [0 0.5 1], [0 0.05 0.1], [], 0.5, 2), closed));
+assert (isequal (velm_pdepe (0, pdefun, icfun, bcfun, [0 0.5 1], [0 0.05 0.1], ...
+                             odeset ("Vectorized", "on"), 0.5, 2), closed));
+% A function that takes fewer raises its own error.
+try
+  velm_pdepe (0, @heat, @sin, @zero_ends, [0 0.5 1], [0 0.1], [], 1);
+  error ("an extra parameter was dropped");
+catch err
+  assert (strcmp (err.identifier, "Octave:invalid-fun-call"), err.message);
+end
+
 % --- Options ---------------------------------------------------------------------
 % Those that change nothing are taken; the empty fields of odeset take the defaults.
 plain = velm_pdepe (0, @heat, @(x) sin (pi * x), @zero_ends, [0 0.5 1], [0 0.1 0.2]);

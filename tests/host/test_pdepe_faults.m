@@ -50,7 +50,8 @@ refusals = {
   "velm_pdepe:badBreaks", "tspan must hold at least two", {0, pde, ic, bc, x, 0};
   "velm_pdepe:badBreaks", "not start below 0 when m > 0", {2, pde, ic, bc, [-1 0 1], t};
   "velm_pdepe:notVector", "xmesh", {0, pde, ic, bc, eye(2), t};
-  "velm_pdepe:tooManyInputs", "got 8", {0, pde, ic, bc, x, t, [], 1};
+  "velm_pdepe:tooManyInputs", "expected 6 to 39 inputs (m, pdefun, icfun, bcfun, xmesh, tspan, options, p1, p2, ...), got 40", ...
+    [{0, pde, ic, bc, x, t, []}, num2cell(1:33)];
   % Functions' outputs of the wrong size or class, named with where they came.
   "velm_pdepe:badShape", "icfun must return a column of the initial values, npde x 1, got 1 x 2, at x = 0", ...
     {0, pde, @(x) [x x], bc, x, t};

@@ -510,6 +510,26 @@ def test_results_pickle_and_evaluate_to_the_same_bits(case):
         assert all(np.array_equal(a, b) for a, b in zip(again.eval(points, i), res.eval(points, i)))
 
 
+@pytest.mark.parametrize("vectorized", [False, True])
+def test_args_reach_the_three_functions_after_their_own(vectorized):
+    def pdefun(x, t, u, dudx, D, k):
+        return np.ones_like(u), D * dudx, -k * u
+
+    def icfun(x, D, k):
+        return np.sin(np.pi * np.asarray(x)) + k * np.asarray(x)
+
+    def bcfun(xl, ul, xr, ur, t, D, k):
+        return ul, 0, ur - k, 0
+
+    grid = dict(m=0, xmesh=[0, 0.5, 1], tspan=[0, 0.05, 0.1], vectorized=vectorized)
+    closed = solve(pdefun=lambda x, t, u, dudx: pdefun(x, t, u, dudx, 0.5, 2),
+                   icfun=lambda x: icfun(x, 0.5, 2),
+                   bcfun=lambda xl, ul, xr, ur, t: bcfun(xl, ul, xr, ur, t, 0.5, 2), **grid)
+    assert bits(solve(pdefun=pdefun, icfun=icfun, bcfun=bcfun, args=(0.5, 2), **grid)) == bits(closed)
+    with pytest.raises(TypeError, match="args must be a tuple"):
+        solve(pdefun=pdefun, icfun=icfun, bcfun=bcfun, args=[0.5, 2], **grid)
+
+
 def test_a_state_that_is_no_solution_is_refused():
     solution = velm.pdepe(**exact_case("slab"))._solution
     state = solution.__getstate__()
