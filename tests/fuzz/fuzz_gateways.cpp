@@ -1172,6 +1172,27 @@ int fuzz_pde(FuzzedDataProvider& in, int f) {
       a = in.ConsumeBool() ? scalar(special(in)) : any_array(in);
     plain = false;
   }
+  // An adapted mesh whose node limit a mutation lifted grows to thousands of
+  // nodes, minutes a call under the sanitizers: the limit comes back. A
+  // limit that is no number is left to be refused.
+  if (!eval && args.size() >= 7 && args[6].class_id == mxSTRUCT_CLASS) {
+    mxArray& o = args[6];
+    bool adapt = false, found = false;
+    for (std::size_t k = 0; k < o.names.size(); ++k) {
+      adapt = adapt || o.names[k] == "Adapt";
+      if (o.names[k] == "MaxNodes" && o.items[k]) {
+        found = true;
+        mxArray& v = *o.items[k];
+        if (v.class_id == mxDOUBLE_CLASS && !v.complex && !v.sparse &&
+            (v.rows * v.cols == 0 || (v.rows * v.cols == 1 && values(v)[0] > 200)))
+          v = scalar(200);
+      }
+    }
+    if (adapt && !found) {
+      o.names.emplace_back("MaxNodes");
+      o.items.push_back(std::make_shared<mxArray>(scalar(200)));
+    }
+  }
   int nrhs = static_cast<int>(args.size());
   if (in.ConsumeIntegralInRange<int>(0, 9) == 0) {
     nrhs = in.ConsumeIntegralInRange<int>(0, 8);

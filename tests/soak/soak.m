@@ -1099,6 +1099,18 @@ function [args, nout, changed] = random_pde_call (f)
       args{i} = special_value ();
     end
   end
+  % A mutation that lifts an adapted mesh's node limit would let it grow to
+  % thousands of nodes, called point by point: the limit comes back (one
+  % that is no number is left to be refused).
+  if (numel (args) >= 7 && isstruct (args{7}) && isfield (args{7}, "Adapt"))
+    cap = [];
+    if (isfield (args{7}, "MaxNodes"))
+      cap = args{7}.MaxNodes;
+    end
+    if (isempty (cap) || (isnumeric (cap) && isscalar (cap) && isreal (cap) && cap > 120))
+      args{7}.MaxNodes = 60;
+    end
+  end
   if (rand () < 0.1)
     total = randi (8) - 1;
     if (total <= numel (args))
