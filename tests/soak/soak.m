@@ -888,13 +888,7 @@ function [args, nout, changed] = random_branch_call ()
   % seconds even without them) would stall its shard. A cap that is no number
   % is left to be refused; only a larger number, or none, is brought back.
   if (numel (args) >= 6 && isstruct (args{6}))
-    cap = [];
-    if (isfield (args{6}, "MaxPoints"))
-      cap = args{6}.MaxPoints;
-    end
-    if (isempty (cap) || (isnumeric (cap) && isscalar (cap) && isreal (cap) && cap > 12))
-      args{6}.MaxPoints = 12;
-    end
+    args{6} = capped (args{6}, "MaxPoints", 12, 12);
   end
   if (rand () < 0.1)
     total = randi (8) - 1;
@@ -906,6 +900,18 @@ function [args, nout, changed] = random_branch_call ()
   end
   nout = pick({0, 1, 1, 1, 2});
   changed = mutations > 0 || numel (args) != generated;
+end
+
+function o = capped (o, name, most, value)
+  % A limit left out, empty or a number above most becomes value; one that
+  % is no number stays, to be refused.
+  c = [];
+  if (isfield (o, name))
+    c = o.(name);
+  end
+  if (isempty (c) || (isnumeric (c) && isscalar (c) && isreal (c) && c > most))
+    o.(name) = value;
+  end
 end
 
 function check_branch (fn, args, branch)
@@ -1103,13 +1109,7 @@ function [args, nout, changed] = random_pde_call (f)
   % thousands of nodes, called point by point: the limit comes back (one
   % that is no number is left to be refused).
   if (numel (args) >= 7 && isstruct (args{7}) && isfield (args{7}, "Adapt"))
-    cap = [];
-    if (isfield (args{7}, "MaxNodes"))
-      cap = args{7}.MaxNodes;
-    end
-    if (isempty (cap) || (isnumeric (cap) && isscalar (cap) && isreal (cap) && cap > 120))
-      args{7}.MaxNodes = 60;
-    end
+    args{7} = capped (args{7}, "MaxNodes", 120, 60);
   end
   if (rand () < 0.1)
     total = randi (8) - 1;
