@@ -1351,41 +1351,47 @@ PYBIND11_MODULE(_velm, m) {
                                   copy_of(sol.t, {sol.t.size()}), meshes, mesh_of, values);
           },
           [](const py::tuple& state) {
-            auto bad = [] { return py::value_error("not the state of a velm.pdepe solution"); };
-            if (state.size() != 7) throw bad();
-            auto sol = std::make_shared<velm::PdeSolution>();
-            sol->m = state[0].cast<int>();
-            sol->n = state[1].cast<std::size_t>();
-            const Input xmesh = state[2].cast<Input>(), t = state[3].cast<Input>();
-            sol->xmesh.assign(xmesh.data(), xmesh.data() + xmesh.size());
-            sol->t.assign(t.data(), t.data() + t.size());
-            const py::list meshes = state[4].cast<py::list>(), mesh_of = state[5].cast<py::list>(),
-                           values = state[6].cast<py::list>();
-            if (sol->m < 0 || sol->m > 2 || sol->n == 0 || mesh_of.size() != sol->t.size() ||
-                values.size() != sol->t.size())
-              throw bad();
-            for (const py::handle& item : meshes) {
-              const py::tuple mesh = item.cast<py::tuple>();
-              if (mesh.size() != 3) throw bad();
-              const Input breaks = mesh[0].cast<Input>(), counts = mesh[1].cast<Input>();
-              const int g = mesh[2].cast<int>();
-              if (g < 0 || g > static_cast<int>(velm::Geometry::sphere)) throw bad();
-              velm::MeshTable table;
-              raise_if_refused(velm::MeshTable::make(span_of(breaks), span_of(counts),
-                                                     velm::MeshKind::lobatto, {},
-                                                     static_cast<velm::Geometry>(g), table));
-              sol->meshes.push_back(std::move(table));
-            }
-            for (std::size_t i = 0; i < sol->t.size(); ++i) {
-              const std::size_t k = mesh_of[i].cast<std::size_t>();
-              if (k >= sol->meshes.size()) throw bad();
-              const Input v = values[i].cast<Input>();
-              if (static_cast<std::size_t>(v.size()) != sol->n * sol->meshes[k].nodes())
+            // Entries of the wrong type are a TypeError, as numpy's own.
+            try {
+              auto bad = [] { return py::value_error("not the state of a velm.pdepe solution"); };
+              if (state.size() != 7) throw bad();
+              auto sol = std::make_shared<velm::PdeSolution>();
+              sol->m = state[0].cast<int>();
+              sol->n = state[1].cast<std::size_t>();
+              const Input xmesh = state[2].cast<Input>(), t = state[3].cast<Input>();
+              sol->xmesh.assign(xmesh.data(), xmesh.data() + xmesh.size());
+              sol->t.assign(t.data(), t.data() + t.size());
+              const py::list meshes = state[4].cast<py::list>(),
+                             mesh_of = state[5].cast<py::list>(),
+                             values = state[6].cast<py::list>();
+              if (sol->m < 0 || sol->m > 2 || sol->n == 0 || mesh_of.size() != sol->t.size() ||
+                  values.size() != sol->t.size())
                 throw bad();
-              sol->mesh_of.push_back(k);
-              sol->values.emplace_back(v.data(), v.data() + v.size());
+              for (const py::handle& item : meshes) {
+                const py::tuple mesh = item.cast<py::tuple>();
+                if (mesh.size() != 3) throw bad();
+                const Input breaks = mesh[0].cast<Input>(), counts = mesh[1].cast<Input>();
+                const int g = mesh[2].cast<int>();
+                if (g < 0 || g > static_cast<int>(velm::Geometry::sphere)) throw bad();
+                velm::MeshTable table;
+                raise_if_refused(velm::MeshTable::make(span_of(breaks), span_of(counts),
+                                                       velm::MeshKind::lobatto, {},
+                                                       static_cast<velm::Geometry>(g), table));
+                sol->meshes.push_back(std::move(table));
+              }
+              for (std::size_t i = 0; i < sol->t.size(); ++i) {
+                const std::size_t k = mesh_of[i].cast<std::size_t>();
+                if (k >= sol->meshes.size()) throw bad();
+                const Input v = values[i].cast<Input>();
+                if (static_cast<std::size_t>(v.size()) != sol->n * sol->meshes[k].nodes())
+                  throw bad();
+                sol->mesh_of.push_back(k);
+                sol->values.emplace_back(v.data(), v.data() + v.size());
+              }
+              return PdeHandle{sol};
+            } catch (const py::cast_error&) {
+              throw py::type_error("not the state of a velm.pdepe solution");
             }
-            return PdeHandle{sol};
           }));
 
   m.def(

@@ -543,6 +543,10 @@ def test_a_state_that_is_no_solution_is_refused():
         blank = type(solution).__new__(type(solution))
         with pytest.raises(ValueError):
             blank.__setstate__(bad)
+    for bad in [("two",) + state[1:], state[:4] + ([5],) + state[5:]]:
+        blank = type(solution).__new__(type(solution))
+        with pytest.raises(TypeError):
+            blank.__setstate__(bad)
 
 
 def test_threads_integrating_at_once_give_the_sequential_bits():
