@@ -32,11 +32,11 @@ with open(os.path.join(root, "VERSION"), encoding="utf-8") as f:
 
 gnu_flags = [flag for entry in listed("flags") if entry[0] == "gnu" for flag in entry[1:]]
 headers = sorted(glob.glob(os.path.join(root, "include", "velm", "*.hpp"))
-                 + glob.glob(os.path.join(root, "src", "*.hpp")))
+                 + glob.glob(os.path.join(root, "src", "*", "*.hpp")))
 
 extension = Extension(
     "velm._velm",
-    sources=[entry[0] for entry in listed("core")] + ["python/velm_module.cpp"],
+    sources=[entry[0] for entry in listed("core", "solvers")] + ["python/velm_module.cpp"],
     depends=headers,
     include_dirs=["include", pybind11.get_include()],
     define_macros=[("VELM_VERSION", '"%s"' % version)],

@@ -10,7 +10,7 @@
 #include <velm/core.hpp>
 #include <velm/velm.hpp>
 
-#include "engine.hpp"
+#include "engine/engine.hpp"
 
 #if defined(VELM_WITH_BOOST)
 #include <boost/math/special_functions/legendre.hpp>

@@ -9,7 +9,7 @@
 #include <vector>
 #include <velm/core.hpp>
 
-#include "engine.hpp"
+#include "engine/engine.hpp"
 
 namespace {
 

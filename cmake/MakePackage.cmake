@@ -22,7 +22,7 @@ file(COPY "${pkg}/Makefile" "${SOURCE}/matlab/mex-exports.map" "${SOURCE}/source
 # places; each module's gateway, and its help file at the top of src/.
 set(PROJECT_SOURCE_DIR "${SOURCE}")
 include("${SOURCE}/cmake/VelmSources.cmake")
-set(files ${VELM_CORE_SOURCES} ${VELM_MEX_SOURCES})
+set(files ${VELM_CORE_SOURCES} ${VELM_SOLVERS_SOURCES} ${VELM_MEX_SOURCES})
 foreach(name IN LISTS VELM_MODULES)
   list(APPEND files matlab/${name}.cpp)
   file(COPY "${SOURCE}/matlab/${name}.m" DESTINATION "${top}/src")

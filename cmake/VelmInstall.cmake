@@ -1,10 +1,12 @@
 # cmake --install <build> [--prefix <dir>] installs the C++ library:
-#   lib/libvelm.a, include/velm/{routines,core,velm}.hpp, lib/cmake/velm/ for
-#   find_package(velm CONFIG) and velm::velm, and lib/pkgconfig/velm.pc.
+#   lib/libvelm-core.a and lib/libvelm-solvers.a, include/velm/*.hpp,
+#   lib/cmake/velm/ for find_package(velm CONFIG) with velm::core,
+#   velm::solvers and velm::velm (both), and lib/pkgconfig/velm-core.pc (the
+#   core alone, no outside library) and velm.pc (everything).
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS velm_core EXPORT velmTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+install(TARGETS velm_core velm_solvers velm_all EXPORT velmTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 set(_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/velm)
@@ -28,5 +30,7 @@ install(FILES ${PROJECT_BINARY_DIR}/velmConfig.cmake ${PROJECT_BINARY_DIR}/velmC
 # installed tree can move.
 file(RELATIVE_PATH VELM_PC_UP "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
 string(REGEX REPLACE "/$" "" VELM_PC_UP "${VELM_PC_UP}")
-configure_file(${PROJECT_SOURCE_DIR}/cmake/velm.pc.in ${PROJECT_BINARY_DIR}/velm.pc @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/velm.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(pc velm velm-core)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/${pc}.pc.in ${PROJECT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

@@ -30,7 +30,7 @@ function outdir = velm_build (outdir)
   end
 
   list = fileread (fullfile (root, 'sources.txt'));
-  core = regexp (list, '^(?:core|mex) +(\S+)', 'tokens', 'lineanchors');
+  core = regexp (list, '^(?:core|solvers|mex) +(\S+)', 'tokens', 'lineanchors');
   core = cellfun (@(t) fullfile (root, t{1}), core, 'UniformOutput', false);
   modules = regexp (list, '^module +(\S+)', 'tokens', 'lineanchors');
   mfiles = regexp (list, '^mfile +(\S+)', 'tokens', 'lineanchors');

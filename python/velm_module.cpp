@@ -44,7 +44,7 @@ PyObject* no_convergence = nullptr;
   throw py::error_already_set();
 }
 
-void raise_if_refused(const velm::Status& s) {
+void raise_python(const velm::Status& s) {
   if (s.ok()) return;
   char text[velm::message_capacity];
   velm::message(s, 0, text, sizeof text);
@@ -82,7 +82,7 @@ void run(std::size_t scratch_size, Entry entry) {
     std::vector<double> scratch(scratch_size);
     s = entry(std::span<double>(scratch));
   }
-  raise_if_refused(s);
+  raise_python(s);
 }
 
 std::span<const double> span_of(const Input& a) {
@@ -140,7 +140,7 @@ velm::check::NodeCounts counts_in(const py::handle& n_interior, const py::handle
   const double z = integer_in(with_zero, "with_zero");
   const double o = integer_in(with_one, "with_one");
   velm::check::NodeCounts c{};
-  raise_if_refused(velm::check::node_counts(n, z, o, velm::no_limit, c));
+  raise_python(velm::check::node_counts(n, z, o, velm::no_limit, c));
   return c;
 }
 
@@ -152,27 +152,27 @@ T choice_in(const py::handle& obj, const char* name, Check check) {
                          py::str(py::type::handle_of(obj).attr("__name__")).cast<std::string>());
   const std::string text = obj.cast<std::string>();
   T out{};
-  raise_if_refused(check(name, text, out));
+  raise_python(check(name, text, out));
   return out;
 }
 
 // A count of free nodes: an integer, as the other hosts read it.
 int count_in(const py::handle& obj, const char* name) {
   int n = 0;
-  raise_if_refused(velm::check::whole_count(name, integer_in(obj, name), 0, n));
+  raise_python(velm::check::whole_count(name, integer_in(obj, name), 0, n));
   return n;
 }
 
 // The node total of n_interior free nodes and the ends.
 std::size_t total_in(int n_interior, velm::Ends ends) {
   int n_total = 0;
-  raise_if_refused(velm::check::node_total(n_interior, ends, n_total));
+  raise_python(velm::check::node_total(n_interior, ends, n_total));
   return static_cast<std::size_t>(n_total);
 }
 
 int order_in(const py::handle& obj) {
   int order = 0;
-  raise_if_refused(velm::check::order("order", integer_in(obj, "order"), order));
+  raise_python(velm::check::order("order", integer_in(obj, "order"), order));
   return order;
 }
 
@@ -188,7 +188,7 @@ velm::Geometry geometry_in(const py::handle& obj, bool none_too) {
 velm::Interval interval_in(const py::handle& obj) {
   const Input v = doubles_in(obj, "interval", true);
   velm::Interval iv;
-  raise_if_refused(velm::check::interval("interval", span_of(v), iv));
+  raise_python(velm::check::interval("interval", span_of(v), iv));
   return iv;
 }
 
@@ -291,7 +291,7 @@ velm::MeshTable table_in(const py::handle& breaks_in, const py::handle& n_interi
   const double alpha = real_in(alpha_in, "alpha"), beta = real_in(beta_in, "beta");
   const velm::Geometry geometry = geometry_in(geometry_obj, true);
   velm::MeshTable table;
-  raise_if_refused(
+  raise_python(
       velm::MeshTable::make(span_of(breaks), counts, kind, {alpha, beta}, geometry, table));
   return table;
 }
@@ -332,9 +332,9 @@ void check_shape(const char* name, const py::array& a, std::initializer_list<std
     velm::Status s = velm::bvp_output_shape(name, static_cast<std::size_t>(got[0]), 1,
                                             static_cast<std::size_t>(wanted[0]), 1);
     s.form = 1;  // a vector: its count alone
-    raise_if_refused(s);
+    raise_python(s);
   } else if (got.size() == 2) {
-    raise_if_refused(velm::bvp_output_shape(
+    raise_python(velm::bvp_output_shape(
         name, static_cast<std::size_t>(got[0]), static_cast<std::size_t>(got[1]),
         static_cast<std::size_t>(wanted[0]), static_cast<std::size_t>(wanted[1])));
   } else if (got != wanted) {
@@ -470,7 +470,7 @@ void run_solve(PythonCalls& calls, Entry entry, Rename rename) {
   }
   calls.raise_kept();
   if (!s.ok()) s.argument = rename(s.argument);
-  raise_if_refused(s);
+  raise_python(s);
   if (outcome == velm::Outcome::interrupted) {
     PyErr_SetNone(PyExc_KeyboardInterrupt);
     throw py::error_already_set();
@@ -644,7 +644,7 @@ velm::BvpOptions options_in(const py::object& rtol_in, const py::object& atol_in
   options.atol.assign(atol.data(), atol.data() + atol.size());
   if (!bc_tol_in.is_none()) options.bc_tol = real_in(bc_tol_in, "bc_tol");
   int max_nodes = 0;
-  raise_if_refused(
+  raise_python(
       velm::check::whole_count("max_nodes", real_in(max_nodes_in, "max_nodes"), 0, max_nodes));
   options.max_nodes = static_cast<std::size_t>(max_nodes);
   return options;
@@ -975,12 +975,12 @@ velm::PdeOptions pde_options_in(const py::dict& o) {
                       : max_steps > static_cast<double>(LONG_MAX) ? LONG_MAX
                                                                   : static_cast<long>(max_steps);
   int adapt = 0;
-  raise_if_refused(velm::check::flag("adapt", integer_in(o["adapt"], "adapt"), adapt));
+  raise_python(velm::check::flag("adapt", integer_in(o["adapt"], "adapt"), adapt));
   options.adapt = adapt != 0;
   const py::object adapt_tol = o["adapt_tol"];
   if (!adapt_tol.is_none()) options.adapt_tol = real_in(adapt_tol, "adapt_tol");
   int max_nodes = 0;
-  raise_if_refused(
+  raise_python(
       velm::check::whole_count("max_nodes", integer_in(o["max_nodes"], "max_nodes"), 0, max_nodes));
   options.max_nodes = static_cast<std::size_t>(max_nodes);
   options.verbose = verbose_in(o["verbose"]);
@@ -1203,11 +1203,11 @@ PYBIND11_MODULE(_velm, m) {
         const velm::MeshTable table = table_in(breaks, n_interior, kind, alpha, beta, geometry);
         const Input x = doubles_in(x_in, "x", true);
         const Input element = doubles_in(element_in, "element", true);
-        raise_if_refused(velm::mesh_matches("M", span_of(x), span_of(element), 0, table));
+        raise_python(velm::mesh_matches("M", span_of(x), span_of(element), 0, table));
         const Input t = doubles_in(points, "points", false);
         const int order = order_in(order_obj);
         std::size_t nonzeros = 0;
-        raise_if_refused(velm::mesh_interp_layout(table, span_of(t), nonzeros));
+        raise_python(velm::mesh_interp_layout(table, span_of(t), nonzeros));
         Array values = vector(nonzeros);
         const std::size_t rows = static_cast<std::size_t>(t.size());
         CsrIndices L(rows, nonzeros, narrow_indices(rows, table.nodes(), nonzeros));
@@ -1258,12 +1258,12 @@ PYBIND11_MODULE(_velm, m) {
         options.bvp = options_in(tol_in, tol_in, py::none(), max_nodes_in, true);
         options.bvp.print = problem.printer();
         int k = 0, max_points = 0;
-        raise_if_refused(velm::check::whole_count("k", integer_in(k_in, "k"), 0, k));
+        raise_python(velm::check::whole_count("k", integer_in(k_in, "k"), 0, k));
         options.k = static_cast<std::size_t>(k);
         options.lo = real_in(lo_in, "lo");
         options.hi = real_in(hi_in, "hi");
-        raise_if_refused(velm::check::whole_count(
-            "max_points", integer_in(max_points_in, "max_points"), 0, max_points));
+        raise_python(velm::check::whole_count("max_points", integer_in(max_points_in, "max_points"),
+                                              0, max_points));
         options.max_points = static_cast<std::size_t>(max_points);
         if (!step_in.is_none()) options.step = real_in(step_in, "step");
         options.verbose = verbose_in(verbose_in_);
@@ -1289,8 +1289,8 @@ PYBIND11_MODULE(_velm, m) {
         std::vector<double> counts(degrees.data(), degrees.data() + degrees.size());
         for (double& c : counts) c -= 1;
         velm::MeshTable table;
-        raise_if_refused(velm::MeshTable::make(span_of(breaks), counts, velm::MeshKind::lobatto, {},
-                                               velm::Geometry::none, table));
+        raise_python(velm::MeshTable::make(span_of(breaks), counts, velm::MeshKind::lobatto, {},
+                                           velm::Geometry::none, table));
         const Input y = doubles_in(y_in, "y", false);
         if (y.ndim() != 2)
           raise(invalid_argument, velm::mnemonic(velm::Errc::bad_shape),
@@ -1329,7 +1329,7 @@ PYBIND11_MODULE(_velm, m) {
                                  span_of(ux));
             }
             if (!s.ok() && std::string_view(s.argument) == "points") s.argument = "xout";
-            raise_if_refused(s);
+            raise_python(s);
             return py::make_tuple(u, ux);
           },
           py::arg("i"), py::arg("xout"))
@@ -1374,9 +1374,9 @@ PYBIND11_MODULE(_velm, m) {
                 const int g = mesh[2].cast<int>();
                 if (g < 0 || g > static_cast<int>(velm::Geometry::sphere)) throw bad();
                 velm::MeshTable table;
-                raise_if_refused(velm::MeshTable::make(span_of(breaks), span_of(counts),
-                                                       velm::MeshKind::lobatto, {},
-                                                       static_cast<velm::Geometry>(g), table));
+                raise_python(velm::MeshTable::make(span_of(breaks), span_of(counts),
+                                                   velm::MeshKind::lobatto, {},
+                                                   static_cast<velm::Geometry>(g), table));
                 sol->meshes.push_back(std::move(table));
               }
               for (std::size_t i = 0; i < sol->t.size(); ++i) {
@@ -1406,7 +1406,7 @@ PYBIND11_MODULE(_velm, m) {
         const Input xmesh = doubles_in(xmesh_in, "xmesh", true);
         const Input tspan = doubles_in(tspan_in, "tspan", true);
         int vectorized = 0;
-        raise_if_refused(
+        raise_python(
             velm::check::flag("vectorized", integer_in(vectorized_in, "vectorized"), vectorized));
         velm::PdeOptions options = pde_options_in(options_in_);
         const std::size_t n = components_of(icfun, xmesh, vectorized != 0);

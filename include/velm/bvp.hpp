@@ -31,6 +31,7 @@
 #include <span>
 #include <string>
 #include <vector>
+#include <velm/error.hpp>
 #include <velm/mesh.hpp>
 #include <velm/types.hpp>
 
@@ -121,7 +122,7 @@ std::string bvp_message(const BvpSolution& sol, int base);
 Status bvp_output_shape(const char* name, std::size_t rows, std::size_t cols, std::size_t want_rows,
                         std::size_t want_cols) noexcept;
 
-// The C++ forms: throw velm::InvalidArgument on a refusal (<velm/velm.hpp>).
+// The C++ forms: throw velm::InvalidArgument on a refusal (<velm/error.hpp>).
 BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options = {});
 // n x points.size(), row by row.
 std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order = 0);

@@ -126,7 +126,7 @@ Status pde_eval(const PdeSolution& sol, std::size_t i, std::span<const double> p
 // MATLAB-style hosts, 0 for C++ and Python), with where it arose.
 std::string pde_message(const PdeSolution& sol, int base);
 
-// The C++ forms: throw velm::InvalidArgument on a refusal (<velm/velm.hpp>).
+// The C++ forms: throw velm::InvalidArgument on a refusal (<velm/error.hpp>).
 PdeSolution pdepe(const PdeProblem& problem, const PdeOptions& options = {});
 
 }  // namespace velm

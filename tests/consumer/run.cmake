@@ -39,6 +39,27 @@ execute_process(COMMAND ${CXX} -std=c++20 ${SOURCE}/app.cpp ${pc_flags} -o ${WOR
                 COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND ${WORK}/app_pc COMMAND_ERROR_IS_FATAL ANY)
 
+# The core alone: velm-core names no outside library, and a program of
+# rules and meshes links with it and nothing else.
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs --static velm-core OUTPUT_VARIABLE core_flags
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+if(core_flags MATCHES "sundials|lapack|blas")
+  message(FATAL_ERROR "velm-core links an outside library: ${core_flags}")
+endif()
+separate_arguments(core_flags UNIX_COMMAND "${core_flags}")
+file(WRITE ${WORK}/core_only.cpp [=[
+#include <velm/velm.hpp>
+int main() {
+  velm::Rule r = velm::rule(velm::RuleKind::lobatto, 4);
+  const std::vector<double> breaks{0, 0.5, 1};
+  velm::Mesh m = velm::mesh(breaks, 3, velm::MeshKind::lobatto);
+  return r.nodes.size() == 6 && m.x.size() == 9 ? 0 : 1;
+}
+]=])
+execute_process(COMMAND ${CXX} -std=c++20 ${WORK}/core_only.cpp ${core_flags} -o ${WORK}/core_only
+                COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${WORK}/core_only COMMAND_ERROR_IS_FATAL ANY)
+
 # find_package(velm <older minor>) must not accept this version.
 file(WRITE ${WORK}/old/CMakeLists.txt "cmake_minimum_required(VERSION 3.25)
 project(old LANGUAGES CXX)

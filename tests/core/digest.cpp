@@ -16,7 +16,7 @@
 #include <velm/core.hpp>
 #include <velm/pdepe.hpp>
 
-#include "engine.hpp"
+#include "engine/engine.hpp"
 
 namespace {
 

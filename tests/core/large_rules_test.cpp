@@ -13,8 +13,8 @@
 #include <vector>
 #include <velm/core.hpp>
 
-#include "asymptotic_rule.hpp"
-#include "engine.hpp"
+#include "engine/asymptotic_rule.hpp"
+#include "engine/engine.hpp"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
+#include "../toolkit/storage.hpp"
 #include "bvp_detail.hpp"
 #include "lapack.hpp"
-#include "storage.hpp"
 
 #if defined(__FAST_MATH__)
 #error "velm must be compiled without fast-math: it changes the results"

@@ -11,7 +11,7 @@
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
-#include "engine.hpp"
+#include "../engine/engine.hpp"
 #include "pipelines.hpp"
 #include "storage.hpp"
 

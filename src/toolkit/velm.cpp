@@ -3,10 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
-#include <velm/bvp.hpp>
 #include <velm/check.hpp>
-#include <velm/continuation.hpp>
-#include <velm/pdepe.hpp>
 #include <velm/velm.hpp>
 
 #if defined(__linux__)
@@ -59,6 +56,7 @@ struct MatrixMaker {
 
 namespace {
 
+using detail::filled;
 using detail::MatrixMaker;
 
 std::string text_of(const Status& s) {
@@ -78,14 +76,6 @@ template <class Entry>
 void run(std::size_t scratch_size, Entry entry) {
   std::vector<double> scratch(scratch_size);
   raise_if_refused(entry(std::span<double>(scratch)));
-}
-
-// The throwing form of an entry that fills one result.
-template <class Out, class Entry>
-Out filled(Entry entry) {
-  Out out;
-  raise_if_refused(entry(out));
-  return out;
 }
 
 }  // namespace
@@ -283,24 +273,6 @@ std::vector<double> transfer(const Mesh& from, std::span<const double> y, const 
   run(transfer_scratch(from.table),
       [&](std::span<double> w) { return velm::transfer(from.table, y, to.table, out, w); });
   return out;
-}
-
-BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
-  return filled<BvpSolution>([&](BvpSolution& out) { return solve_bvp(problem, options, out); });
-}
-
-std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
-  std::vector<double> out(sol.n * points.size());
-  raise_if_refused(bvp_eval(sol.mesh, sol.n, sol.y, points, order, out));
-  return out;
-}
-
-PdeSolution pdepe(const PdeProblem& problem, const PdeOptions& options) {
-  return filled<PdeSolution>([&](PdeSolution& out) { return pdepe(problem, options, out); });
-}
-
-Branch continuation(const BvpProblem& problem, const ContinuationOptions& options) {
-  return filled<Branch>([&](Branch& out) { return continuation(problem, options, out); });
 }
 
 }  // namespace velm

@@ -10,8 +10,8 @@
 #include <velm/check.hpp>
 #include <velm/core.hpp>
 
-#include "dd.hpp"
-#include "engine.hpp"
+#include "../engine/dd.hpp"
+#include "../engine/engine.hpp"
 #include "storage.hpp"
 
 #if defined(__FAST_MATH__)
