@@ -24,7 +24,9 @@
 //
 // Callbacks see arrays laid out row by row, component first, as the
 // boundary-value solver's: u[c * N + j] is component c at point j of N.
-// The core never throws but for what a C++ callback throws.
+// The core reports refusals and outcomes in its return values; it throws
+// only what a C++ callback throws (passed on as it is) and std::bad_alloc
+// when it cannot allocate its arrays.
 #include <cstddef>
 #include <functional>
 #include <span>
