@@ -36,7 +36,7 @@ headers = sorted(glob.glob(os.path.join(root, "include", "velm", "*.hpp"))
 
 extension = Extension(
     "velm._velm",
-    sources=[entry[0] for entry in listed("core", "solvers")] + ["python/velm_module.cpp"],
+    sources=[entry[0] for entry in listed("core", "solvers", "python")],
     depends=headers,
     include_dirs=["include", pybind11.get_include()],
     define_macros=[("VELM_VERSION", '"%s"' % version)],

@@ -1,9 +1,9 @@
 # Reads sources.txt, the one list of sources and compiler settings, into
-# VELM_CORE_SOURCES, VELM_CXX_SOURCES, VELM_SOLVERS_SOURCES, VELM_SOLVERS_CXX_SOURCES, VELM_MEX_SOURCES, VELM_MODULES (names),
+# VELM_CORE_SOURCES, VELM_CXX_SOURCES, VELM_SOLVERS_SOURCES, VELM_SOLVERS_CXX_SOURCES, VELM_MEX_SOURCES, VELM_PYTHON_SOURCES, VELM_MODULES (names),
 # VELM_MFILES (names of the plain function files)
 # and VELM_GNU_FLAGS / VELM_MSVC_FLAGS.
-file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(flags|libs|core|cxx|solvers|solvers_cxx|mex|module|mfile) ")
-foreach(kind CORE CXX SOLVERS SOLVERS_CXX MEX MODULES MFILES GNU_FLAGS MSVC_FLAGS)
+file(STRINGS "${PROJECT_SOURCE_DIR}/sources.txt" _velm_lines REGEX "^(flags|libs|core|cxx|solvers|solvers_cxx|mex|python|module|mfile) ")
+foreach(kind CORE_SOURCES CXX_SOURCES SOLVERS_SOURCES SOLVERS_CXX_SOURCES MEX_SOURCES PYTHON_SOURCES MODULES MFILES GNU_FLAGS MSVC_FLAGS)
   set(VELM_${kind} "")
 endforeach()
 foreach(line IN LISTS _velm_lines)

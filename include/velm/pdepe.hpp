@@ -63,8 +63,9 @@ struct PdeProblem {
 };
 
 struct PdeOptions {
-  double rtol = 1e-3;        // IDA's relative tolerance (>= 100 eps)
-  std::vector<double> atol;  // absolute: empty for 1e-6, one value, or one per component
+  double rtol = 1e-3;  // IDA's relative tolerance (>= 100 eps)
+  static constexpr double default_atol = 1e-6;
+  std::vector<double> atol;  // absolute: empty for default_atol, one value, or one per component
   // The degree of each element (1 to 32): degree + 1 nodes; a body's centre
   // element, even in x, has degree nodes (at least 2).
   int degree = 4;

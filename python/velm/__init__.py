@@ -394,8 +394,16 @@ def _order(nu):
         raise TypeError("nu must be an integer, got " + type(nu).__name__) from None
 
 
-def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None, tol=1e-3,
-              max_nodes=1000, verbose=0, bc_tol=None):
+# The solvers' defaults come from the core's option structs, through the
+# compiled module.
+_bvp_defaults = _velm.defaults["solve_bvp"]
+_branch_defaults = _velm.defaults["continuation"]
+_pde_defaults = _velm.defaults["pdepe"]
+
+
+def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
+              tol=_bvp_defaults["tol"], max_nodes=_bvp_defaults["max_nodes"],
+              verbose=_bvp_defaults["verbose"], bc_tol=None):
     """Solve a boundary-value problem for a first-order system of ODEs.
 
     Finds y(x) on [a, b] (and the unknown parameters p) with::
@@ -538,8 +546,10 @@ def _first_at_a(point):
     return point.y[0, 0]
 
 
-def continuation(fun, bc, x, y, p, k=0, p_span=None, tol=1e-3, max_points=200, step=None,
-                 measure=None, verbose=0, S=None, fun_jac=None, bc_jac=None, max_nodes=1000):
+def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
+                 tol=_branch_defaults["tol"], max_points=_branch_defaults["max_points"],
+                 step=None, measure=None, verbose=_branch_defaults["verbose"], S=None,
+                 fun_jac=None, bc_jac=None, max_nodes=_branch_defaults["max_nodes"]):
     """Follow a branch of solutions of a boundary-value problem in one parameter.
 
     The problem is solve_bvp's, ``dy/dx = f(x, y, p) + S y / (x - a)``,
@@ -711,9 +721,11 @@ def _with_args(f, args):
     return lambda *own: f(*own, *args)
 
 
-def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=1e-3, atol=1e-6, degree=4,
-          vectorized=False, first_step=None, max_step=None, max_order=5, max_steps=100000,
-          adapt=False, adapt_tol=None, max_nodes=5000, verbose=0, args=()):
+def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
+          atol=_pde_defaults["atol"], degree=_pde_defaults["degree"], vectorized=False,
+          first_step=None, max_step=None, max_order=_pde_defaults["max_order"],
+          max_steps=_pde_defaults["max_steps"], adapt=_pde_defaults["adapt"], adapt_tol=None,
+          max_nodes=_pde_defaults["max_nodes"], verbose=_pde_defaults["verbose"], args=()):
     """Solve parabolic and elliptic equations in one space dimension.
 
     Integrates n equations in u(x, t) for a <= x <= b and t0 <= t <= tf::

@@ -333,7 +333,7 @@ Status Run::solve() {
     out.message = pde_message(out, 0);
     return {};
   }
-  atol.assign(n, 1e-6);
+  atol.assign(n, PdeOptions::default_atol);
   for (std::size_t c = 0; c < n && !o.atol.empty(); ++c)
     atol[c] = o.atol[o.atol.size() == 1 ? 0 : c];
   t0 = pb.tspan[0];

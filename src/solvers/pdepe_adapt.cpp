@@ -32,7 +32,7 @@ Status element_errors(const Space& sp, const std::vector<double>& y, const PdeOp
     if (Status s = est.get(u, map); !s.ok()) return s;
     for (std::size_t c = 0; c < n; ++c) {
       const double atol = o.adapt_tol > 0  ? o.adapt_tol
-                          : o.atol.empty() ? 1e-6
+                          : o.atol.empty() ? PdeOptions::default_atol
                                            : o.atol[o.atol.size() == 1 ? 0 : c];
       double big = 0, tail = 0;
       for (std::size_t j = 0; j < p; ++j) big = std::max(big, std::abs(y[(first + j) * n + c]));

@@ -107,6 +107,27 @@ def test_typing_files_are_installed():
     assert {"velm/py.typed", "velm/__init__.pyi"} <= shipped
 
 
+def test_stubs_give_each_function_its_parameters_and_defaults():
+    # The solvers' defaults come from the core; the stubs write them out
+    # and must follow when the core's change.
+    import ast
+    import inspect
+    text = importlib.resources.files("velm").joinpath("__init__.pyi").read_text(encoding="utf-8")
+    stubbed = [n for n in ast.parse(text).body if isinstance(n, ast.FunctionDef)]
+    assert {n.name for n in stubbed} >= {"rule", "mesh", "solve_bvp", "continuation", "pdepe"}
+    for node in stubbed:
+        a = node.args
+        positional = a.posonlyargs + a.args
+        stub = {p.arg: ast.literal_eval(v)
+                for p, v in zip(positional[len(positional) - len(a.defaults):], a.defaults)}
+        stub.update({p.arg: ast.literal_eval(v) for p, v in zip(a.kwonlyargs, a.kw_defaults)
+                     if v is not None})
+        params = inspect.signature(getattr(velm, node.name)).parameters
+        assert [p.arg for p in positional + a.kwonlyargs] == list(params), node.name
+        assert stub == {k: p.default for k, p in params.items()
+                        if p.default is not inspect.Parameter.empty}, node.name
+
+
 def fields(result):
     """A result's fields as arrays (sparse ones dense) for comparing."""
     out = []

@@ -1,0 +1,76 @@
+// Boundary-value problems in velm._velm: _solve_bvp, which velm.solve_bvp
+// wraps, and _bvp_eval, which its solution's interpolant calls.
+#include <string>
+#include <vector>
+#include <velm/bvp.hpp>
+#include <velm/mesh.hpp>
+
+#include "bind.hpp"
+#include "convert.hpp"
+#include "problem.hpp"
+
+namespace velm_python {
+
+namespace {
+
+py::dict solve_bvp(const py::object& fun, const py::object& bc, const py::object& x_in,
+                   const py::object& y_in, const py::object& p_in, const py::object& S_in,
+                   const py::object& fun_jac, const py::object& bc_jac, const py::object& rtol_in,
+                   const py::object& atol_in, const py::object& bc_tol_in,
+                   const py::object& max_nodes_in, const py::object& verbose, bool one_tol) {
+  PythonProblem problem(fun, bc, x_in, y_in, p_in, S_in, fun_jac, bc_jac, 0);
+  velm::BvpOptions options = options_in(rtol_in, atol_in, bc_tol_in, max_nodes_in, one_tol);
+  options.verbose = verbose_in(verbose);
+  options.print = problem.printer();
+  velm::BvpSolution sol;
+  problem.run(one_tol, [&](velm::Outcome& outcome) {
+    const velm::Status s = velm::solve_bvp(problem.problem(), options, sol);
+    outcome = sol.report.outcome;
+    return s;
+  });
+  return solution_dict(sol);
+}
+
+// The solution's values, or a derivative, at the points: its mesh rebuilt
+// from the breaks and each element's degree.
+Array bvp_eval(const py::object& breaks_in, const py::object& degrees_in, const py::object& y_in,
+               const py::object& points, const py::object& order_obj) {
+  const Input breaks = doubles_in(breaks_in, "breaks", true);
+  const Input degrees = doubles_in(degrees_in, "degrees", true);
+  std::vector<double> counts(degrees.data(), degrees.data() + degrees.size());
+  for (double& c : counts) c -= 1;
+  velm::MeshTable table;
+  raise_python(velm::MeshTable::make(span_of(breaks), counts, velm::MeshKind::lobatto, {},
+                                     velm::Geometry::none, table));
+  const Input y = doubles_in(y_in, "y", false);
+  if (y.ndim() != 2)
+    raise_invalid(velm::mnemonic(velm::Errc::bad_shape), "y must have shape (n, " +
+                                                             std::to_string(table.nodes()) +
+                                                             "), got " + shape_text(dims_of(y)));
+  const std::size_t n = static_cast<std::size_t>(y.shape(0));
+  const Input t = doubles_in(points, "points", false);
+  const int order = order_in(order_obj);
+  Array out = matrix(n, static_cast<std::size_t>(t.size()));
+  run(0, [&](std::span<double>) {
+    return velm::bvp_eval(table, n, span_of(y), span_of(t), order, span_of(out));
+  });
+  return out;
+}
+
+}  // namespace
+
+void bind_bvp(py::module_& m) {
+  m.def("_solve_bvp", solve_bvp, py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"),
+        py::arg("p"), py::arg("S"), py::arg("fun_jac"), py::arg("bc_jac"), py::arg("rtol"),
+        py::arg("atol"), py::arg("bc_tol"), py::arg("max_nodes"), py::arg("verbose"),
+        py::arg("one_tol") = false);
+  m.def("_bvp_eval", bvp_eval, py::arg("breaks"), py::arg("degrees"), py::arg("y"),
+        py::arg("points"), py::arg("order"));
+  const velm::BvpOptions core;
+  py::dict defaults = m.attr("defaults");
+  defaults["solve_bvp"] =
+      py::dict(py::arg("tol") = core.rtol, py::arg("max_nodes") = core.max_nodes,
+               py::arg("verbose") = core.verbose);
+}
+
+}  // namespace velm_python
