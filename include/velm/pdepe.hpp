@@ -24,7 +24,8 @@
 //
 // Callbacks see arrays laid out row by row, component first, as the
 // boundary-value solver's: u[c * N + j] is component c at point j of N.
-// The core never throws but for what a C++ callback throws.
+// The core throws nothing of its own but std::bad_alloc when memory runs
+// out; what a C++ callback throws goes through it.
 #include <cstddef>
 #include <functional>
 #include <span>

@@ -27,7 +27,7 @@
 #include <velm/core.hpp>
 #include <velm/pdepe.hpp>
 
-#include "bvp_detail.hpp"
+#include "common.hpp"
 
 namespace velm {
 
@@ -35,6 +35,8 @@ namespace {
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
+using detail::Fault;
+using detail::Form;
 using detail::integer;
 using detail::not_negative;
 using detail::refuse;
@@ -44,19 +46,19 @@ using detail::tolerances;
 Status increasing(const char* name, std::span<const double> v) {
   Status s;
   if (v.size() < 2) {
-    s = refuse(Errc::bad_breaks, name, 0);
+    s = refuse(Form::too_few_values, name);
     s.got = static_cast<long long>(v.size());
     return s;
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (!std::isfinite(v[i])) {
-      s = refuse(Errc::bad_breaks, name, 1);
+      s = refuse(Form::break_not_finite, name);
       s.value = v[i];
       s.position = static_cast<std::ptrdiff_t>(i);
       return s;
     }
     if (i > 0 && !(v[i] > v[i - 1])) {
-      s = refuse(Errc::bad_breaks, name, 2);
+      s = refuse(Form::not_rising, name);
       s.value = v[i];
       s.second = v[i - 1];
       s.position = static_cast<std::ptrdiff_t>(i);
@@ -69,22 +71,22 @@ Status increasing(const char* name, std::span<const double> v) {
 Status check_problem(const PdeProblem& pb, const PdeOptions& o) {
   Status s;
   if (pb.m < 0 || pb.m > 2) {
-    s = refuse(Errc::bad_geometry, "m", 4);
+    s = refuse(Form::geometry_number, "m");
     s.value = pb.m;
     return s;
   }
-  if (!pb.pde) return refuse(Errc::bad_function, "pde", 3);
-  if (!pb.ic) return refuse(Errc::bad_function, "ic", 3);
-  if (!pb.bc) return refuse(Errc::bad_function, "bc", 3);
+  if (!pb.pde) return refuse(Form::no_function, "pde");
+  if (!pb.ic) return refuse(Form::no_function, "ic");
+  if (!pb.bc) return refuse(Form::no_function, "bc");
   if (pb.n == 0) {
-    s = refuse(Errc::bad_shape, "u0", 2);
+    s = refuse(Form::too_few, "u0");
     s.expected = 1;
     s.got = 0;
     return s;
   }
   if (s = increasing("xmesh", pb.xmesh); !s.ok()) return s;
   if (pb.m > 0 && pb.xmesh[0] < 0) {
-    s = refuse(Errc::bad_breaks, "xmesh", 5);
+    s = refuse(Form::below_zero, "xmesh");
     s.value = pb.xmesh[0];
     return s;
   }
@@ -183,13 +185,6 @@ Status make_space(const MeshTable& mesh, int m, std::size_t n, Space& sp) {
 
 // ---------------------------------------------------------------------------
 // The residual, and what it found wrong
-
-struct Fault {
-  Outcome outcome = Outcome::converged;  // callback_failed or interrupted when set
-  const char* function = "";
-  double t = 0, x = 0, value = 0;
-  int component = -1;  // set for a value that is not finite
-};
 
 struct Context {
   const PdeProblem* pb = nullptr;
@@ -622,12 +617,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     s.argument = "xmesh";
     return s;
   }
-  auto print = [&](const char* line) {
-    if (o.print)
-      o.print(line);
-    else
-      std::printf("%s\n", line);
-  };
+  auto print = [&](const char* line) { detail::say(o.print, "%s", line); };
 
   Context cx;
   cx.pb = &pb;
@@ -666,7 +656,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     }
     for (std::size_t k = 0; k < work.size(); ++k)
       if (!std::isfinite(work[k])) {
-        s = refuse(Errc::bad_function, "ic", 4);
+        s = refuse(Form::not_finite_at, "ic");
         s.value = work[k];
         s.position = static_cast<std::ptrdiff_t>(k / sp.N);
         s.second = sp.x[k % sp.N];
@@ -785,7 +775,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     const std::size_t size = n * sp.N;
     Ida ida;
     if (SUNContext_Create(nullptr, &ida.ctx) != 0) {
-      s = refuse(Errc::out_of_memory, "the integrator");
+      s = refuse(Form::no_memory, "the integrator");
       return s;
     }
     const auto length = static_cast<sunindextype>(size);
@@ -798,9 +788,9 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     ida.mem = IDACreate(ida.ctx);
     if (ida.y == nullptr || ida.yp == nullptr || ida.id == nullptr || ida.atol == nullptr ||
         ida.A == nullptr || ida.mem == nullptr)
-      return refuse(Errc::out_of_memory, "the integrator");
+      return refuse(Form::no_memory, "the integrator");
     ida.LS = SUNLinSol_Band(ida.y, ida.A, ida.ctx);
-    if (ida.LS == nullptr) return refuse(Errc::out_of_memory, "the integrator");
+    if (ida.LS == nullptr) return refuse(Form::no_memory, "the integrator");
     double* Y = N_VGetArrayPointer(ida.y);
     double* YP = N_VGetArrayPointer(ida.yp);
     double* ID = N_VGetArrayPointer(ida.id);
@@ -816,11 +806,11 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
       if (cx.thrown) std::rethrow_exception(cx.thrown);
       if (first && cx.fault.component >= 0) {
         // No finite values at the initial values: the problem is refused.
-        s = refuse(Errc::bad_function, cx.fault.function, 5);
+        s = refuse(Form::not_finite_at_start, cx.fault.function);
         s.value = cx.fault.value;
         s.position = cx.fault.component;
         s.second = cx.fault.x;
-        s.alpha = cx.fault.t;
+        s.time = cx.fault.t;
         return s;
       }
       host_fault();
@@ -847,7 +837,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
     if (flag == IDA_SUCCESS && o.max_step > 0) flag = IDASetMaxStep(ida.mem, o.max_step);
     if (flag == IDA_SUCCESS) flag = IDASetId(ida.mem, ida.id);
     if (flag == IDA_SUCCESS && o.adapt) flag = IDASetStopTime(ida.mem, pb.tspan[next_out]);
-    if (flag != IDA_SUCCESS) return refuse(Errc::out_of_memory, "the integrator");
+    if (flag != IDA_SUCCESS) return refuse(Form::no_memory, "the integrator");
     if (algebraic) {
       flag = IDACalcIC(ida.mem, IDA_YA_YDP_INIT, pb.tspan[next_out]);
       if (flag == IDA_SUCCESS) flag = IDAGetConsistentIC(ida.mem, ida.y, ida.yp);
@@ -995,7 +985,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
 Status pde_eval(const PdeSolution& sol, std::size_t i, std::span<const double> points,
                 std::span<double> u, std::span<double> ux) {
   if (i >= sol.t.size()) {
-    Status s = refuse(Errc::bad_tolerance, "i", 2);
+    Status s = refuse(Form::not_integer, "i");
     s.expected = 0;
     s.limit = static_cast<long long>(sol.t.size()) - 1;
     s.value = static_cast<double>(i);
