@@ -114,6 +114,56 @@ void Status::quote(std::string_view name) noexcept {
   text[k] = '\0';
 }
 
+namespace {
+
+// The zero search's refusal: which search, and why it failed.
+void no_convergence_text(const Status& s, long long at, char* buf, std::size_t size) {
+  char v[32], a[32], b[32];
+  // Exponents inside the domain fail velm1's search when they are large.
+  const bool large = std::isfinite(s.alpha) && std::isfinite(s.beta) && s.alpha > -1 &&
+                     s.beta > -1 && (s.alpha > 20 || s.beta > 20);
+  const char* why =
+      large ? "velm1's search is reliable for exponents of moderate size only; "
+              "velm_matrices finds these zeros for exponents up to 500"
+            : "zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
+  if (s.form == 0)
+    format(buf, size,
+           "the Newton search for %lld of %lld zeros did not settle within %lld steps "
+           "for alpha = %s, beta = %s; %s",
+           s.got, s.expected, s.limit, shown(s.alpha, a), shown(s.beta, b), why);
+  else if (s.form == 2)
+    format(buf, size,
+           "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
+           "for exponents from -0.9999 to 500",
+           s.expected, shown(s.alpha, a), shown(s.beta, b));
+  else
+    format(buf, size,
+           "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
+           "(0, 1): zero %lld is %s; %s",
+           shown(s.alpha, a), shown(s.beta, b), s.expected, at, shown(s.value, v), why);
+}
+
+// A kind or geometry refused: a name, a number, or a mesh that cannot carry it.
+void kind_text(const Status& s, char* buf, std::size_t size) {
+  const char* name = s.argument;
+  if ((s.code == Errc::bad_kind && s.form == 2) || (s.code == Errc::bad_geometry && s.form == 3)) {
+    format(buf, size, "%s must be a %s from 0 to %lld, got %lld", name, s.text, s.limit, s.got);
+    return;
+  }
+  if (s.code == Errc::bad_geometry && s.form == 1) {
+    format(buf, size, "%s needs a lobatto mesh, got a radau one", name);
+    return;
+  }
+  const char* allowed = s.code == Errc::bad_geometry
+                            ? (s.form == 2 ? "'none', 'slab', 'cylinder' or 'sphere'"
+                                           : "'slab', 'cylinder' or 'sphere'")
+                        : s.form == 1 ? "'lobatto' or 'radau'"
+                                      : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
+  format(buf, size, "%s must be %s, got '%s'", name, allowed, s.text);
+}
+
+}  // namespace
+
 const char* message(const Status& s, int base, char* buf, std::size_t size) noexcept {
   if (s.compose != nullptr) return s.compose(s, base, buf, size);
   char v[32], a[32], b[32], where[48] = "";
@@ -171,31 +221,9 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
         format(buf, size, "%s must lie in [%s, %s], got %s%s", name, shown(s.alpha, a),
                shown(s.beta, b), shown(s.value, v), where);
       break;
-    case Errc::no_convergence: {
-      // Exponents inside the domain fail velm1's search when they are large.
-      const bool large = std::isfinite(s.alpha) && std::isfinite(s.beta) && s.alpha > -1 &&
-                         s.beta > -1 && (s.alpha > 20 || s.beta > 20);
-      const char* why =
-          large ? "velm1's search is reliable for exponents of moderate size only; "
-                  "velm_matrices finds these zeros for exponents up to 500"
-                : "zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
-      if (s.form == 0)
-        format(buf, size,
-               "the Newton search for %lld of %lld zeros did not settle within %lld steps "
-               "for alpha = %s, beta = %s; %s",
-               s.got, s.expected, s.limit, shown(s.alpha, a), shown(s.beta, b), why);
-      else if (s.form == 2)
-        format(buf, size,
-               "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
-               "for exponents from -0.9999 to 500",
-               s.expected, shown(s.alpha, a), shown(s.beta, b));
-      else
-        format(buf, size,
-               "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
-               "(0, 1): zero %lld is %s; %s",
-               shown(s.alpha, a), shown(s.beta, b), s.expected, at, shown(s.value, v), why);
+    case Errc::no_convergence:
+      no_convergence_text(s, at, buf, size);
       break;
-    }
     case Errc::bad_storage:
       if (s.form == 1)
         format(buf, size, "%s must be %lldx%lld, got %lldx%lld", name, s.limit, s.expected, s.got,
@@ -260,24 +288,9 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
     case Errc::bad_weight_kind:
       break;  // above
     case Errc::bad_kind:
-    case Errc::bad_geometry: {
-      if ((s.code == Errc::bad_kind && s.form == 2) ||
-          (s.code == Errc::bad_geometry && s.form == 3)) {
-        format(buf, size, "%s must be a %s from 0 to %lld, got %lld", name, s.text, s.limit, s.got);
-        break;
-      }
-      if (s.code == Errc::bad_geometry && s.form == 1) {
-        format(buf, size, "%s needs a lobatto mesh, got a radau one", name);
-        break;
-      }
-      const char* allowed = s.code == Errc::bad_geometry
-                                ? (s.form == 2 ? "'none', 'slab', 'cylinder' or 'sphere'"
-                                               : "'slab', 'cylinder' or 'sphere'")
-                            : s.form == 1 ? "'lobatto' or 'radau'"
-                                          : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
-      format(buf, size, "%s must be %s, got '%s'", name, allowed, s.text);
+    case Errc::bad_geometry:
+      kind_text(s, buf, size);
       break;
-    }
   }
   return buf;
 }
