@@ -453,6 +453,8 @@ class Follower {
   }
   // A step halved; false (the branch stopped) once it falls below the least.
   bool shorter(const char* after, double lam, Outcome why);
+  // The branch stopped: the step fell below the least after lam.
+  void too_short(const char* after, double lam, Outcome why);
   Status step(bool& done);
   // The fold between the last three points, when lam turned back there;
   // false when the branch goes back to locate it in shorter steps.
@@ -479,12 +481,16 @@ void Follower::add(const BvpSolution& sol) {
 bool Follower::shorter(const char* after, double lam, Outcome why) {
   ds_ = ds_ / 2;
   if (ds_ >= min_step_) return true;
+  too_short(after, lam, why);
+  return false;
+}
+
+void Follower::too_short(const char* after, double lam, Outcome why) {
   char text[400];
   std::snprintf(text, sizeof text,
                 "stopped: the step fell below its minimum %.3g after lam = %.15g: %s", min_step_,
                 lam, after);
   stop(why, text);
-  return false;
 }
 
 Status Follower::first_points(bool& done) {
@@ -511,11 +517,7 @@ Status Follower::first_points(bool& done) {
     }
     natural = natural / 2;
     if (natural < min_step_ * span) {
-      char text[400];
-      std::snprintf(text, sizeof text,
-                    "stopped: the step fell below its minimum %.3g after lam = %.15g: %s",
-                    min_step_, lam0, second.message.c_str());
-      stop(Outcome::no_convergence, text);
+      too_short(second.message.c_str(), lam0, Outcome::no_convergence);
       return {};
     }
   }
