@@ -217,10 +217,8 @@ void check_shape(const char* name, const py::array& a, std::initializer_list<std
   for (std::size_t w : want) wanted.push_back(static_cast<py::ssize_t>(w));
   if (got.size() != wanted.size()) raise_dimensions(name, wanted, got);
   if (got.size() == 1) {
-    velm::Status s = velm::bvp_output_shape(name, static_cast<std::size_t>(got[0]), 1,
-                                            static_cast<std::size_t>(wanted[0]), 1);
-    s.form = 1;  // a vector: its count alone
-    raise_python(s);
+    raise_python(velm::bvp_output_length(name, static_cast<std::size_t>(got[0]),
+                                         static_cast<std::size_t>(wanted[0])));
   } else if (got.size() == 2) {
     raise_python(velm::bvp_output_shape(
         name, static_cast<std::size_t>(got[0]), static_cast<std::size_t>(got[1]),

@@ -23,8 +23,9 @@
 // Callbacks see arrays laid out row by row, component first: y[c * N + j]
 // is component c at point j of N. They return Callback::ok, or failed when
 // the host function raised (the host keeps its error and raises it once the
-// solve returns), or interrupted. The core solve itself never throws but
-// for what a C++ callback throws, and it leaves no state behind.
+// solve returns), or interrupted. The core solve throws nothing of its own
+// but std::bad_alloc when memory runs out; what a C++ callback throws goes
+// through it. It leaves no state behind.
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -121,6 +122,8 @@ std::string bvp_message(const BvpSolution& sol, int base);
 // want_rows x want_cols are wanted (name: "fun", "bc", "fun_jac"...).
 Status bvp_output_shape(const char* name, std::size_t rows, std::size_t cols, std::size_t want_rows,
                         std::size_t want_cols) noexcept;
+// The same for a vector: n values where `want` are wanted.
+Status bvp_output_length(const char* name, std::size_t n, std::size_t want) noexcept;
 
 // The C++ forms: throw velm::InvalidArgument on a refusal (<velm/error.hpp>).
 BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options = {});

@@ -15,9 +15,17 @@
 // its unknowns, so every point meets the tolerance on its own adaptive
 // mesh. The step ds grows after a point found in few Newton iterations
 // and shrinks after a failure. Where lam turns back (a fold), the fold is
-// located by solving the extended system y' = f, phi' = f_y phi with
-// |phi| = 1 (phi the null vector), to the tolerance, and the branch goes
-// on past it.
+// located, to the tolerance, by a solve_bvp of the extended system
+//
+//   y' = f(x, y, p) + S y / (x - a),    bc(y(a), y(b), p) = 0,
+//   phi' = f_y phi + f_p psi + S phi / (x - a),
+//   bc_ya phi(a) + bc_yb phi(b) + bc_p psi = 0,
+//   int_a^b |phi|^2 dx / (b - a) = 1,
+//
+// with p[k] among the unknowns: (phi, psi) is the null vector of the
+// linearised problem, psi its part in the parameters other than p[k]. The
+// derivatives are central differences of fun and bc, the normalisation a
+// running integral as one more component; the branch goes on past the fold.
 #include <cstddef>
 #include <functional>
 #include <vector>

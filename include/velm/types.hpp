@@ -141,7 +141,11 @@ struct [[nodiscard]] Status {
   long long expected = 0;                             // a count that was wanted
   long long got = 0;                                  // the count that came
   long long terms[3] = {};                            // the parts of a node total
+  double time = 0;                                    // the time of a solver's refusal
   char text[48] = {};  // the name refused (a kind or geometry), cut short
+  // The writer of the message when the refusal is not the toolkit's own
+  // (a solver's): message() hands the status to it.
+  const char* (*compose)(const Status&, int base, char* buf, std::size_t size) noexcept = nullptr;
 
   bool ok() const noexcept { return code == Errc::ok; }
   // Quotes a name: at most 40 characters of it, and "..." after a longer one.

@@ -4,15 +4,15 @@
 // are located by another augmented problem, the extended system.
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <limits>
 #include <string>
 #include <utility>
+#include <velm/check.hpp>
 #include <velm/continuation.hpp>
 #include <velm/core.hpp>
 
-#include "bvp_detail.hpp"
+#include "common.hpp"
 
 #if defined(__FAST_MATH__)
 #error "velm must be compiled without fast-math: it changes the results"
@@ -24,7 +24,9 @@ namespace {
 
 constexpr double eps = std::numeric_limits<double>::epsilon();
 
+using detail::Form;
 using detail::refuse;
+using detail::say;
 
 // A solution's values at the points (n x P, component by component).
 std::vector<double> values_at(const BvpSolution& s, std::span<const double> x) {
@@ -368,247 +370,294 @@ class Tracer {
   int iterations_ = 0;
 };
 
-void say(const ContinuationOptions& o, const char* f, ...) __attribute__((format(printf, 2, 3)));
-void say(const ContinuationOptions& o, const char* f, ...) {
-  if (!o.bvp.print) return;
-  char line[320];
-  va_list args;
-  va_start(args, f);
-  std::vsnprintf(line, sizeof line, f, args);
-  va_end(args);
-  o.bvp.print(line);
-}
-
 double largest(const std::vector<double>& v) {
   double top = 0;
   for (const double x : v) top = std::max(top, x);
   return top;
 }
 
-}  // namespace
-
-Status continuation(const BvpProblem& problem, const ContinuationOptions& options, Branch& out) {
-  out = Branch{};
+// The options: k a parameter, [lo, hi] an interval holding the first lam,
+// the steps finite and not negative, at least two points.
+Status check_options(const BvpProblem& problem, const ContinuationOptions& options) {
   const std::size_t m = problem.p.size();
   Status s;
   if (options.k >= m || m == 0) {
-    s = refuse(Errc::bad_tolerance, "k", 2);
+    s = refuse(Form::not_integer, "k");
     s.expected = 0;
     s.limit = m == 0 ? -1 : static_cast<long long>(m) - 1;
     s.value = static_cast<double>(options.k);
     return s;
   }
   const double lo = options.lo, hi = options.hi;
-  if (!(std::isfinite(lo) && std::isfinite(hi) && lo < hi && std::isfinite(hi - lo))) {
-    s = refuse(Errc::bad_interval, "p_span", 1);
-    s.value = lo;
-    s.second = hi;
-    return s;
-  }
+  if (s = check::interval("p_span", Interval{lo, hi}); !s.ok()) return s;
   const double lam0 = problem.p[options.k];
   if (!(lam0 >= lo && lam0 <= hi)) {
-    s = refuse(Errc::bad_nodes, "p[k]", 2);
+    s = refuse(Form::outside, "p[k]");
     s.alpha = lo;
     s.beta = hi;
     s.value = lam0;
     return s;
   }
-  const double span = hi - lo;
-  // Steps along the branch in the arclength norm, lam in units of the span.
-  const double max_step = options.max_step > 0 ? options.max_step / span : 0.2;
-  const double min_step = options.min_step > 0 ? options.min_step / span : 1e-8;
-  double ds = options.step > 0 ? options.step / span : 0.02;
   for (const auto& [name, v] :
        {std::pair{"step", options.step}, std::pair{"max_step", options.max_step},
         std::pair{"min_step", options.min_step}})
     if (!(std::isfinite(v) && v >= 0)) {
-      s = refuse(Errc::bad_tolerance, name);
+      s = refuse(Form::not_positive, name);
       s.value = v;
       return s;
     }
   if (s = detail::integer("verbose", options.verbose, 0, 2); !s.ok()) return s;
   if (options.max_points < 2) {
-    s = refuse(Errc::bad_tolerance, "max_points", 2);
+    s = refuse(Form::not_integer, "max_points");
     s.expected = 2;
     s.limit = std::numeric_limits<int>::max();
     s.value = static_cast<double>(options.max_points);
     return s;
   }
-  ds = std::clamp(ds, min_step,
-                  std::max(min_step, max_step));  // a first step below the least is the least
+  return s;
+}
 
-  Tracer tracer(problem, options);
-  const std::size_t k = options.k;
-  auto add = [&](const BvpSolution& sol) {
-    out.points.push_back(sol);
-    out.lam.push_back(sol.p[k]);
-    out.error.push_back(sol.report.error);
-    if (options.verbose >= 2)
-      say(options, "point %4zu: lam = %.15g, %zu nodes, %d Newton iterations, error %.3g of tol",
-          out.points.size(), sol.p[k], sol.x.size(), sol.report.iterations, sol.report.error);
-  };
-  auto stop = [&](Outcome why, const std::string& text) {
-    out.outcome = why;
-    out.message = text;
-  };
+// A failed solve the host's own error or an interrupt ended: no retry.
+bool host_stopped(const BvpSolution& sol) {
+  return sol.report.outcome == Outcome::interrupted ||
+         (sol.report.outcome == Outcome::callback_failed && sol.component < 0 && sol.residual < 0);
+}
+
+// The branch, point by point.
+class Follower {
+ public:
+  Follower(const BvpProblem& problem, const ContinuationOptions& options, Branch& out)
+      : problem_(problem), o_(options), out_(out), tracer_(problem, options), k_(options.k) {
+    const double span = o_.hi - o_.lo;
+    // Steps along the branch in the arclength norm, lam in units of the span.
+    max_step_ = o_.max_step > 0 ? o_.max_step / span : 0.2;
+    min_step_ = o_.min_step > 0 ? o_.min_step / span : 1e-8;
+    ds_ = o_.step > 0 ? o_.step / span : 0.02;
+    // A first step below the least is the least.
+    ds_ = std::clamp(ds_, min_step_, std::max(min_step_, max_step_));
+  }
+
+  // The first point, at the guess's lam; the second a natural step on;
+  // `done` when the branch ended there.
+  Status first_points(bool& done);
+  // Pseudo-arclength steps along the secant of the last two points.
+  Status steps();
+  // The branch's closing message.
+  void close();
+
+ private:
+  void add(const BvpSolution& sol);
+  void stop(Outcome why, const std::string& text) {
+    out_.outcome = why;
+    out_.message = text;
+  }
+  // A step halved; false (the branch stopped) once it falls below the least.
+  bool shorter(const char* after, double lam, Outcome why);
+  // The branch stopped: the step fell below the least after lam.
+  void too_short(const char* after, double lam, Outcome why);
+  Status step(bool& done);
+  // The fold between the last three points, when lam turned back there;
+  // false when the branch goes back to locate it in shorter steps.
+  bool fold();
+
+  const BvpProblem& problem_;
+  const ContinuationOptions& o_;
+  Branch& out_;
+  Tracer tracer_;
+  const std::size_t k_;
+  double max_step_ = 0, min_step_ = 0, ds_ = 0;
+  int retries_ = 0;  // of the fold being located
+};
+
+void Follower::add(const BvpSolution& sol) {
+  out_.points.push_back(sol);
+  out_.lam.push_back(sol.p[k_]);
+  out_.error.push_back(sol.report.error);
+  if (o_.verbose >= 2)
+    say(o_.bvp.print, "point %4zu: lam = %.15g, %zu nodes, %d Newton iterations, error %.3g of tol",
+        out_.points.size(), sol.p[k_], sol.x.size(), sol.report.iterations, sol.report.error);
+}
+
+bool Follower::shorter(const char* after, double lam, Outcome why) {
+  ds_ = ds_ / 2;
+  if (ds_ >= min_step_) return true;
+  too_short(after, lam, why);
+  return false;
+}
+
+void Follower::too_short(const char* after, double lam, Outcome why) {
   char text[400];
+  std::snprintf(text, sizeof text,
+                "stopped: the step fell below its minimum %.3g after lam = %.15g: %s", min_step_,
+                lam, after);
+  stop(why, text);
+}
 
-  // The first point, at the guess's lam; the second a natural step on.
+Status Follower::first_points(bool& done) {
+  done = true;
+  const double lam0 = problem_.p[k_], span = o_.hi - o_.lo;
   BvpSolution first;
-  {
-    // A plain solve at lam fixed, from the user's guess.
-    s = solve_bvp(tracer.at_fixed(lam0), options.bvp, first);
-    if (!s.ok()) return s;
-    if (!first.success()) {
-      stop(first.report.outcome, "stopped at the first point: " + first.message);
-      return {};
-    }
+  // A plain solve at lam fixed, from the user's guess.
+  if (Status s = solve_bvp(tracer_.at_fixed(lam0), o_.bvp, first); !s.ok()) return s;
+  if (!first.success()) {
+    stop(first.report.outcome, "stopped at the first point: " + first.message);
+    return {};
   }
   add(first);
-  const double direction = lam0 < hi ? 1 : -1;
+  const double direction = lam0 < o_.hi ? 1 : -1;
   BvpSolution second;
-  double natural = ds * span;
+  double natural = ds_ * span;
   for (;;) {
     Status refusal;
-    if (tracer.fixed(lam0 + direction * natural, first, second, refusal)) break;
+    if (tracer_.fixed(lam0 + direction * natural, first, second, refusal)) break;
     if (!refusal.ok() && refusal.code != Errc::bad_function) return refusal;
-    if (refusal.ok() && (second.report.outcome == Outcome::interrupted ||
-                         (second.report.outcome == Outcome::callback_failed &&
-                          second.component < 0 && second.residual < 0))) {
-      stop(second.report.outcome, second.message);  // the host's own error: no retry
+    if (refusal.ok() && host_stopped(second)) {
+      stop(second.report.outcome, second.message);
       return {};
     }
     natural = natural / 2;
-    if (natural < min_step * span) {
-      std::snprintf(text, sizeof text,
-                    "stopped: the step fell below its minimum %.3g after lam = %.15g: %s", min_step,
-                    lam0, second.message.c_str());
-      stop(Outcome::no_convergence, text);
+    if (natural < min_step_ * span) {
+      too_short(second.message.c_str(), lam0, Outcome::no_convergence);
       return {};
     }
   }
   add(second);
+  done = false;
+  return {};
+}
 
-  // Pseudo-arclength steps along the secant of the last two points.
-  int retries = 0;  // of the fold being located
+Status Follower::steps() {
   for (;;) {
-    if (out.points.size() >= options.max_points) {
+    if (out_.points.size() >= o_.max_points) {
+      char text[400];
       std::snprintf(text, sizeof text, "stopped after the %zu points allowed, at lam = %.15g",
-                    options.max_points, out.lam.back());
+                    o_.max_points, out_.lam.back());
       stop(Outcome::node_limit, text);
-      break;
+      return {};
     }
-    const std::size_t last = out.points.size() - 1;
-    const BvpSolution& p0 = out.points[last - 1];
-    const BvpSolution& p1 = out.points[last];
-    BvpSolution next;
-    Status refusal;
-    if (!tracer.arclength(p0, p1, ds, next, refusal)) {
-      // Values that are not finite at the step's prediction (a refusal of
-      // its first guess) or on the way to it: a shorter step, as for any
-      // failed one; a host's own error or an interrupt ends the branch.
-      std::string why = next.message;
-      Outcome failed = next.report.outcome;
-      if (!refusal.ok()) {
-        if (refusal.code != Errc::bad_function) return refusal;
-        char buf[message_capacity];
-        why = message(refusal, 0, buf, sizeof buf);
-        failed = Outcome::callback_failed;
-      } else if (next.report.outcome == Outcome::interrupted ||
-                 (next.report.outcome == Outcome::callback_failed && next.component < 0 &&
-                  next.residual < 0)) {
-        stop(next.report.outcome, next.message);
-        break;
-      }
-      ds = ds / 2;
-      if (ds < min_step) {
-        std::snprintf(text, sizeof text,
-                      "stopped: the step fell below its minimum %.3g after lam = %.15g: %s",
-                      min_step, p1.p[k], why.c_str());
-        stop(
-            failed == Outcome::callback_failed ? Outcome::callback_failed : Outcome::no_convergence,
-            text);
-        break;
-      }
-      continue;
-    }
-    // A point the corrector found behind the last one (a Newton's method
-    // drawn back to the branch just traced) is no step on: shorter steps.
-    if (!(tracer.forward(p0, p1, next))) {
-      ds = ds / 2;
-      if (ds < min_step) {
-        std::snprintf(text, sizeof text,
-                      "stopped: the step fell below its minimum %.3g after lam = %.15g: the "
-                      "branch turned back on itself",
-                      min_step, p1.p[k]);
-        stop(Outcome::no_convergence, text);
-        break;
-      }
-      continue;
-    }
-    const int it = tracer.iterations();
-    if (it <= 4) ds = std::min(2 * ds, max_step);
-    if (it >= 10) ds = ds / 2;
-    const double lam = next.p[k];
-    if (lam > hi || lam < lo) {
-      // The end of the span: the point on it, at lam fixed.
-      BvpSolution end;
-      if (tracer.fixed(lam > hi ? hi : lo, next, end, refusal)) add(end);
-      stop(Outcome::converged, "");
-      break;
-    }
-    add(next);
-    // A fold: lam turned back between the last three points.
-    const std::size_t z = out.points.size() - 1;
-    const double before = out.lam[z - 1] - out.lam[z - 2], after = out.lam[z] - out.lam[z - 1];
-    if ((before > 0 && after < 0) || (before < 0 && after > 0)) {
-      // The extended system from the middle point, else from either
-      // neighbour, with the null vector's guess the chord across.
-      BvpSolution at;
-      bool located = false;
-      for (const std::size_t from : {z - 1, z, z - 2})
-        if (!located) located = tracer.fold(out.points[z - 2], out.points[from], out.points[z], at);
-      // Too far from the fold for Newton's method on the extended system:
-      // back to the point before the last two, and on in shorter steps.
-      if (!located && retries < 6 && z >= 3) {
-        ++retries;
-        out.points.resize(z - 1);
-        out.lam.resize(z - 1);
-        out.error.resize(z - 1);
-        ds = ds / 4;
-        continue;
-      }
-      retries = 0;
-      out.fold_located.push_back(located);
-      out.fold_lam.push_back(located ? at.p[k] : out.lam[z - 1]);
-      out.folds.push_back(located ? at : out.points[z - 1]);
-      // The fold follows the middle point when it lies ahead of it along the
-      // chord from the first to the last of the three.
-      out.fold_after.push_back(
-          located && tracer.ahead(out.points[z - 2], out.points[z - 1], out.points[z], at) ? z - 1
-                                                                                           : z - 2);
-      if (options.verbose >= 1) say(options, "fold at lam = %.15g", out.fold_lam.back());
-    }
+    bool done = false;
+    if (Status s = step(done); !s.ok() || done) return s;
   }
-  const std::size_t unlocated =
-      static_cast<std::size_t>(std::count(out.fold_located.begin(), out.fold_located.end(), false));
-  if (out.outcome == Outcome::converged && unlocated > 0) {
+}
+
+// One step: the corrector from the last two points, a shorter step when it
+// fails or goes back, the point kept, and a fold located when lam turned.
+Status Follower::step(bool& done) {
+  const std::size_t last = out_.points.size() - 1;
+  const BvpSolution& p0 = out_.points[last - 1];
+  const BvpSolution& p1 = out_.points[last];
+  BvpSolution next;
+  Status refusal;
+  if (!tracer_.arclength(p0, p1, ds_, next, refusal)) {
+    // Values that are not finite at the step's prediction (a refusal of
+    // its first guess) or on the way to it: a shorter step, as for any
+    // failed one; a host's own error or an interrupt ends the branch.
+    std::string why = next.message;
+    Outcome failed = next.report.outcome;
+    if (!refusal.ok()) {
+      if (refusal.code != Errc::bad_function) return refusal;
+      char buf[message_capacity];
+      why = message(refusal, 0, buf, sizeof buf);
+      failed = Outcome::callback_failed;
+    } else if (host_stopped(next)) {
+      stop(next.report.outcome, next.message);
+      done = true;
+      return {};
+    }
+    done = !shorter(
+        why.c_str(), p1.p[k_],
+        failed == Outcome::callback_failed ? Outcome::callback_failed : Outcome::no_convergence);
+    return {};
+  }
+  // A point the corrector found behind the last one (a Newton's method
+  // drawn back to the branch just traced) is no step on: shorter steps.
+  if (!(tracer_.forward(p0, p1, next))) {
+    done = !shorter("the branch turned back on itself", p1.p[k_], Outcome::no_convergence);
+    return {};
+  }
+  const int it = tracer_.iterations();
+  if (it <= 4) ds_ = std::min(2 * ds_, max_step_);
+  if (it >= 10) ds_ = ds_ / 2;
+  const double lam = next.p[k_];
+  if (lam > o_.hi || lam < o_.lo) {
+    // The end of the span: the point on it, at lam fixed.
+    BvpSolution end;
+    if (tracer_.fixed(lam > o_.hi ? o_.hi : o_.lo, next, end, refusal)) add(end);
+    stop(Outcome::converged, "");
+    done = true;
+    return {};
+  }
+  add(next);
+  fold();
+  return {};
+}
+
+bool Follower::fold() {
+  const std::size_t z = out_.points.size() - 1;
+  const double before = out_.lam[z - 1] - out_.lam[z - 2], after = out_.lam[z] - out_.lam[z - 1];
+  if (!((before > 0 && after < 0) || (before < 0 && after > 0))) return true;
+  // The extended system from the middle point, else from either
+  // neighbour, with the null vector's guess the chord across.
+  BvpSolution at;
+  bool located = false;
+  for (const std::size_t from : {z - 1, z, z - 2})
+    if (!located) located = tracer_.fold(out_.points[z - 2], out_.points[from], out_.points[z], at);
+  // Too far from the fold for Newton's method on the extended system:
+  // back to the point before the last two, and on in shorter steps.
+  if (!located && retries_ < 6 && z >= 3) {
+    ++retries_;
+    out_.points.resize(z - 1);
+    out_.lam.resize(z - 1);
+    out_.error.resize(z - 1);
+    ds_ = ds_ / 4;
+    return false;
+  }
+  retries_ = 0;
+  out_.fold_located.push_back(located);
+  out_.fold_lam.push_back(located ? at.p[k_] : out_.lam[z - 1]);
+  out_.folds.push_back(located ? at : out_.points[z - 1]);
+  // The fold follows the middle point when it lies ahead of it along the
+  // chord from the first to the last of the three.
+  out_.fold_after.push_back(
+      located && tracer_.ahead(out_.points[z - 2], out_.points[z - 1], out_.points[z], at) ? z - 1
+                                                                                           : z - 2);
+  if (o_.verbose >= 1) say(o_.bvp.print, "fold at lam = %.15g", out_.fold_lam.back());
+  return true;
+}
+
+void Follower::close() {
+  char text[400];
+  const std::size_t unlocated = static_cast<std::size_t>(
+      std::count(out_.fold_located.begin(), out_.fold_located.end(), false));
+  if (out_.outcome == Outcome::converged && unlocated > 0) {
     // A fold seen but not located is no success: its value is only a point near it.
     std::snprintf(text, sizeof text,
                   "stopped short of success: %zu of the %zu folds could not be located by the "
                   "extended system; their values are the nearest points'",
-                  unlocated, out.fold_lam.size());
+                  unlocated, out_.fold_lam.size());
     stop(Outcome::tolerance_missed, text);
   }
-  if (out.outcome == Outcome::converged) {
+  if (out_.outcome == Outcome::converged) {
     std::snprintf(text, sizeof text,
                   "converged: %zu points from lam = %.15g to %.15g, %zu folds, the largest error "
                   "estimate %.3g of the tolerance",
-                  out.points.size(), out.lam.front(), out.lam.back(), out.fold_lam.size(),
-                  largest(out.error));
-    out.message = text;
+                  out_.points.size(), out_.lam.front(), out_.lam.back(), out_.fold_lam.size(),
+                  largest(out_.error));
+    out_.message = text;
   }
-  if (options.verbose >= 1) say(options, "%s", out.message.c_str());
+  if (o_.verbose >= 1) say(o_.bvp.print, "%s", out_.message.c_str());
+}
+
+}  // namespace
+
+Status continuation(const BvpProblem& problem, const ContinuationOptions& options, Branch& out) {
+  out = Branch{};
+  if (Status s = check_options(problem, options); !s.ok()) return s;
+  Follower follower(problem, options, out);
+  bool done = false;
+  if (Status s = follower.first_points(done); !s.ok() || done) return s;
+  if (Status s = follower.steps(); !s.ok()) return s;
+  follower.close();
   return {};
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The LAPACK and BLAS routines the solvers use, by their Fortran names.
 // Debian's libraries take 32-bit integers; MATLAB's take 64-bit ones
-// (VELM_LAPACK_ILP64). Only the band LU: it is LAPACK's own code whatever
-// the BLAS, where the dense routines may be the BLAS's replacements, whose
-// results can depend on its threads (and so differ between hosts); and
-// unblocked, as the blocks are small.
+// (VELM_LAPACK_ILP64). The band LU (dgbtf2, unblocked, as the blocks are
+// small), its solve (dgbtrs) and the 1-norm estimator (dlacn2): no dense
+// factorisation. The dense LU the solver needs is dgbtf2 with the full
+// bandwidth (bvp_system.cpp), since the band routines are LAPACK's own code
+// whatever the BLAS, where the dense ones may be the BLAS's replacements,
+// whose results can depend on its threads (and so differ between hosts).
 #include <cstddef>
 #include <cstdint>
 

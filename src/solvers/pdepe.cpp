@@ -20,6 +20,7 @@ namespace velm {
 namespace {
 
 using pde_detail::flag_name;
+using pde_detail::Form;
 using pde_detail::integer;
 using pde_detail::not_negative;
 using pde_detail::refuse;
@@ -29,19 +30,19 @@ using pde_detail::tolerances;
 Status increasing(const char* name, std::span<const double> v) {
   Status s;
   if (v.size() < 2) {
-    s = refuse(Errc::bad_breaks, name, 0);
+    s = refuse(Form::too_few_values, name);
     s.got = static_cast<long long>(v.size());
     return s;
   }
   for (std::size_t i = 0; i < v.size(); ++i) {
     if (!std::isfinite(v[i])) {
-      s = refuse(Errc::bad_breaks, name, 1);
+      s = refuse(Form::break_not_finite, name);
       s.value = v[i];
       s.position = static_cast<std::ptrdiff_t>(i);
       return s;
     }
     if (i > 0 && !(v[i] > v[i - 1])) {
-      s = refuse(Errc::bad_breaks, name, 2);
+      s = refuse(Form::not_rising, name);
       s.value = v[i];
       s.second = v[i - 1];
       s.position = static_cast<std::ptrdiff_t>(i);
@@ -54,22 +55,22 @@ Status increasing(const char* name, std::span<const double> v) {
 Status check_problem(const PdeProblem& pb, const PdeOptions& o) {
   Status s;
   if (pb.m < 0 || pb.m > 2) {
-    s = refuse(Errc::bad_geometry, "m", 4);
+    s = refuse(Form::geometry_number, "m");
     s.value = pb.m;
     return s;
   }
-  if (!pb.pde) return refuse(Errc::bad_function, "pde", 3);
-  if (!pb.ic) return refuse(Errc::bad_function, "ic", 3);
-  if (!pb.bc) return refuse(Errc::bad_function, "bc", 3);
+  if (!pb.pde) return refuse(Form::no_function, "pde");
+  if (!pb.ic) return refuse(Form::no_function, "ic");
+  if (!pb.bc) return refuse(Form::no_function, "bc");
   if (pb.n == 0) {
-    s = refuse(Errc::bad_shape, "u0", 2);
+    s = refuse(Form::too_few, "u0");
     s.expected = 1;
     s.got = 0;
     return s;
   }
   if (s = increasing("xmesh", pb.xmesh); !s.ok()) return s;
   if (pb.m > 0 && pb.xmesh[0] < 0) {
-    s = refuse(Errc::bad_breaks, "xmesh", 5);
+    s = refuse(Form::below_zero, "xmesh");
     s.value = pb.xmesh[0];
     return s;
   }
@@ -101,12 +102,7 @@ Run::Run(const PdeProblem& problem, const PdeOptions& options, PdeSolution& solu
       geometry(m > 0 && user[0] == 0 ? (m == 1 ? Geometry::cylinder : Geometry::sphere)
                                      : Geometry::none) {}
 
-void Run::print(const char* line) const {
-  if (o.print)
-    o.print(line);
-  else
-    std::printf("%s\n", line);
-}
+void Run::print(const char* line) const { detail::say(o.print, "%s", line); }
 
 void Run::bind(Space& sp) {
   cx.sp = &sp;
@@ -136,7 +132,7 @@ bool Run::initial(const Space& sp, Status& s) {
   }
   for (std::size_t k = 0; k < work.size(); ++k)
     if (!std::isfinite(work[k])) {
-      s = refuse(Errc::bad_function, "ic", 4);
+      s = refuse(Form::not_finite_at, "ic");
       s.value = work[k];
       s.position = static_cast<std::ptrdiff_t>(k / sp.N);
       s.second = sp.x[k % sp.N];
@@ -352,7 +348,7 @@ Status pdepe(const PdeProblem& pb, const PdeOptions& o, PdeSolution& out) {
 Status pde_eval(const PdeSolution& sol, std::size_t i, std::span<const double> points,
                 std::span<double> u, std::span<double> ux) {
   if (i >= sol.t.size()) {
-    Status s = refuse(Errc::bad_tolerance, "i", 2);
+    Status s = refuse(Form::not_integer, "i");
     s.expected = 0;
     s.limit = static_cast<long long>(sol.t.size()) - 1;
     s.value = static_cast<double>(i);

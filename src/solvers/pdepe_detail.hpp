@@ -20,12 +20,14 @@
 #include <velm/core.hpp>
 #include <velm/pdepe.hpp>
 
-#include "bvp_detail.hpp"
+#include "common.hpp"
 
 namespace velm::pde_detail {
 
 inline constexpr double eps = std::numeric_limits<double>::epsilon();
 
+using detail::Fault;
+using detail::Form;
 using detail::integer;
 using detail::not_negative;
 using detail::refuse;
@@ -51,13 +53,6 @@ struct Space {
 };
 
 Status make_space(const MeshTable& mesh, int m, std::size_t n, Space& sp);
-
-struct Fault {
-  Outcome outcome = Outcome::converged;  // callback_failed or interrupted when set
-  const char* function = "";
-  double t = 0, x = 0, value = 0;
-  int component = -1;  // set for a value that is not finite
-};
 
 struct Context {
   const PdeProblem* pb = nullptr;

@@ -51,7 +51,7 @@ Status Run::start(Ida& ida, bool& stop) {
   const std::size_t size = n * sp.N;
   Status s;
   if (SUNContext_Create(nullptr, &ida.ctx) != 0) {
-    s = refuse(Errc::out_of_memory, "the integrator");
+    s = refuse(Form::no_memory, "the integrator");
     return s;
   }
   const auto length = static_cast<sunindextype>(size);
@@ -64,9 +64,9 @@ Status Run::start(Ida& ida, bool& stop) {
   ida.mem = IDACreate(ida.ctx);
   if (ida.y == nullptr || ida.yp == nullptr || ida.id == nullptr || ida.atol == nullptr ||
       ida.A == nullptr || ida.mem == nullptr)
-    return refuse(Errc::out_of_memory, "the integrator");
+    return refuse(Form::no_memory, "the integrator");
   ida.LS = SUNLinSol_Band(ida.y, ida.A, ida.ctx);
-  if (ida.LS == nullptr) return refuse(Errc::out_of_memory, "the integrator");
+  if (ida.LS == nullptr) return refuse(Form::no_memory, "the integrator");
   double* Y = N_VGetArrayPointer(ida.y);
   double* YP = N_VGetArrayPointer(ida.yp);
   double* ID = N_VGetArrayPointer(ida.id);
@@ -82,11 +82,11 @@ Status Run::start(Ida& ida, bool& stop) {
     if (cx.thrown) std::rethrow_exception(cx.thrown);
     if (first && cx.fault.component >= 0) {
       // No finite values at the initial values: the problem is refused.
-      s = refuse(Errc::bad_function, cx.fault.function, 5);
+      s = refuse(Form::not_finite_at_start, cx.fault.function);
       s.value = cx.fault.value;
       s.position = cx.fault.component;
       s.second = cx.fault.x;
-      s.alpha = cx.fault.t;
+      s.time = cx.fault.t;
       return s;
     }
     host_fault();
@@ -114,7 +114,7 @@ Status Run::start(Ida& ida, bool& stop) {
   if (flag == IDA_SUCCESS && o.max_step > 0) flag = IDASetMaxStep(ida.mem, o.max_step);
   if (flag == IDA_SUCCESS) flag = IDASetId(ida.mem, ida.id);
   if (flag == IDA_SUCCESS && o.adapt) flag = IDASetStopTime(ida.mem, pb.tspan[next_out]);
-  if (flag != IDA_SUCCESS) return refuse(Errc::out_of_memory, "the integrator");
+  if (flag != IDA_SUCCESS) return refuse(Form::no_memory, "the integrator");
   if (algebraic) {
     flag = IDACalcIC(ida.mem, IDA_YA_YDP_INIT, pb.tspan[next_out]);
     if (flag == IDA_SUCCESS) flag = IDAGetConsistentIC(ida.mem, ida.y, ida.yp);

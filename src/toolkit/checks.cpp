@@ -1,6 +1,7 @@
-// The value checks every host shares, and the text of every refusal. A check
-// fills a Status with what the message needs; message() writes it with the
-// positions counted from the base the host uses.
+// The value checks every host shares, and the text of every refusal they
+// make. A check fills a Status with what the message needs; message() writes
+// it with the positions counted from the base the host uses. A refusal of
+// another layer (a solver's) carries its own writer, which message() calls.
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -113,7 +114,58 @@ void Status::quote(std::string_view name) noexcept {
   text[k] = '\0';
 }
 
+namespace {
+
+// The zero search's refusal: which search, and why it failed.
+void no_convergence_text(const Status& s, long long at, char* buf, std::size_t size) {
+  char v[32], a[32], b[32];
+  // Exponents inside the domain fail velm1's search when they are large.
+  const bool large = std::isfinite(s.alpha) && std::isfinite(s.beta) && s.alpha > -1 &&
+                     s.beta > -1 && (s.alpha > 20 || s.beta > 20);
+  const char* why =
+      large ? "velm1's search is reliable for exponents of moderate size only; "
+              "velm_matrices finds these zeros for exponents up to 500"
+            : "zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
+  if (s.form == 0)
+    format(buf, size,
+           "the Newton search for %lld of %lld zeros did not settle within %lld steps "
+           "for alpha = %s, beta = %s; %s",
+           s.got, s.expected, s.limit, shown(s.alpha, a), shown(s.beta, b), why);
+  else if (s.form == 2)
+    format(buf, size,
+           "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
+           "for exponents from -0.9999 to 500",
+           s.expected, shown(s.alpha, a), shown(s.beta, b));
+  else
+    format(buf, size,
+           "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
+           "(0, 1): zero %lld is %s; %s",
+           shown(s.alpha, a), shown(s.beta, b), s.expected, at, shown(s.value, v), why);
+}
+
+// A kind or geometry refused: a name, a number, or a mesh that cannot carry it.
+void kind_text(const Status& s, char* buf, std::size_t size) {
+  const char* name = s.argument;
+  if ((s.code == Errc::bad_kind && s.form == 2) || (s.code == Errc::bad_geometry && s.form == 3)) {
+    format(buf, size, "%s must be a %s from 0 to %lld, got %lld", name, s.text, s.limit, s.got);
+    return;
+  }
+  if (s.code == Errc::bad_geometry && s.form == 1) {
+    format(buf, size, "%s needs a lobatto mesh, got a radau one", name);
+    return;
+  }
+  const char* allowed = s.code == Errc::bad_geometry
+                            ? (s.form == 2 ? "'none', 'slab', 'cylinder' or 'sphere'"
+                                           : "'slab', 'cylinder' or 'sphere'")
+                        : s.form == 1 ? "'lobatto' or 'radau'"
+                                      : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
+  format(buf, size, "%s must be %s, got '%s'", name, allowed, s.text);
+}
+
+}  // namespace
+
 const char* message(const Status& s, int base, char* buf, std::size_t size) noexcept {
+  if (s.compose != nullptr) return s.compose(s, base, buf, size);
   char v[32], a[32], b[32], where[48] = "";
   const char* name = s.argument;
   const long long at = s.position + base, other = s.other_position + base;
@@ -165,38 +217,13 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 1)
         format(buf, size, "%s must be distinct, got %s at positions %lld and %lld", name,
                shown(s.value, v), other, at);
-      else if (s.form == 2)
+      else
         format(buf, size, "%s must lie in [%s, %s], got %s%s", name, shown(s.alpha, a),
                shown(s.beta, b), shown(s.value, v), where);
-      else
-        format(buf, size, "%s must be strictly increasing, got %s%s after %s", name,
-               shown(s.value, v), where, shown(s.second, a));
       break;
-    case Errc::no_convergence: {
-      // Exponents inside the domain fail velm1's search when they are large.
-      const bool large = std::isfinite(s.alpha) && std::isfinite(s.beta) && s.alpha > -1 &&
-                         s.beta > -1 && (s.alpha > 20 || s.beta > 20);
-      const char* why =
-          large ? "velm1's search is reliable for exponents of moderate size only; "
-                  "velm_matrices finds these zeros for exponents up to 500"
-                : "zeros are found reliably only for finite alpha, beta > -1, not both close to -1";
-      if (s.form == 0)
-        format(buf, size,
-               "the Newton search for %lld of %lld zeros did not settle within %lld steps "
-               "for alpha = %s, beta = %s; %s",
-               s.got, s.expected, s.limit, shown(s.alpha, a), shown(s.beta, b), why);
-      else if (s.form == 2)
-        format(buf, size,
-               "no set of %lld zeros was found for alpha = %s, beta = %s; the search is tested "
-               "for exponents from -0.9999 to 500",
-               s.expected, shown(s.alpha, a), shown(s.beta, b));
-      else
-        format(buf, size,
-               "the zeros found for alpha = %s, beta = %s are not %lld increasing values inside "
-               "(0, 1): zero %lld is %s; %s",
-               shown(s.alpha, a), shown(s.beta, b), s.expected, at, shown(s.value, v), why);
+    case Errc::no_convergence:
+      no_convergence_text(s, at, buf, size);
       break;
-    }
     case Errc::bad_storage:
       if (s.form == 1)
         format(buf, size, "%s must be %lldx%lld, got %lldx%lld", name, s.limit, s.expected, s.got,
@@ -229,8 +256,6 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       else if (s.form == 3)
         format(buf, size, "%s must start at 0, the centre of the body, got %s", name,
                shown(s.value, v));
-      else if (s.form == 5)
-        format(buf, size, "%s must not start below 0 when m > 0, got %s", name, shown(s.value, v));
       else
         format(buf, size,
                "%s must leave each element room for distinct nodes, got element %lld = [%s, %s] "
@@ -251,50 +276,11 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       format(buf, size, "not enough memory for %s", name);
       break;
     case Errc::bad_shape:
-      // expected x limit wanted, got x terms[0] given; form 1: counts alone.
-      if (s.form == 0)
-        format(buf, size, "%s must be %lld x %lld, got %lld x %lld", name, s.expected, s.limit,
-               s.got, s.terms[0]);
-      else if (s.form == 1)
-        format(buf, size, "%s must have %lld value%s, got %lld", name, s.expected,
-               s.expected == 1 ? "" : "s", s.got);
-      else
-        format(buf, size, "%s must have at least %lld %s, got %lld", name, s.expected,
-               name[0] == 'y' ? "row" : "points", s.got);
-      break;
     case Errc::bad_tolerance:
-      if (s.form == 0)
-        format(buf, size, "%s must be finite and greater than 0, got %s%s", name, shown(s.value, v),
-               where);
-      else if (s.form == 3)
-        format(buf, size, "%s must be finite and at least 0, got %s", name, shown(s.value, v));
-      else if (s.form == 1)
-        format(buf, size, "%s must be at least %lld (the points of x), got %s", name, s.limit,
-               shown(s.value, v));
-      else
-        format(buf, size, "%s must be an integer from %lld to %lld, got %s", name, s.expected,
-               s.limit, shown(s.value, v));
-      break;
     case Errc::bad_function:
-      // value: what came, second: x; position: the component (form 0) or residual (1).
-      if (s.form == 0)
-        format(buf, size, "%s returned %s for component %lld at x = %s, at the first guess", name,
-               shown(s.value, v), at, shown(s.second, a));
-      else if (s.form == 1)
-        format(buf, size, "%s returned %s for residual %lld, at the first guess", name,
-               shown(s.value, v), at);
-      else if (s.form == 4)
-        format(buf, size, "%s returned %s for component %lld at x = %s", name, shown(s.value, v),
-               at, shown(s.second, a));
-      else if (s.form == 5)
-        format(buf, size,
-               "%s returned %s for component %lld at x = %s, at t = %s from the initial values",
-               name, shown(s.value, v), at, shown(s.second, a), shown(s.alpha, b));
-      else if (s.form == 2)
-        format(buf, size, "%s must leave I - S invertible, so that y'(a) = (I - S)^-1 f(a, y(a))",
-               name);
-      else
-        format(buf, size, "%s must be a function, got none", name);
+      // The solvers' refusals, which carry their writer: a status made by
+      // hand without one names its argument alone.
+      format(buf, size, "%s is refused (%s)", name, mnemonic(s.code));
       break;
     case Errc::bad_flag:
     case Errc::bad_exponent:
@@ -302,29 +288,9 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
     case Errc::bad_weight_kind:
       break;  // above
     case Errc::bad_kind:
-    case Errc::bad_geometry: {
-      if ((s.code == Errc::bad_kind && s.form == 2) ||
-          (s.code == Errc::bad_geometry && s.form == 3)) {
-        format(buf, size, "%s must be a %s from 0 to %lld, got %lld", name, s.text, s.limit, s.got);
-        break;
-      }
-      if (s.code == Errc::bad_geometry && s.form == 4) {
-        format(buf, size, "%s must be 0 (slab), 1 (cylinder) or 2 (sphere), got %s", name,
-               shown(s.value, v));
-        break;
-      }
-      if (s.code == Errc::bad_geometry && s.form == 1) {
-        format(buf, size, "%s needs a lobatto mesh, got a radau one", name);
-        break;
-      }
-      const char* allowed = s.code == Errc::bad_geometry
-                                ? (s.form == 2 ? "'none', 'slab', 'cylinder' or 'sphere'"
-                                               : "'slab', 'cylinder' or 'sphere'")
-                            : s.form == 1 ? "'lobatto' or 'radau'"
-                                          : "'gauss', 'radau-left', 'radau-right' or 'lobatto'";
-      format(buf, size, "%s must be %s, got '%s'", name, allowed, s.text);
+    case Errc::bad_geometry:
+      kind_text(s, buf, size);
       break;
-    }
   }
   return buf;
 }

@@ -492,6 +492,43 @@ TEST(SolveBvp, RefusesBadInput) {
   }
 }
 
+// A solver's refusal writes its own text through the toolkit's message(),
+// whole and with positions from the host's base; so do the shape checks the
+// hosts make of what a callback returned.
+TEST(SolveBvp, RefusalTextsFollowTheHostsBase) {
+  const Known c = known()[1];
+  velm::BvpProblem pb = problem_of(c);
+  const Vec x{0, 0.5, 0.5}, y(3 * c.n, 0.0);
+  pb.x = x;
+  pb.y = y;
+  velm::BvpSolution sol;
+  const velm::Status increasing = velm::solve_bvp(pb, options(1e-6), sol);
+  const struct {
+    velm::Status status;
+    int base;
+    velm::Errc code;
+    const char* text;
+  } rows[] = {
+      {increasing, 0, velm::Errc::bad_nodes,
+       "x must be strictly increasing, got 0.5 at position 2 after 0.5"},
+      {increasing, 1, velm::Errc::bad_nodes,
+       "x must be strictly increasing, got 0.5 at position 3 after 0.5"},
+      {velm::bvp_output_shape("fun", 2, 3, 2, 4), 1, velm::Errc::bad_shape,
+       "fun must be 2 x 4, got 2 x 3"},
+      {velm::bvp_output_length("bc", 1, 3), 1, velm::Errc::bad_shape,
+       "bc must have 3 values, got 1"},
+      {velm::bvp_output_length("bc", 2, 1), 0, velm::Errc::bad_shape,
+       "bc must have 1 value, got 2"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(row.status.code, row.code);
+    char buf[velm::message_capacity];
+    EXPECT_STREQ(velm::message(row.status, row.base, buf, sizeof buf), row.text);
+  }
+  EXPECT_TRUE(velm::bvp_output_length("bc", 3, 3).ok());
+}
+
 TEST(BvpEval, RefusesPointsOutsideAndShortValues) {
   const velm::BvpSolution s = velm::solve_bvp(problem_of(known()[1]), options(1e-6));
   const Vec outside{1.5};
