@@ -1,4 +1,4 @@
-// Speed of the routines. Not a test: run it by hand (see README).
+// Speed of the routines. Not a test: run it by hand (see doc/benchmarks.md).
 #include <benchmark/benchmark.h>
 
 #include <array>

@@ -2,7 +2,7 @@
 // derivative matrices against the textbook barycentric recipe (weights from
 // products in double, the diagonal as the negative sum), interpolation rows
 // against the second barycentric formula. Not a test: run it by hand (see
-// README).
+// doc/benchmarks.md).
 #include <benchmark/benchmark.h>
 
 #include <cstddef>

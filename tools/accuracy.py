@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The accuracy table of the README: velm's Gauss, Radau and Lobatto rules
+"""The accuracy table of doc/accuracy.md: velm's Gauss, Radau and Lobatto rules
 and its interpolation against the mpmath references in tests/data, beside
 scipy's in the same run.
 

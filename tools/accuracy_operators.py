@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Accuracy of velm's operators against mpmath, for the README's Accuracy
+"""Accuracy of velm's operators against mpmath, for doc/accuracy.md's
 section: derivative matrices of the rules, interpolation and derivative rows
 at any points, mesh interpolation, integration matrices, quadrature and
 barycentric weights, the symmetric bodies' operators, the mass of rules with

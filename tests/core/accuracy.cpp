@@ -1,4 +1,4 @@
-// The node accuracy table of the README: the largest error of the nodes
+// The node accuracy table of doc/accuracy.md: the largest error of the nodes
 // against zeros polished in quadruple precision, in units of eps = 2^-52,
 // over bands of alpha and beta (a grid in each) and of the number of
 // interior nodes n (every n up to 12, then a sample).

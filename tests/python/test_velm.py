@@ -280,7 +280,8 @@ def test_help_shows_signature_and_arguments():
 @pytest.mark.parametrize("name, says", [("catalyst_slab", "effectiveness factor"),
                                         ("pellets", "sphere slope"),
                                         ("danckwerts", "Danckwerts reactor"),
-                                        ("mol_diffusion", "sparse Jacobian")])
+                                        ("mol_diffusion", "sparse Jacobian"),
+                                        ("sphere_heat", "Heat flow into a sphere")])
 def test_examples_reach_their_exact_solutions(name, says, capsys):
     # Each example asserts its own error against the exact solution.
     here = os.path.dirname(os.path.abspath(__file__))
