@@ -551,10 +551,20 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
     if (it >= 10) ds = ds / 2;
     const double lam = next.p[k];
     if (lam > hi || lam < lo) {
-      // The end of the span: the point on it, at lam fixed.
+      // The end of the span: the point on it, at lam fixed; the branch ends
+      // short of success when that solve fails.
       BvpSolution end;
-      if (tracer.fixed(lam > hi ? hi : lo, next, end, refusal)) add(end);
-      stop(Outcome::converged, "");
+      const double at = lam > hi ? hi : lo;
+      if (tracer.fixed(at, next, end, refusal)) {
+        add(end);
+        stop(Outcome::converged, "");
+        break;
+      }
+      if (!refusal.ok() && refusal.code != Errc::bad_function) return refusal;
+      char buf[message_capacity];
+      std::snprintf(text, sizeof text, "stopped: the solve at the end of the span, lam = %.15g: %s",
+                    at, refusal.ok() ? end.message.c_str() : message(refusal, 0, buf, sizeof buf));
+      stop(refusal.ok() ? end.report.outcome : Outcome::callback_failed, text);
       break;
     }
     add(next);
