@@ -388,19 +388,19 @@ TEST(Pdepe, AtolPerComponent) {
 TEST(Pdepe, DefaultAbsoluteTolerance) {
   const double small = 1e-3;
   const Vec xmesh = uniform(4), tspan{0, 0.05, 0.1};
-  const Scalar heat{[](double, double, double, double ux, double& c, double& f, double& s) {
-                      c = 1;
-                      f = ux;
-                      s = 0;
-                    },
-                    [small](double x) { return small * std::sin(pi * x); },
-                    [](double ul, double ur, double, double& pl, double& ql, double& pr,
-                       double& qr) {
-                      pl = ul;
-                      ql = 0;
-                      pr = ur;
-                      qr = 0;
-                    }};
+  const Scalar heat{
+      [](double, double, double, double ux, double& c, double& f, double& s) {
+        c = 1;
+        f = ux;
+        s = 0;
+      },
+      [small](double x) { return small * std::sin(pi * x); },
+      [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+        pl = ul;
+        ql = 0;
+        pr = ur;
+        qr = 0;
+      }};
   const velm::PdeProblem pb = problem(heat, 0, xmesh, tspan);
   const velm::PdeSolution by_default = velm::pdepe(pb, velm::PdeOptions{});
   velm::PdeOptions given;
