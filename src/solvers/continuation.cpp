@@ -580,11 +580,21 @@ Status Follower::step(bool& done) {
   if (it >= 10) ds_ = ds_ / 2;
   const double lam = next.p[k_];
   if (lam > o_.hi || lam < o_.lo) {
-    // The end of the span: the point on it, at lam fixed.
+    // The end of the span: the point on it, at lam fixed; the branch ends
+    // short of success when that solve fails.
     BvpSolution end;
-    if (tracer_.fixed(lam > o_.hi ? o_.hi : o_.lo, next, end, refusal)) add(end);
-    stop(Outcome::converged, "");
+    const double at = lam > o_.hi ? o_.hi : o_.lo;
     done = true;
+    if (tracer_.fixed(at, next, end, refusal)) {
+      add(end);
+      stop(Outcome::converged, "");
+      return {};
+    }
+    if (!refusal.ok() && refusal.code != Errc::bad_function) return refusal;
+    char buf[message_capacity], text[400];
+    std::snprintf(text, sizeof text, "stopped: the solve at the end of the span, lam = %.15g: %s",
+                  at, refusal.ok() ? end.message.c_str() : message(refusal, 0, buf, sizeof buf));
+    stop(refusal.ok() ? end.report.outcome : Outcome::callback_failed, text);
     return {};
   }
   add(next);

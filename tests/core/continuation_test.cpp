@@ -251,6 +251,68 @@ TEST(Continuation, FunctionFailingAlongTheBranchEndsIt) {
   }
 }
 
+// The solve at the end of the span failing: the branch stops short of
+// success, saying so, with no point at the end.
+TEST(Continuation, FailedSolveAtTheEndIsNoSuccess) {
+  struct Row {
+    const char* what;
+    Callback answer;  // ok: NaN values
+    velm::Outcome outcome;
+    const char* says;
+  };
+  for (const Row& row :
+       {Row{"NaN", Callback::ok, velm::Outcome::callback_failed, "fun returned NaN"},
+        Row{"host error", Callback::failed, velm::Outcome::callback_failed, "fun failed"}}) {
+    SCOPED_TRACE(row.what);
+    Bratu b;
+    velm::BvpFun inner = b.pb.fun;
+    const Callback answer = row.answer;
+    b.pb.fun = [inner, answer](auto x, auto y, auto p, auto f) {
+      const Callback c = inner(x, y, p, f);
+      if (p[0] != 0.05) return c;  // only the end's solve has lam = lo exactly
+      if (answer != Callback::ok) return answer;
+      f[0] = std::nan("");
+      return c;
+    };
+    const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
+    EXPECT_FALSE(br.success());
+    EXPECT_EQ(br.outcome, row.outcome) << br.message;
+    EXPECT_NE(br.message.find("stopped: the solve at the end of the span, lam = 0.05: "),
+              std::string::npos)
+        << br.message;
+    EXPECT_NE(br.message.find(row.says), std::string::npos) << br.message;
+    ASSERT_EQ(br.fold_lam.size(), 1u);  // the branch got round its fold
+    EXPECT_GT(br.lam.back(), 0.05);
+  }
+}
+
+// Bratu with e^y to second order, whose values are NaN within 1e-9 of its
+// fold (lam = 3.99791188241, as BitsEveryHostGives finds it): the extended
+// system cannot reach the fold, while the points of the branch pass it at
+// a distance. A branch with one fold not located is no success.
+TEST(Continuation, UnlocatedFoldIsNoSuccess) {
+  Bratu b;
+  b.pb.fun = [](auto x, auto y, auto p, auto f) {
+    const std::size_t N = x.size();
+    const bool near_fold = std::fabs(p[0] - 3.9979118824099995) < 1e-9;
+    for (std::size_t j = 0; j < N; ++j) {
+      f[j] = y[N + j];
+      f[N + j] = near_fold ? std::nan("") : -p[0] * (1 + y[j] + 0.5 * y[j] * y[j]);
+    }
+    return Callback::ok;
+  };
+  b.p = {3};
+  b.pb.p = b.p;
+  const velm::Branch br = velm::continuation(b.pb, options(1e-8, 3, 4));
+  EXPECT_EQ(br.lam.back(), 3);  // round the fold to the end of the span
+  ASSERT_EQ(br.fold_lam.size(), 1u);
+  EXPECT_FALSE(br.fold_located[0]);
+  EXPECT_FALSE(br.success());
+  EXPECT_EQ(br.outcome, velm::Outcome::tolerance_missed);
+  EXPECT_NE(br.message.find("1 of the 1 folds could not be located"), std::string::npos)
+      << br.message;
+}
+
 }  // namespace
 
 namespace {

@@ -305,6 +305,54 @@ int main() {
     all.add(static_cast<double>(t.h));
     ++cases;
   }
+  // Bratu's problem with e^y to second order: Newton's method damped (from
+  // a guess far above the branch at lam = 3), and a solve that fails (past
+  // the fold, where no solution is): the iterate each returns, with its
+  // iterations and outcome.
+  struct Damped {
+    const char* name;
+    double lam;
+    std::vector<double> y;
+  };
+  for (const Damped& c : {Damped{"damped", 3, {0, 3, 3, 3, 0, 0, 0, 0, 0, 0}},
+                          Damped{"failed", 5, {0, 0.5, -1, 2, 0, 20, -20, 20, -20, 20}}}) {
+    velm::BvpProblem pb;
+    pb.n = 2;
+    const double lam = c.lam;
+    pb.fun = [lam](auto x, auto y, auto, auto f) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        f[j] = y[N + j];
+        f[N + j] = -lam * (1 + y[j] + 0.5 * y[j] * y[j]);
+      }
+      return velm::Callback::ok;
+    };
+    pb.bc = [](auto ya, auto yb, auto, auto r) {
+      r[0] = ya[0];
+      r[1] = yb[0];
+      return velm::Callback::ok;
+    };
+    const std::vector<double> x{0, 0.25, 0.5, 0.75, 1};
+    pb.x = x;
+    pb.y = c.y;
+    velm::BvpOptions o;
+    o.rtol = 1e-8;
+    o.max_nodes = 100000;
+    velm::BvpSolution sol;
+    Hash t;
+    const velm::Status s = velm::solve_bvp(pb, o, sol);
+    t.add(-static_cast<double>(s.code));
+    for (const std::vector<double>* v : {&sol.x, &sol.y, &sol.yp, &sol.error, &sol.rms_residuals})
+      t.add(v->data(), static_cast<int>(v->size()));
+    t.add(sol.bc_residual);
+    t.add(sol.report.residual);
+    t.add(sol.report.error);
+    std::printf("bvp %s outcome %d iterations %d meshes %d nodes %zu %016llx\n", c.name,
+                static_cast<int>(sol.report.outcome), sol.report.iterations, sol.report.meshes,
+                sol.x.size(), static_cast<unsigned long long>(t.h));
+    all.add(static_cast<double>(t.h));
+    ++cases;
+  }
   // A branch through a fold: Bratu's problem from lam = 0.1.
   {
     velm::BvpProblem pb;

@@ -382,6 +382,42 @@ TEST(Pdepe, AtolPerComponent) {
   }
 }
 
+// The default absolute tolerance is 1e-6: it gives the bits of atol = 1e-6
+// given, and holds the heat equation's small solution (amplitude 1e-3) to
+// about that, where 1e-4 would let an error ten times larger through.
+TEST(Pdepe, DefaultAbsoluteTolerance) {
+  const double small = 1e-3;
+  const Vec xmesh = uniform(4), tspan{0, 0.05, 0.1};
+  const Scalar heat{
+      [](double, double, double, double ux, double& c, double& f, double& s) {
+        c = 1;
+        f = ux;
+        s = 0;
+      },
+      [small](double x) { return small * std::sin(pi * x); },
+      [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+        pl = ul;
+        ql = 0;
+        pr = ur;
+        qr = 0;
+      }};
+  const velm::PdeProblem pb = problem(heat, 0, xmesh, tspan);
+  const velm::PdeSolution by_default = velm::pdepe(pb, velm::PdeOptions{});
+  velm::PdeOptions given;
+  given.atol = {1e-6};
+  const velm::PdeSolution same = velm::pdepe(pb, given);
+  ASSERT_TRUE(by_default.success()) << by_default.message;
+  EXPECT_EQ(by_default.u, same.u);
+  EXPECT_EQ(by_default.steps, same.steps);
+  double worst = 0;
+  for (std::size_t i = 0; i < tspan.size(); ++i)
+    for (std::size_t j = 0; j < xmesh.size(); ++j) {
+      const double exact = small * std::exp(-pi * pi * tspan[i]) * std::sin(pi * xmesh[j]);
+      worst = std::max(worst, std::fabs(by_default.u[i * xmesh.size() + j] - exact));
+    }
+  EXPECT_LT(worst, 3e-6);  // 1.1e-6; with atol = 1e-4, 1.4e-5
+}
+
 // On a mesh graded 1 : 1000 the operator stays dissipative: the solution of
 // the heat equation decays, where rows of mean fluxes at the breaks grow.
 TEST(Pdepe, StableOnGradedMeshes) {

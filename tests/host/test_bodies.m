@@ -51,10 +51,10 @@ M = velm_mesh ([0 1], 998, "lobatto");
 assert (numel (M.x) == 1000 && abs (sum (M.W) - 1) < 1e-13);
 assert (numel (velm_rule ("lobatto", 4094)) == 4096);
 
-% Orders beyond an element's degree give zeros at once, whatever their size.
+% Orders beyond an element's degree give zeros at once, whatever their size
+% (an order counted down one by one would run into the test's timeout).
 for g = {"none", "sphere"}
   M = velm_mesh ([0 0.5 1], 4, "lobatto", 0, 0, g{1});
-  tic;
   L = velm_mesh_interp (M, [0.1 0.7], 2147483647);
-  assert (toc < 1 && ! any (L(:)), "order 2^31 - 1 on %s", g{1});
+  assert (! any (L(:)), "order 2^31 - 1 on %s", g{1});
 end

@@ -140,6 +140,38 @@ assert (! short.stats.success && strcmp (short.stats.outcome, "node_limit"));
 assert (! isempty (strfind (msg, short.message)) && ! isempty (strfind (msg, "component")), msg);
 assert (numel (short.x) <= 40 && isequal (size (short.y), [2 numel(short.x)]));
 
+% Every outcome short of success warns, not the node limit alone: a boundary
+% residual above BCTol (a BCJacobian a quarter too steep leaves one that is
+% not 0), and Newton's method failing past the fold of Bratu's problem.
+quadratic = @(x, y) [y(2, :); 1.5 * y(1, :) .^ 2];
+steep = @(a, b) deal ([1.25 0; 0 0], [0 0; 1.25 0]);
+from = velm_bvpinit (linspace (0, 1, 5), [3.5; -2]);
+met = velm_bvp (quadratic, @(a, b) [a(1) - 4; b(1) - 1], from, velm_bvpset ("RelTol", 1e-6, "BCJacobian", steep));
+assert (met.stats.success && met.stats.bcres > 0, met.message);
+shorts = {"bc_missed", quadratic, @(a, b) [a(1) - 4; b(1) - 1], from, ...
+          velm_bvpset("RelTol", 1e-6, "BCJacobian", steep, "BCTol", met.stats.bcres / 50);
+          "no_convergence", @(x, y) [y(2, :); -5 * (1 + y(1, :) + 0.5 * y(1, :) .^ 2)], ...
+          @(a, b) [a(1); b(1)], velm_bvpinit(linspace (0, 1, 5), [0; 0]), velm_bvpset()};
+for k = 1:rows (shorts)
+  lastwarn ("");
+  got = velm_bvp (shorts{k, 2:5});
+  [msg, id] = lastwarn ();
+  assert (strcmp (got.stats.outcome, shorts{k, 1}), "%s: %s", shorts{k, 1}, got.stats.outcome);
+  assert (strcmp (id, "velm_bvp:notConverged") && ! isempty (strfind (msg, got.message)), ...
+          "%s: no warning", shorts{k, 1});
+end
+
+% A SingularTerm that is not symmetric, as written (row by row on the
+% page): y'' = (y - 2 y') / x, S = [0 0; 1 -2], smooth where y(0) = 2 y'(0).
+% yp is f + S y / x at every node after 0, recomputed here.
+S = [0 0; 1 -2];
+sing = velm_bvp (@(x, y) [y(2, :); zeros(1, columns (y))], @(a, b) [a(1) - 2 * a(2); b(1) - 1], ...
+                 velm_bvpinit (linspace (0, 1, 5), [1; 0.5]), velm_bvpset ("RelTol", 1e-8, "SingularTerm", S));
+assert (sing.stats.success, sing.message);
+after0 = sing.x > 0;
+want = [sing.y(2, after0); zeros(1, nnz (after0))] + S * sing.y(:, after0) ./ sing.x(after0);
+assert (max (abs (sing.yp(:, after0) - want)(:)) < 1e-10 * max (abs (want(:))));
+
 % Stats and Verbose print; a quiet solve prints nothing.
 text = evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Stats', 'on'));");
 assert (! isempty (strfind (text, "odefun")) && ! isempty (strfind (text, "converged")), text);

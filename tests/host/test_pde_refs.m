@@ -35,7 +35,8 @@ function test_pde_refs (file)
       flat = @(a) reshape (permute (a, [2 3 1]), 1, []);
       got = struct ("t", info.t, "u", reshape (permute (sol, [3 2 1]), 1, []), ...
                     "last", reshape (info.values{end}', 1, []), "eval_u", flat (u), ...
-                    "eval_ux", flat (ux), "steps", info.stats.nsteps);
+                    "eval_ux", flat (ux), "steps", info.stats.nsteps, ...
+                    "residuals", info.stats.nresiduals, "jacobians", info.stats.njacobians);
       want = refs.(name);
       for field = fieldnames (want)'
         if (! isequal (got.(field{1}), want.(field{1})))

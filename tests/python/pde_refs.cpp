@@ -9,7 +9,7 @@
 // at the breaks, time by time, break by break, component by component),
 // last (the nodal values at the last time, component by component), eval_u
 // and eval_ux (u and u_x at 0.1, 0.33 and 0.9 at the last time, component
-// by component), steps.
+// by component), steps, and the residual and Jacobian evaluations.
 //
 //   sphere    m = 2, c = 1, f = ux, s = -4 u / (1 + u); u0 = 0; u(1) = 1.
 //             xmesh 0:0.25:1, tspan [0 0.1 0.2 0.4], rtol 1e-6, atol 1e-8, degree 6.
@@ -209,6 +209,8 @@ int main(int argc, char** argv) {
     line(f, c.name, "eval_u", u);
     line(f, c.name, "eval_ux", ux);
     line(f, c.name, "steps", {static_cast<double>(sol.steps)});
+    line(f, c.name, "residuals", {static_cast<double>(sol.residuals)});
+    line(f, c.name, "jacobians", {static_cast<double>(sol.jacobians)});
   }
   return std::fclose(f) == 0 ? 0 : 1;
 }

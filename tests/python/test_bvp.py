@@ -5,15 +5,14 @@ bits."""
 import os
 import re
 import signal
-import sys
 import threading
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
 
 import velm
+from lock_probe import releases_the_lock
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -670,36 +669,15 @@ def test_threads_solving_at_once_give_the_sequential_bits():
 
 
 def test_the_lock_is_released_while_the_core_works():
-    # With a switch interval far longer than the solve, the interpreter only
-    # changes threads when one lets the lock go. The main thread then gets
-    # to run during the solve only if the solve releases the lock between
-    # its calls into Python; held throughout, it would first run at the end.
     # fun uses no numpy operation, some of which let the lock go.
-    calls = []
-
     def fun(x, y):
-        calls.append(None)
         slope = y[1].tolist()
         return [slope, [-v / 1e-4 for v in slope]]
 
     def bc(ya, yb):
         return [float(ya[0]), float(yb[0]) - 1]
 
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(30.0)
-    try:
-        worker = threading.Thread(target=velm.solve_bvp, args=(fun, bc, X5, Y5),
-                                  kwargs=dict(tol=1e-10, max_nodes=10**6))
-        worker.start()
-        while not calls and worker.is_alive():
-            time.sleep(0)
-        seen = len(calls)
-        worker.join()
-    finally:
-        sys.setswitchinterval(old)
-    # Held throughout, the lock would let the main thread in only after the
-    # last call; how early it gets in depends on the machine's load.
-    assert len(calls) > 20 and seen < len(calls), (seen, len(calls))
+    assert releases_the_lock(lambda f, b: velm.solve_bvp(f, b, X5, Y5, tol=1e-6), [fun, bc])
 
 
 def test_help_and_stubs_describe_solve_bvp():

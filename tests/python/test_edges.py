@@ -2,16 +2,16 @@
 Beta function at large exponents, mesh weights with exponents, the smallest
 symmetric bodies, mesh end nodes, elements of exactly 100 nodes,
 the installed typing files, numpy integers as counts, barycentric weights of
-clustered and tiny nodes, and the interpreter lock in every long call."""
+clustered and tiny nodes, and the interpreter lock in every long call
+(lock_probe.py)."""
 import importlib.metadata
 import importlib.resources
-import threading
-import time
 
 import numpy as np
 import pytest
 
 import velm
+from lock_probe import releases_the_lock
 
 EPS = 2.0 ** -52
 
@@ -195,42 +195,23 @@ def test_barycentric_weights_of_clustered_and_tiny_nodes(name):
         assert err <= 8 * EPS * abs(want) or err <= 2.0 ** -1074, (j, g, want)
 
 
-def longest_pause(call):
-    """Runs call in a thread while this one loops, and returns the longest
-    stretch this thread went without running during the call, and the call's
-    length."""
-    span = {}
-    started = threading.Event()
-
-    def work():
-        started.set()
-        span["start"] = time.perf_counter()
-        call()
-        span["end"] = time.perf_counter()
-
-    worker = threading.Thread(target=work)
-    ticks = []
-    worker.start()
-    started.wait()
-    while worker.is_alive():
-        ticks.append(time.perf_counter())
-    worker.join()
-    inside = [span["start"]] + [t for t in ticks if span["start"] < t < span["end"]] + [span["end"]]
-    return max(b - a for a, b in zip(inside, inside[1:])), span["end"] - span["start"]
-
-
-# Each builds its inputs and returns a call of about 0.1 to 0.2 s.
+# Each builds its inputs and returns a call whose core works for some 0.1 s,
+# ample for a waiting thread to get in. mesh and mesh_interp are called
+# without the sparse matrices made of their results, and mesh_interp with
+# its element numbers as doubles already: numpy may let the lock go itself
+# while it converts large arrays.
 def long_mesh():
-    velm.mesh([0, 1], 1, "lobatto")   # scipy imported before, not inside, the call
     # A new rule in every element, with exponents: its weights computed too.
     breaks, counts = np.linspace(0, 1, 1601), [40, 41] * 800
-    return lambda: velm.mesh(breaks, counts, "lobatto", 0.5, 0.5)
+    return lambda: velm._velm.mesh(breaks, counts, "lobatto", 0.5, 0.5, None)
 
 
 def long_mesh_interp():
     M = velm.mesh(np.linspace(0, 1, 101), 20, "lobatto")
     points = np.linspace(0, 1, 500_000)
-    return lambda: velm.mesh_interp(M, points)
+    element = M.element.astype(np.float64)
+    return lambda: velm._velm.mesh_interp(M.x, element, M.breaks, M.n_interior, M.kind,
+                                          M.alpha, M.beta, None, points, 0)
 
 
 def on_nodes(function, n):
@@ -255,10 +236,7 @@ LONG_CALLS = {
 
 @pytest.mark.parametrize("name", list(LONG_CALLS))
 def test_long_calls_release_the_interpreter_lock(name):
-    longest, duration = longest_pause(LONG_CALLS[name]())
-    assert duration > 0.02, "the call was too short to tell"
-    # Held, the lock would stop this thread for about the whole call.
-    assert longest < 0.5 * duration, (longest, duration)
+    assert releases_the_lock(LONG_CALLS[name]())
 
 
 # Intervals and elements too short for their nodes: refused, where they once

@@ -5,9 +5,7 @@ error path, the user's exceptions, threads and bits."""
 import os
 import re
 import signal
-import sys
 import threading
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -15,6 +13,7 @@ import pytest
 from scipy import special
 
 import velm
+from lock_probe import releases_the_lock
 
 PI = np.pi
 J01 = special.jn_zeros(0, 1)[0]
@@ -557,36 +556,20 @@ def test_threads_integrating_at_once_give_the_sequential_bits():
 
 
 def test_the_lock_is_released_while_the_core_works():
-    # With a switch interval far longer than the integration, the
-    # interpreter only changes threads when one lets the lock go: the main
-    # thread gets to run during the integration only if it releases the
-    # lock between its calls into Python. The functions use no numpy
-    # operation, some of which let the lock go.
-    calls = []
-
+    # The functions use no numpy operation, some of which let the lock go.
     def pdefun(x, t, u, dudx):
-        calls.append(None)
         return 1.0, dudx.tolist(), 0.0
+
+    def icfun(x):
+        return 1.0 - abs(2 * x - 1)
 
     def bcfun(xl, ul, xr, ur, t):
         return ul.tolist(), 0.0, ur.tolist(), 0.0
 
-    old = sys.getswitchinterval()
-    sys.setswitchinterval(30.0)
-    try:
-        worker = threading.Thread(target=solve, args=(0, pdefun, lambda x: 1.0 - abs(2 * x - 1),
-                                                      bcfun, [0, 0.25, 0.5, 0.75, 1], TIMES),
-                                  kwargs=dict(rtol=1e-6, atol=1e-8))
-        worker.start()
-        while not calls and worker.is_alive():
-            time.sleep(0)
-        seen = len(calls)
-        worker.join()
-    finally:
-        sys.setswitchinterval(old)
-    # Held throughout, the lock would let the main thread in only after the
-    # last call; how early it gets in depends on the machine's load.
-    assert len(calls) > 1000 and seen < len(calls), (seen, len(calls))
+    def call(pdefun, icfun, bcfun):
+        solve(0, pdefun, icfun, bcfun, [0, 0.25, 0.5, 0.75, 1], TIMES, rtol=1e-6, atol=1e-8)
+
+    assert releases_the_lock(call, [pdefun, icfun, bcfun])
 
 
 # The problems of pde_refs.cpp, their functions in the same arithmetic in
@@ -640,7 +623,9 @@ def test_solutions_are_the_cores_bit_for_bit(names, vectorized):
         assert res.success, (name, res.message)
         u, ux = res.eval([0.1, 0.33, 0.9])
         for field, got in (("t", res.t), ("u", res.sol), ("last", res.node_values[-1]),
-                           ("eval_u", u), ("eval_ux", ux), ("steps", np.array([res.nsteps]))):
+                           ("eval_u", u), ("eval_ux", ux), ("steps", np.array([res.nsteps])),
+                           ("residuals", np.array([res.nfev])),
+                           ("jacobians", np.array([res.njev]))):
             assert np.asarray(got, dtype=float).tobytes() == want[name, field].tobytes(), \
                 (name, field)
 
