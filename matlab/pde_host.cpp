@@ -559,11 +559,14 @@ void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
                 not_one, t.size(), mxGetNumberOfElements(values), of.size());
   };
   if (mxGetClassID(values) != mxCELL_CLASS) times_refused();
-  const velm::Geometry geometry =
-      xmesh.empty() ? velm::Geometry::none : pde_geometry(out.m, xmesh[0]);
+  // The meshes' geometry follows from m and xmesh(1): without both, none is
+  // made, and the core's check names what is missing.
   const std::size_t K = mxGetNumberOfElements(meshes);
-  out.meshes.resize(K);
-  for (std::size_t e = 0; e < K; ++e) read_info_mesh(call, meshes, e, geometry, out.meshes[e]);
+  if (out.m >= 0 && !xmesh.empty()) {
+    const velm::Geometry geometry = pde_geometry(out.m, xmesh[0]);
+    out.meshes.resize(K);
+    for (std::size_t e = 0; e < K; ++e) read_info_mesh(call, meshes, e, geometry, out.meshes[e]);
+  }
   read_info_times(of, values, out);
 
   const velm::Status s = velm::check_pde_solution(out);

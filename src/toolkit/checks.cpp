@@ -242,7 +242,7 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
       if (s.form == 2) {
         char at[40] = "";
         if (s.position >= 0)
-          format(at, sizeof at, " at output time %lld", static_cast<long long>(s.position) + base);
+          format(at, sizeof at, " (entry %lld)", static_cast<long long>(s.position) + base);
         format(buf, size, "%s%s does not fit the rest of a solution that velm made", name, at);
         break;
       }

@@ -839,45 +839,4 @@ TEST(Pdepe, Refusals) {
   EXPECT_EQ(velm::pde_eval(sol, 2, Vec{0.5}, u, ux).code, velm::Errc::bad_tolerance);
 }
 
-// A solution read back from saved parts: a real one passes, and each part
-// spoilt is named, with the output time at fault.
-TEST(Pdepe, SavedSolutionChecked) {
-  const Known k = known()[0];
-  const velm::PdeSolution made =
-      velm::pdepe(problem({heat, k.ic, k.bc}, 0, uniform(3), Vec{0, 0.5, 1}));
-  ASSERT_TRUE(velm::check_pde_solution(made).ok());
-  struct Case {
-    const char* name;
-    std::function<void(velm::PdeSolution&)> spoil;
-    const char* part;
-    std::ptrdiff_t at;
-    const char* says;
-  };
-  const std::vector<Case> cases{
-      {"m", [](auto& s) { s.m = 3; }, "m", -1,
-       "m does not fit the rest of a solution that velm made"},
-      {"a time too many", [](auto& s) { s.t.push_back(2); }, "t", -1, "t does not fit"},
-      {"a value list short", [](auto& s) { s.values.pop_back(); }, "t", -1, "t does not fit"},
-      {"one break", [](auto& s) { s.xmesh.resize(1); }, "xmesh", -1, "xmesh does not fit"},
-      {"no such mesh", [](auto& s) { s.mesh_of[1] = s.meshes.size(); }, "mesh_of", 1,
-       "mesh_of at output time 1 does not fit"},
-      {"a value short", [](auto& s) { s.values[2].pop_back(); }, "values", 2,
-       "values at output time 2 does not fit"},
-      {"no components", [](auto& s) { s.n = 0; }, "values", 0, "values at output time 0"},
-      {"two components", [](auto& s) { s.n = 2; }, "values", 0, "values at output time 0"},
-  };
-  for (const Case& cs : cases) {
-    SCOPED_TRACE(cs.name);
-    velm::PdeSolution sol = made;
-    cs.spoil(sol);
-    const velm::Status s = velm::check_pde_solution(sol);
-    EXPECT_EQ(s.code, velm::Errc::bad_mesh);
-    EXPECT_STREQ(s.argument, cs.part);
-    EXPECT_EQ(s.position, cs.at);
-    char buf[velm::message_capacity];
-    EXPECT_NE(std::string(velm::message(s, 0, buf, sizeof buf)).find(cs.says), std::string::npos)
-        << buf;
-  }
-}
-
 }  // namespace

@@ -132,6 +132,15 @@ for k = 1:rows (spoil)
   bad.(spoil{k, 1}) = spoil{k, 2};
   refusals(end+1, :) = {"velm_pdeval:badSolution", spoil{k, 3}, {bad, 0.5}};
 end
+% A sphere's meshes are made for its centre: with m or xmesh spoilt, that
+% is what is named, not the meshes.
+[~, ball] = velm_pdepe (2, two, two_ic, @(xl, ul, xr, ur, t) deal ([], [], ur, [0; 0]), x, t);
+spoil = {"m", 0.5, "its field m must be 0, 1 or 2"; "xmesh", [], "xmesh must hold at least two"};
+for k = 1:rows (spoil)
+  bad = ball;
+  bad.(spoil{k, 1}) = spoil{k, 2};
+  refusals(end+1, :) = {"velm_pdeval:badSolution", spoil{k, 3}, {bad, 0.5}};
+end
 bad = info;
 bad.meshes.degrees(1) = 3;
 refusals(end+1, :) = {"velm_pdeval:badSolution", "nodes x of its mesh 1 are not those", {bad, 0.5}};
