@@ -1,13 +1,9 @@
 // The boundary-value gateways' shared marshalling (see bvp_host.hpp).
 #include "bvp_host.hpp"
 
-#include <cctype>
 #include <climits>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
-#include <string_view>
 
 namespace velm::host {
 
@@ -126,20 +122,9 @@ mxArray* stats_struct(const velm::BvpSolution& sol, const Session& s, const char
 
 }  // namespace
 
-// Whether a is a function handle or a name.
-bool is_function(const mxArray* a) {
-  const mxClassID c = mxGetClassID(a);
-  return c == mxFUNCTION_CLASS || (c == mxCHAR_CLASS && mxGetNumberOfElements(a) > 0 &&
-                                   mxGetNumberOfDimensions(a) == 2 && mxGetM(a) == 1);
-}
-
-const char* renamed(std::span<const Rename> names, const char* core) {
-  for (const Rename& r : names)
-    if (std::strcmp(core, r.core) == 0) return r.host;
-  return core;
-}
-
 const char* host_name(const char* core) { return renamed(argument_names, core); }
+
+Session::Session(HostErrors errors_) : HostCalls(errors_, argument_names) {}
 
 // The user function a solution's message names ("S" stays: its message is
 // of S y(a)).
@@ -151,101 +136,29 @@ const char* function_name(const char* core) {
   return core;
 }
 
-bool same_name(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) !=
-        std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  return *a == *b;
-}
-
-// A real, full double matrix (2-D).
-bool real_doubles(const mxArray* a) {
-  return mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a) && mxGetNumberOfDimensions(a) == 2;
-}
-
-// Binds f to a handle, or to the name of a function the host knows (what
-// exist calls a file, a module, a built-in or a command-line function).
-void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a) {
-  f.label = label;
-  if (mxGetClassID(a) == mxFUNCTION_CLASS) {
-    f.handle = a;
-    std::snprintf(f.name, sizeof f.name, "feval");
-    return;
-  }
-  const bool whole = mxGetString(a, f.name, sizeof f.name) == 0;
-  mxArray* in = const_cast<mxArray*>(a);
-  mxArray* kind = nullptr;
-  const bool asked = whole && mexCallMATLAB(1, &kind, 1, &in, "exist") == 0 && kind != nullptr;
-  const double k =
-      asked && mxIsDouble(kind) && mxGetNumberOfElements(kind) == 1 ? mxGetPr(kind)[0] : 0;
-  if (kind != nullptr) mxDestroyArray(kind);
-  if (!(k == 2 || k == 3 || k == 5 || k == 6 || k == 103))
-    call.refuse("badType", "%s names no function: '%.40s'", label, f.name);
-}
-
-bool HostCalls::invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArray* in[]) {
-  ++f.calls;
-  // The handle, at most max_call_inputs inputs and the trailing ones.
-  mxArray* args[max_call_inputs + 1 + max_trailing];
-  int k = 0;
-  if (nin > max_call_inputs) nin = max_call_inputs;
-  if (f.handle != nullptr) args[k++] = const_cast<mxArray*>(f.handle);
-  for (int i = 0; i < nin; ++i) args[k++] = in[i];
-  for (std::size_t i = 0; i < extra.size() && i < static_cast<std::size_t>(max_trailing); ++i)
-    args[k++] = const_cast<mxArray*>(extra[i]);
-  for (int i = 0; i < nout; ++i) out[i] = nullptr;
-  if (errors == HostErrors::exceptions) {
-    // Octave's trapped call keeps no trace of the error; an untrapped one
-    // unwinds as the host's own exception, which carries the user's
-    // identifier, message and stack, and Ctrl-C arrives the same way.
-    try {
-      mexCallMATLAB(nout, out, k, args, f.name);
-      return true;
-    } catch (...) {
-      fault = Fault::host_error;
-      error = std::current_exception();
-      return false;
-    }
-  }
-  mxArray* e = mexCallMATLABWithTrap(nout, out, k, args, f.name);
-  if (e == nullptr) return true;
-  fault = Fault::host_error;
-  exception = e;
-  return false;
-}
-
 // Copies output `output` (1-based) of a call, a rows x cols array, to dest:
 // entry (r, c) to dest[(r * cols + c) * stride + offset]; keeps the fault
 // when it is not that.
 bool Session::take(const char* label, int output, mxArray* a, std::size_t rows, std::size_t cols,
                    std::span<double> dest, std::size_t stride, std::size_t offset) {
   if (a == nullptr) {
-    fault = Fault::message;
-    std::snprintf(id, sizeof id, "badShape");
-    std::snprintf(text, sizeof text, "%s returned no output %d", label, output);
+    keep_formatted("badShape", "%s returned no output %d", label, output);
     return false;
   }
   if (!(mxIsDouble(a) && !mxIsComplex(a) && !mxIsSparse(a))) {
-    fault = Fault::message;
-    std::snprintf(id, sizeof id, "badType");
-    std::snprintf(text, sizeof text, "%s must return real full double values, got %s%s%s", label,
-                  mxIsComplex(a) ? "complex " : "", mxIsSparse(a) ? "sparse " : "",
-                  mxGetClassName(a));
+    keep_formatted("badType", "%s must return real full double values, got %s%s%s", label,
+                   mxIsComplex(a) ? "complex " : "", mxIsSparse(a) ? "sparse " : "",
+                   mxGetClassName(a));
     return false;
   }
   if (mxGetNumberOfDimensions(a) != 2) {
-    fault = Fault::message;
-    std::snprintf(id, sizeof id, "badShape");
-    std::snprintf(text, sizeof text,
-                  "%s must return a %zu x %zu matrix, got an array of %zu dimensions", label, rows,
-                  cols, static_cast<std::size_t>(mxGetNumberOfDimensions(a)));
+    keep_formatted("badShape", "%s must return a %zu x %zu matrix, got an array of %zu dimensions",
+                   label, rows, cols, static_cast<std::size_t>(mxGetNumberOfDimensions(a)));
     return false;
   }
   const velm::Status s = velm::bvp_output_shape(label, mxGetM(a), mxGetN(a), rows, cols);
   if (!s.ok()) {
-    fault = Fault::refusal;
-    status = s;
+    keep_refusal(s);
     return false;
   }
   const double* v = data_of(a);
@@ -354,17 +267,7 @@ velm::Callback Session::bc_jac(std::span<const double> ya, std::span<const doubl
 
 void Session::print(const char* line) {
   if (fault != Fault::none) return;
-  if (holding) {
-    // Ctrl-C may arrive while Octave prints.
-    try {
-      mexPrintf("%s\n", held.c_str());
-    } catch (...) {
-      if (errors != HostErrors::exceptions) throw;
-      fault = Fault::host_error;
-      error = std::current_exception();
-      return;
-    }
-  }
+  if (holding && !print_line(held.c_str())) return;
   held = line;
   holding = true;
 }
@@ -374,41 +277,6 @@ void Session::flush(const std::string& core_message, const char* message) {
   if (held == core_message) held = message;
   print("");
   holding = false;
-}
-
-// The value of an option that must be one real double.
-double option_value(const Call& call, const char* name, const mxArray* a) {
-  if (!real_doubles(a) || mxGetNumberOfElements(a) != 1)
-    call.refuse("badOption", "options.%s must be one real double value, got a %zux%zu %s", name,
-                mxGetM(a), mxGetN(a), mxGetClassName(a));
-  return mxGetPr(a)[0];
-}
-
-// A whole number lo .. hi.
-long long option_whole(const Call& call, const char* name, const mxArray* a, long long lo,
-                       long long hi) {
-  const double v = option_value(call, name, a);
-  if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi) && v == std::floor(v))) {
-    char shown[32];
-    std::snprintf(shown, sizeof shown, "%.17g", v);
-    call.refuse("badTolerance", "options.%s must be an integer from %lld to %lld, got %s", name, lo,
-                hi, shown);
-  }
-  return static_cast<long long>(v);
-}
-
-// An 'on' or 'off' option (or true or false).
-bool option_switch(const Call& call, const char* name, const mxArray* a) {
-  if (mxGetClassID(a) == mxCHAR_CLASS) {
-    char t[8] = {};
-    if (mxGetNumberOfElements(a) < sizeof t && mxGetString(a, t, sizeof t) == 0) {
-      if (same_name(t, "on")) return true;
-      if (same_name(t, "off")) return false;
-    }
-  } else if ((mxIsLogical(a) || real_doubles(a)) && mxGetNumberOfElements(a) == 1) {
-    return mxIsLogical(a) ? mxGetLogicals(a)[0] != 0 : mxGetPr(a)[0] != 0;
-  }
-  call.refuse("badOption", "options.%s must be 'on' or 'off'", name);
 }
 
 void read_problem(const Call& call, Inputs& in, Session& session) {
@@ -530,29 +398,6 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
   }
 }
 
-// Values held row by row (rows x cols) as a host array.
-mxArray* host_matrix(std::span<const double> v, std::size_t rows, std::size_t cols) {
-  mxArray* a = mxCreateDoubleMatrix(rows, cols, mxREAL);
-  if (rows * cols == 0) return a;
-  double* d = mxGetPr(a);
-  for (std::size_t r = 0; r < rows; ++r)
-    for (std::size_t c = 0; c < cols; ++c) d[c * rows + r] = v[r * cols + c];
-  return a;
-}
-
-mxArray* host_row(std::span<const double> v) {
-  mxArray* a = mxCreateDoubleMatrix(1, v.size(), mxREAL);
-  if (!v.empty()) std::copy(v.begin(), v.end(), mxGetPr(a));
-  return a;
-}
-
-mxArray* host_column_at(std::span<const double> v, std::size_t n, std::size_t N, std::size_t j) {
-  mxArray* a = mxCreateDoubleMatrix(n, 1, mxREAL);
-  double* d = mxGetPr(a);
-  for (std::size_t c = 0; c < n; ++c) d[c] = v[c * N + j];
-  return a;
-}
-
 // The largest of the elements' rms collocation residuals (Report::residual
 // holds the boundary residual).
 double largest_residual(const velm::BvpSolution& sol) {
@@ -589,13 +434,6 @@ mxArray* solution_struct(const velm::BvpSolution& sol, const Session& s, const c
   mxSetField(out, 0, "degrees", degrees);
   mxSetField(out, 0, "message", mxCreateString(message));
   return out;
-}
-
-void HostCalls::keep_message(const char* mnemonic, const char* what) {
-  if (fault != Fault::none) return;
-  fault = Fault::message;
-  std::snprintf(id, sizeof id, "%s", mnemonic);
-  std::snprintf(text, sizeof text, "%s", what);
 }
 
 velm::BvpProblem Session::problem(const Inputs& in) {
@@ -638,44 +476,6 @@ bool Session::completed(const velm::Status& s, Result& result) {
     return false;
   }
   return true;
-}
-
-void HostCalls::raise(const Call& call) {
-  switch (fault) {
-    case Fault::host_error:
-      // The user's own error (or Ctrl-C), raised as the host raised it.
-      if (errors == HostErrors::exceptions) std::rethrow_exception(error);
-      mexCallMATLAB(0, nullptr, 1, &exception, "rethrow");
-      break;
-    case Fault::refusal:
-      status.argument = host_name(status.argument);
-      call.refuse(status);
-    case Fault::message:
-      call.refuse(id, "%s", text);
-    case Fault::none:
-      break;
-  }
-}
-
-void finish_solve(Call& call, HostCalls& calls, Result& result, const char* (*rename)(const char*),
-                  bool stats, const char* warning) {
-  if (calls.fault != Fault::none)
-    for (mxArray*& a : result.out)
-      if (a != nullptr) {
-        mxDestroyArray(a);
-        a = nullptr;
-      }
-  calls.raise(call);
-  if (!result.refusal.ok()) {
-    result.refusal.argument = rename(result.refusal.argument);
-    call.refuse(result.refusal);
-  }
-  call.adopt(1, result.out[0]);
-  for (int k = 2; k <= static_cast<int>(std::size(result.out)); ++k)
-    if (result.out[k - 1] != nullptr) call.adopt(k, result.out[k - 1]);
-  if (stats) mexPrintf("%s", result.summary);
-  if (result.warn) mexWarnMsgIdAndTxt(warning, "%s", result.message);
-  call.finish();
 }
 
 std::string solution_message(velm::BvpSolution& sol) {

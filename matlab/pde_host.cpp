@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace velm::host {
 
@@ -64,25 +64,6 @@ constexpr Unsupported unsupported[] = {
 // Jacobian is formed anew as the integrator needs it.
 constexpr const char* no_effect[] = {"Refine", "OutputSel", "JConstant"};
 
-// A whole number lo .. hi.
-long long whole_option(const Call& call, const char* name, const mxArray* a, long long lo,
-                       long long hi) {
-  const double v = option_value(call, name, a);
-  if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi) && v == std::floor(v))) {
-    char buf[32];
-    call.refuse("badOption", "options.%s must be an integer from %lld to %lld, got %s", name, lo,
-                hi, shown(v, buf));
-  }
-  return static_cast<long long>(v);
-}
-
-// A text option: whether it is one of the words (in any case).
-bool is_word(const mxArray* a, const char* word) {
-  char t[16] = {};
-  return mxGetClassID(a) == mxCHAR_CLASS && mxGetNumberOfElements(a) < sizeof t &&
-         mxGetString(a, t, sizeof t) == 0 && same_name(t, word);
-}
-
 // A field of the solution struct, or a refusal naming it.
 const mxArray* info_field(const Call& call, int k, const char* name) {
   const mxArray* f = mxGetField(call.array(k), 0, name);
@@ -130,6 +111,8 @@ mxArray* stats_struct(const velm::PdeSolution& sol, const PdeSession& s, const c
 
 const char* pde_host_name(const char* core) { return renamed(pde_names, core); }
 
+PdeSession::PdeSession(HostErrors errors_) : HostCalls(errors_, pde_names) {}
+
 velm::Geometry pde_geometry(int m, double a) {
   if (a != 0) return velm::Geometry::none;
   return m == 1 ? velm::Geometry::cylinder : m == 2 ? velm::Geometry::sphere : velm::Geometry::none;
@@ -137,28 +120,29 @@ velm::Geometry pde_geometry(int m, double a) {
 
 void PdeSession::keep_fault(const char* mnemonic, const Where& where, const char* format, ...) {
   if (fault != Fault::none) return;
-  fault = Fault::message;
-  std::snprintf(id, sizeof id, "%s", mnemonic);
+  char text[velm::message_capacity] = {};
   va_list args;
   va_start(args, format);
   const int used = std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  if (used < 0 || static_cast<std::size_t>(used) >= sizeof text) return;
-  char a[32], b[32], c[32];
-  const std::size_t at = static_cast<std::size_t>(used);
-  if (where.has_t && where.x.empty())
-    std::snprintf(text + at, sizeof text - at, ", at t = %s", shown(where.t, a));
-  else if (where.has_t && where.x.size() == 1)
-    std::snprintf(text + at, sizeof text - at, ", at t = %s, x = %s", shown(where.t, a),
-                  shown(where.x[0], b));
-  else if (where.has_t)
-    std::snprintf(text + at, sizeof text - at, ", at t = %s, x from %s to %s", shown(where.t, a),
-                  shown(where.x.front(), b), shown(where.x.back(), c));
-  else if (where.x.size() == 1)
-    std::snprintf(text + at, sizeof text - at, ", at x = %s", shown(where.x[0], a));
-  else if (!where.x.empty())
-    std::snprintf(text + at, sizeof text - at, ", at x from %s to %s", shown(where.x.front(), a),
-                  shown(where.x.back(), b));
+  if (used >= 0 && static_cast<std::size_t>(used) < sizeof text) {
+    char a[32], b[32], c[32];
+    const std::size_t at = static_cast<std::size_t>(used);
+    if (where.has_t && where.x.empty())
+      std::snprintf(text + at, sizeof text - at, ", at t = %s", shown(where.t, a));
+    else if (where.has_t && where.x.size() == 1)
+      std::snprintf(text + at, sizeof text - at, ", at t = %s, x = %s", shown(where.t, a),
+                    shown(where.x[0], b));
+    else if (where.has_t)
+      std::snprintf(text + at, sizeof text - at, ", at t = %s, x from %s to %s", shown(where.t, a),
+                    shown(where.x.front(), b), shown(where.x.back(), c));
+    else if (where.x.size() == 1)
+      std::snprintf(text + at, sizeof text - at, ", at x = %s", shown(where.x[0], a));
+    else if (!where.x.empty())
+      std::snprintf(text + at, sizeof text - at, ", at x from %s to %s", shown(where.x.front(), a),
+                    shown(where.x.back(), b));
+  }
+  keep_message(mnemonic, text);
 }
 
 // Output `output` of f for N points, n x N or (the same at every point)
@@ -399,13 +383,13 @@ void read_pde_options(const Call& call, int k, PdeInputs& in, PdeSession& sessio
     opt.initial_step = option_value(call, "InitialStep", v);
   if (const mxArray* v = given[opt_MaxStep]) opt.max_step = option_value(call, "MaxStep", v);
   if (const mxArray* v = given[opt_MaxOrder])
-    opt.max_order = static_cast<int>(whole_option(call, "MaxOrder", v, 1, 5));
+    opt.max_order = static_cast<int>(option_whole(call, "MaxOrder", v, 1, 5));
   if (const mxArray* v = given[opt_Degree])
-    opt.degree = static_cast<int>(whole_option(call, "Degree", v, 1, 32));
+    opt.degree = static_cast<int>(option_whole(call, "Degree", v, 1, 32));
   if (const mxArray* v = given[opt_Adapt]) opt.adapt = option_switch(call, "Adapt", v);
   if (const mxArray* v = given[opt_AdaptTol]) opt.adapt_tol = option_value(call, "AdaptTol", v);
   if (const mxArray* v = given[opt_MaxNodes])
-    opt.max_nodes = static_cast<std::size_t>(whole_option(call, "MaxNodes", v, 2, INT_MAX));
+    opt.max_nodes = static_cast<std::size_t>(option_whole(call, "MaxNodes", v, 2, INT_MAX));
   if (const mxArray* v = given[opt_Vectorized])
     session.vectorized = option_switch(call, "Vectorized", v);
   if (const mxArray* v = given[opt_Stats]) in.stats = option_switch(call, "Stats", v);
@@ -472,13 +456,91 @@ mxArray* pde_info_struct(const velm::PdeSolution& sol, const PdeSession& s, cons
   return out;
 }
 
+namespace {
+
+constexpr const char* not_one = "info is not a solution that velm_pdepe made";
+
+// Mesh e of info.meshes, Lobatto elements of the degrees given, made in
+// out; refused when its nodes x are not those of its breaks and degrees.
+void read_info_mesh(const Call& call, const mxArray* meshes, std::size_t e, velm::Geometry geometry,
+                    velm::MeshTable& out) {
+  const std::span<const double> breaks = vector_field(call, meshes, e, "info.meshes", "breaks");
+  const std::span<const double> degrees = vector_field(call, meshes, e, "info.meshes", "degrees");
+  const std::span<const double> x = vector_field(call, meshes, e, "info.meshes", "x");
+  if (breaks.size() < 2 || degrees.size() != breaks.size() - 1)
+    call.refuse("badSolution",
+                "%s: its mesh %zu has %zu breaks and %zu degrees, one degree per "
+                "element wanted",
+                not_one, e + 1, breaks.size(), degrees.size());
+  // An element of degree d has d - 1 free nodes and its ends; the centre
+  // of a body, even polynomials of degree d, has d / 2 free nodes and its
+  // right end.
+  const std::span<double> counts = call.scratch(degrees.size());
+  for (std::size_t q = 0; q < degrees.size(); ++q) {
+    const bool centre = q == 0 && geometry != velm::Geometry::none;
+    const double d = centre ? degrees[q] / 2 : degrees[q];
+    if (!(d >= (centre ? 0 : 1) && d < element_capacity && d == std::floor(d)))
+      call.refuse("badSolution",
+                  "%s: the degree of element %zu of mesh %zu must be %s from %d to %d", not_one,
+                  q + 1, e + 1, centre ? "an even integer" : "an integer", centre ? 0 : 1,
+                  (centre ? 2 : 1) * (element_capacity - 1));
+    counts[q] = centre ? d : d - 1;
+  }
+  const velm::Status s = velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {},
+                                               geometry, out, element_capacity);
+  if (!s.ok()) {
+    char text[message_capacity];
+    call.refuse("badSolution", "%s: its mesh %zu is refused: %s", not_one, e + 1,
+                message(s, 1, text, sizeof text));
+  }
+  // The nodes must be those the breaks and degrees make.
+  bool same = x.size() == out.nodes();
+  for (std::size_t q = 0; q < out.elements().size() && same; ++q) {
+    const velm::Element& el = out.elements()[q];
+    for (int j = 0; j < el.nodes && same; ++j)
+      same = out.node(q, j) == x[el.first + static_cast<std::size_t>(j)];
+  }
+  if (!same)
+    call.refuse("badSolution",
+                "%s: the nodes x of its mesh %zu are not those of its breaks "
+                "and degrees",
+                not_one, e + 1);
+}
+
+// The mesh of each output time (1-based in info.mesh; one that is no whole
+// number from 1 is none of the meshes) and its values, npde x nodes
+// column-major, as the core's component-first rows: npde is the rows of
+// the first, and values of another kind or number of rows are left empty,
+// for the core's check to refuse.
+void read_info_times(std::span<const double> of, const mxArray* values, velm::PdeSolution& out) {
+  out.mesh_of.resize(of.size());
+  for (std::size_t i = 0; i < of.size(); ++i)
+    out.mesh_of[i] = of[i] >= 1 && of[i] <= 0x1p53 && of[i] == std::floor(of[i])
+                         ? static_cast<std::size_t>(of[i]) - 1
+                         : static_cast<std::size_t>(-1);
+  out.values.resize(mxGetNumberOfElements(values));
+  out.n = 0;
+  for (std::size_t i = 0; i < out.values.size(); ++i) {
+    const mxArray* v = mxGetCell(values, i);
+    if (i == 0 && v != nullptr) out.n = mxGetM(v);
+    if (v == nullptr || !real_doubles(v) || mxGetM(v) != out.n) continue;
+    const std::size_t nodes = mxGetN(v);
+    std::vector<double>& rows = out.values[i];
+    rows.resize(out.n * nodes);
+    const double* d = mxGetPr(v);
+    for (std::size_t j = 0; j < nodes; ++j)
+      for (std::size_t c = 0; c < out.n; ++c) rows[c * nodes + j] = d[j * out.n + c];
+  }
+}
+
+}  // namespace
+
 void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
-  const char* not_one = "info is not a solution that velm_pdepe made";
   const mxArray* m = info_field(call, k, "m");
-  if (!real_doubles(m) || mxGetNumberOfElements(m) != 1 ||
-      !(mxGetPr(m)[0] == 0 || mxGetPr(m)[0] == 1 || mxGetPr(m)[0] == 2))
+  if (!real_doubles(m) || mxGetNumberOfElements(m) != 1)
     call.refuse("badSolution", "%s: its field m must be 0, 1 or 2", not_one);
-  out.m = static_cast<int>(mxGetPr(m)[0]);
+  const double mv = mxGetPr(m)[0];
+  out.m = mv == 0 || mv == 1 || mv == 2 ? static_cast<int>(mv) : -1;
   const std::span<const double> xmesh = vector_field(call, call.array(k), 0, "info", "xmesh");
   const std::span<const double> t = vector_field(call, call.array(k), 0, "info", "t");
   const std::span<const double> of = vector_field(call, call.array(k), 0, "info", "mesh");
@@ -488,84 +550,37 @@ void read_pde_info(const Call& call, int k, velm::PdeSolution& out) {
   const mxArray* values = info_field(call, k, "values");
   if (mxGetClassID(meshes) != mxSTRUCT_CLASS)
     call.refuse("badSolution", "%s: its field meshes must be a struct array", not_one);
-  if (mxGetClassID(values) != mxCELL_CLASS || mxGetNumberOfElements(values) != t.size() ||
-      of.size() != t.size())
+  auto times_refused = [&] {
     call.refuse("badSolution",
                 "%s: its fields values (a cell) and mesh must have one element per output time, "
                 "%zu, got %zu and %zu",
                 not_one, t.size(), mxGetNumberOfElements(values), of.size());
-  if (xmesh.size() < 2)
-    call.refuse("badSolution", "%s: its field xmesh must hold at least two values", not_one);
-  const velm::Geometry geometry = pde_geometry(out.m, xmesh[0]);
+  };
+  if (mxGetClassID(values) != mxCELL_CLASS) times_refused();
+  // The meshes' geometry follows from m and xmesh(1): without both, none is
+  // made, and the core's check names what is missing.
   const std::size_t K = mxGetNumberOfElements(meshes);
-  out.meshes.resize(K);
-  for (std::size_t e = 0; e < K; ++e) {
-    const std::span<const double> breaks = vector_field(call, meshes, e, "info.meshes", "breaks");
-    const std::span<const double> degrees = vector_field(call, meshes, e, "info.meshes", "degrees");
-    const std::span<const double> x = vector_field(call, meshes, e, "info.meshes", "x");
-    if (breaks.size() < 2 || degrees.size() != breaks.size() - 1)
-      call.refuse("badSolution",
-                  "%s: its mesh %zu has %zu breaks and %zu degrees, one degree per "
-                  "element wanted",
-                  not_one, e + 1, breaks.size(), degrees.size());
-    // An element of degree d has d - 1 free nodes and its ends; the centre
-    // of a body, even polynomials of degree d, has d / 2 free nodes and its
-    // right end.
-    const std::span<double> counts = call.scratch(degrees.size());
-    for (std::size_t q = 0; q < degrees.size(); ++q) {
-      const bool centre = q == 0 && geometry != velm::Geometry::none;
-      const double d = centre ? degrees[q] / 2 : degrees[q];
-      if (!(d >= (centre ? 0 : 1) && d < element_capacity && d == std::floor(d)))
-        call.refuse("badSolution",
-                    "%s: the degree of element %zu of mesh %zu must be %s from %d to %d", not_one,
-                    q + 1, e + 1, centre ? "an even integer" : "an integer", centre ? 0 : 1,
-                    (centre ? 2 : 1) * (element_capacity - 1));
-      counts[q] = centre ? d : d - 1;
-    }
-    const velm::Status s = velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {},
-                                                 geometry, out.meshes[e], element_capacity);
-    if (!s.ok()) {
-      char text[message_capacity];
-      call.refuse("badSolution", "%s: its mesh %zu is refused: %s", not_one, e + 1,
-                  message(s, 1, text, sizeof text));
-    }
-    // The nodes must be those the breaks and degrees make.
-    const velm::MeshTable& mesh = out.meshes[e];
-    bool same = x.size() == mesh.nodes();
-    for (std::size_t q = 0; q < mesh.elements().size() && same; ++q) {
-      const velm::Element& el = mesh.elements()[q];
-      for (int j = 0; j < el.nodes && same; ++j)
-        same = mesh.node(q, j) == x[el.first + static_cast<std::size_t>(j)];
-    }
-    if (!same)
-      call.refuse("badSolution",
-                  "%s: the nodes x of its mesh %zu are not those of its breaks "
-                  "and degrees",
-                  not_one, e + 1);
+  if (out.m >= 0 && !xmesh.empty()) {
+    const velm::Geometry geometry = pde_geometry(out.m, xmesh[0]);
+    out.meshes.resize(K);
+    for (std::size_t e = 0; e < K; ++e) read_info_mesh(call, meshes, e, geometry, out.meshes[e]);
   }
-  out.mesh_of.resize(t.size());
-  out.values.resize(t.size());
-  out.n = 0;
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    if (!(of[i] >= 1 && of[i] <= static_cast<double>(K) && of[i] == std::floor(of[i])))
-      call.refuse("badSolution", "%s: its mesh(%zu) must be a mesh from 1 to %zu", not_one, i + 1,
-                  K);
-    out.mesh_of[i] = static_cast<std::size_t>(of[i]) - 1;
-    const std::size_t nodes = out.meshes[out.mesh_of[i]].nodes();
-    const mxArray* v = mxGetCell(values, i);
-    if (i == 0 && v != nullptr) out.n = mxGetM(v);
-    if (v == nullptr || !real_doubles(v) || out.n == 0 || mxGetM(v) != out.n || mxGetN(v) != nodes)
-      call.refuse("badSolution",
-                  "%s: its values{%zu} must be a real double array of npde x %zu, the nodes of "
-                  "its mesh",
-                  not_one, i + 1, nodes);
-    // Column-major npde x nodes to the core's component-first rows.
-    std::vector<double>& rows = out.values[i];
-    rows.resize(out.n * nodes);
-    const double* d = mxGetPr(v);
-    for (std::size_t j = 0; j < nodes; ++j)
-      for (std::size_t c = 0; c < out.n; ++c) rows[c * nodes + j] = d[j * out.n + c];
-  }
+  read_info_times(of, values, out);
+
+  const velm::Status s = velm::check_pde_solution(out);
+  if (s.ok()) return;
+  const std::string_view part = s.argument;
+  const std::size_t i = static_cast<std::size_t>(s.position);
+  if (part == "m") call.refuse("badSolution", "%s: its field m must be 0, 1 or 2", not_one);
+  if (part == "t") times_refused();
+  if (part == "xmesh")
+    call.refuse("badSolution", "%s: its field xmesh must hold at least two values", not_one);
+  if (part == "mesh_of")
+    call.refuse("badSolution", "%s: its mesh(%zu) must be a mesh from 1 to %zu", not_one, i + 1, K);
+  call.refuse("badSolution",
+              "%s: its values{%zu} must be a real double array of npde x %zu, the nodes of "
+              "its mesh",
+              not_one, i + 1, out.meshes[out.mesh_of[i]].nodes());
 }
 
 }  // namespace velm::host

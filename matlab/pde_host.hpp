@@ -5,7 +5,7 @@
 // velm_pdepe returns and velm_pdeval reads back.
 //
 // The user's functions run in the host while the core integrates, through
-// HostCalls (bvp_host.hpp): a host error (or Ctrl-C) is kept and raised
+// HostCalls (callbacks.hpp): a host error (or Ctrl-C) is kept and raised
 // once the core has returned. An output of the wrong size or class fails
 // the callback and is raised the same way, as badShape or badType, naming
 // the function, the output, the shape wanted and got, and t and x.
@@ -13,7 +13,8 @@
 #include <span>
 #include <velm/pdepe.hpp>
 
-#include "bvp_host.hpp"
+#include "callbacks.hpp"
+#include "options.hpp"
 
 namespace velm::host {
 
@@ -21,21 +22,22 @@ namespace velm::host {
 struct PdeInputs {
   int m = 0;
   std::span<const double> xmesh, tspan;
-  double rtol = 1e-3;
+  double rtol = velm::PdeOptions{}.rtol;
   std::span<const double> atol;
-  int degree = 4;
-  double initial_step = 0, max_step = 0;
-  int max_order = 5;
-  bool adapt = false;
-  double adapt_tol = 0;
-  std::size_t max_nodes = 5000;
+  int degree = velm::PdeOptions{}.degree;
+  double initial_step = velm::PdeOptions{}.initial_step, max_step = velm::PdeOptions{}.max_step;
+  int max_order = velm::PdeOptions{}.max_order;
+  bool adapt = velm::PdeOptions{}.adapt;
+  double adapt_tol = velm::PdeOptions{}.adapt_tol;
+  std::size_t max_nodes = velm::PdeOptions{}.max_nodes;
   bool stats = false;
 };
 
 // pdefun, icfun and bcfun of one call.
 class PdeSession : public HostCalls {
  public:
-  explicit PdeSession(HostErrors errors_) : HostCalls(errors_) {}
+  // Its refusals renamed through the time-dependent names (pde_host_name).
+  explicit PdeSession(HostErrors errors_);
 
   std::size_t n = 0;  // components, from the first values of icfun
   bool vectorized = false;
@@ -97,7 +99,8 @@ mxArray* pde_solution_array(const velm::PdeSolution& sol);
 mxArray* pde_info_struct(const velm::PdeSolution& sol, const PdeSession& s, const char* message);
 
 // A solution struct of input k read back into out, refused as badSolution
-// when it is not one that velm_pdepe made.
+// when it is not one that velm_pdepe made: the struct's fields here, their
+// values as a whole by the core's check_pde_solution.
 void read_pde_info(const Call& call, int k, velm::PdeSolution& out);
 
 }  // namespace velm::host

@@ -55,5 +55,5 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   Result result;
   session.attempt("the solve", [&] { solve(in, session, result); });
-  finish_solve(call, session, result, host_name, in.stats, "velm_bvp:notConverged");
+  finish_solve(call, session, result, in.stats, "velm_bvp:notConverged");
 }

@@ -26,7 +26,7 @@
 %            default, field names in any case):
 %     RelTol        relative tolerance, > 0 (default 1e-3)
 %     AbsTol        absolute tolerance, one value or one per component
-%                   (default 1e-6)
+%                   (default RelTol)
 %     BCTol         the largest boundary residual allowed (default RelTol)
 %     NMax          the most nodes of a mesh (default 1000)
 %     SingularTerm  S, n x n, for problems singular at x = a (then a must be

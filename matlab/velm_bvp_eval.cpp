@@ -58,32 +58,28 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       call.given(3) ? call.read_numbers(3) : std::span<const double>{};
   const int order = call.read_order(4);
 
-  // The mesh: Lobatto elements of the given degrees, k - 1 free nodes each.
-  if (breaks.size() < 2 || degrees.size() != breaks.size() - 1)
-    call.refuse("badSolution",
-                "sol is not a solution that velm_bvp made: it has %zu breaks and %zu degrees, "
-                "one degree per element wanted",
-                breaks.size(), degrees.size());
-  const std::span<double> counts = call.scratch(degrees.size());
-  for (std::size_t e = 0; e < degrees.size(); ++e) {
-    const double k = degrees[e];
-    if (!(k >= 1 && k < element_capacity && k == std::floor(k)))
-      call.refuse("badSolution",
-                  "sol is not a solution that velm_bvp made: its degree %zu is %.17g, not an "
-                  "integer from 1 to %d",
-                  e + 1, k, element_capacity - 1);
-    counts[e] = k - 1;
-  }
+  // The mesh: Lobatto elements of the given degrees, k - 1 free nodes each,
+  // and y a row per component and a column per node.
   velm::MeshTable table;
-  require(call, velm::MeshTable::make(breaks, counts, velm::MeshKind::lobatto, {},
-                                      velm::Geometry::none, table, element_capacity));
+  const velm::Status made =
+      velm::restore_bvp_mesh(breaks, degrees, mxGetM(y), mxGetN(y), table, element_capacity);
+  const char* not_one = "sol is not a solution that velm_bvp made";
+  const bool part = made.code == velm::Errc::bad_mesh && made.form == 2;
+  if (part && std::strcmp(made.argument, "y") == 0)
+    call.refuse("badSolution",
+                "%s: sol.y must have a row per component and %lld columns, one per node of its "
+                "mesh, got %zu x %zu",
+                not_one, made.expected, mxGetM(y), mxGetN(y));
+  if (part && made.position < 0)
+    call.refuse("badSolution",
+                "%s: it has %zu breaks and %zu degrees, one degree per element wanted", not_one,
+                breaks.size(), degrees.size());
+  if (part)
+    call.refuse("badSolution", "%s: its degree %td is %.17g, not an integer from 1 to %lld",
+                not_one, made.position + 1, made.value, made.limit);
+  require(call, made);
 
   const std::size_t n = mxGetM(y), N = table.nodes(), P = points.size();
-  if (n == 0 || mxGetN(y) != N)
-    call.refuse("badSolution",
-                "sol is not a solution that velm_bvp made: sol.y must have a row per component "
-                "and %zu columns, one per node of its mesh, got %zu x %zu",
-                N, n, mxGetN(y));
   // The components wanted, as deval's idx picks them: all when left out or [].
   const std::size_t picked = idx.empty() ? n : idx.size();
   for (std::size_t i = 0; i < idx.size(); ++i)

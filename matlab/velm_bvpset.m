@@ -14,7 +14,7 @@
 %
 %   The options (see velm_bvp for what each does):
 %     RelTol        relative tolerance (1e-3)
-%     AbsTol        absolute tolerance, one value or one per component (1e-6)
+%     AbsTol        absolute tolerance, one value or one per component (RelTol)
 %     BCTol         largest boundary residual (RelTol)
 %     NMax          most nodes of a mesh (1000)
 %     SingularTerm  the n x n matrix S of y' = S y / (x - a) + f
@@ -35,7 +35,7 @@ function options = velm_bvpset (varargin)
   if (nargin == 0 && nargout == 0)
     printf ('velm_bvp options, [] for the default:\n');
     printf ('  RelTol        [ positive scalar {1e-3} ]\n');
-    printf ('  AbsTol        [ positive scalar or vector {1e-6} ]\n');
+    printf ('  AbsTol        [ positive scalar or vector {RelTol} ]\n');
     printf ('  BCTol         [ positive scalar {RelTol} ]\n');
     printf ('  NMax          [ integer {1000} ]\n');
     printf ('  SingularTerm  [ n x n matrix ]\n');

@@ -184,5 +184,5 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     options.bvp.verbose = 0;
     follow(in, options, session, measure, result);
   });
-  finish_solve(call, session, result, host_name, in.stats, "velm_continuation:stoppedEarly");
+  finish_solve(call, session, result, in.stats, "velm_continuation:stoppedEarly");
 }

@@ -88,5 +88,5 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
   Result result;
   session.attempt("the integration", [&] { solve(in, session, nlhs > 1, result); });
-  finish_solve(call, session, result, pde_host_name, in.stats, "velm_pdepe:failed");
+  finish_solve(call, session, result, in.stats, "velm_pdepe:failed");
 }

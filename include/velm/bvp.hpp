@@ -114,6 +114,18 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
 Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
                 std::span<const double> points, int order, std::span<double> out);
 
+// The mesh of a solution rebuilt from saved parts (a host's copy of what
+// bvp_eval reads): its breaks and each element's degree, a whole number
+// from 1 below limit (degree + 1 Lobatto nodes), made in mesh; then y, as
+// saved rows x cols, must hold rows >= 1 components at each of its nodes.
+// A fault of the degrees or of y is Errc::bad_mesh (form 2), argument
+// "degrees" (position: the element, value its degree; -1 when there is not
+// one per element) or "y" (expected: the nodes); the mesh's own refusal
+// comes back as MeshTable::make gives it.
+Status restore_bvp_mesh(std::span<const double> breaks, std::span<const double> degrees,
+                        std::size_t rows, std::size_t cols, MeshTable& mesh,
+                        int limit = no_limit) noexcept;
+
 // The report of a solve as one line, components counted from base (1 for
 // the MATLAB-style hosts, 0 for C++ and Python), with where it arose.
 std::string bvp_message(const BvpSolution& sol, int base);

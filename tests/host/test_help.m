@@ -50,3 +50,39 @@ unwind_protect_cleanup
   confirm_recursive_rmdir (false, "local");
   rmdir (dir, "s");
 end_unwind_protect
+
+% The defaults the help and velm_bvpset's listing quote are the core's: the
+% value an option's line gives as "(default V)", "(V)", "V (default)" or
+% "{V}", or the option it defers to when the core leaves the value empty.
+d = velm_probe (13);
+listing = evalc ("velm_bvpset ()");
+quoted = {
+  "velm_bvp", "bvp", {"RelTol", "AbsTol", "NMax", "Verbose"};
+  "velm_bvpset", "bvp", {"RelTol", "AbsTol", "NMax", "Verbose"};
+  listing, "bvp", {"RelTol", "AbsTol", "NMax", "Verbose"};
+  "velm_pdepe", "pdepe", {"RelTol", "MaxOrder", "Degree", "MaxNodes"};
+  "velm_continuation", "continuation", {"MaxPoints"};
+};
+for q = quoted'
+  [where, solver, options] = q{:};
+  text = where;
+  if (! any (where == "\n"))
+    text = evalc (["help " where]);
+  end
+  for name = options
+    % The option's line and those that continue it, indented further.
+    line = regexp (text, ["\\n\\s*" name{1} "\\s[^\\n]*(\\n {12,}[^\\n]*)*"], "match", "once");
+    said = regexp (line, "(?:\\((?:default )?|\\{)([-+0-9.eE]+|RelTol)[)}]|([-+0-9.eE]+) \\(default\\)", ...
+                   "tokens", "once");
+    assert (! isempty (said), "%s quotes no default of %s: '%s'", solver, name{1}, line);
+    said = [said{:}];
+    core = d.(solver).(name{1});
+    if (isempty (core))
+      assert (strcmp (said, "RelTol"), "%s: the default of %s is RelTol, the help says %s", ...
+              solver, name{1}, said);
+    else
+      assert (str2double (said) == core, "%s: the default of %s is %g, the help says %s", ...
+              solver, name{1}, core, said);
+    end
+  end
+end

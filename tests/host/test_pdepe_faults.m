@@ -87,11 +87,11 @@ refusals = {
   "velm_pdepe:badOption", "BDF", {0, pde, ic, bc, x, t, odeset("BDF", "off")};
   "velm_pdepe:badOption", "options.RelTol must be one real double", ...
     {0, pde, ic, bc, x, t, odeset("RelTol", [1e-3 1e-4])};
-  "velm_pdepe:badOption", "options.Degree must be an integer from 1 to 32, got 33", ...
+  "velm_pdepe:badTolerance", "options.Degree must be an integer from 1 to 32, got 33", ...
     {0, pde, ic, bc, x, t, struct("Degree", 33)};
-  "velm_pdepe:badOption", "options.Degree must be an integer from 1 to 32, got 2.5", ...
+  "velm_pdepe:badTolerance", "options.Degree must be an integer from 1 to 32, got 2.5", ...
     {0, pde, ic, bc, x, t, struct("Degree", 2.5)};
-  "velm_pdepe:badOption", "options.MaxOrder must be an integer from 1 to 5, got 6", ...
+  "velm_pdepe:badTolerance", "options.MaxOrder must be an integer from 1 to 5, got 6", ...
     {0, pde, ic, bc, x, t, odeset("MaxOrder", 6)};
   "velm_pdepe:badOption", "options.Vectorized must be 'on' or 'off'", ...
     {0, pde, ic, bc, x, t, odeset("Vectorized", "yes")};
@@ -122,9 +122,22 @@ spoil = {
   "mesh", [1 1 2], "mesh(3) must be a mesh from 1 to 1";
   "m", 4, "its field m must be 0, 1 or 2";
   "values", {1, 2, 3}, "values{1} must be a real double array of npde x 9";
+  "values", {info.values{1}, info.values{2}(:, 2:end), info.values{3}}, "values{2} must be a real double array of npde x 9";
+  "values", {info.values{1}, info.values{2}(1, :), info.values{3}}, "values{2} must be";
+  "mesh", [1 0.5 1], "mesh(2) must be a mesh from 1 to 1";
+  "xmesh", 0, "its field xmesh must hold at least two values";
 };
 for k = 1:rows (spoil)
   bad = info;
+  bad.(spoil{k, 1}) = spoil{k, 2};
+  refusals(end+1, :) = {"velm_pdeval:badSolution", spoil{k, 3}, {bad, 0.5}};
+end
+% A sphere's meshes are made for its centre: with m or xmesh spoilt, that
+% is what is named, not the meshes.
+[~, ball] = velm_pdepe (2, two, two_ic, @(xl, ul, xr, ur, t) deal ([], [], ur, [0; 0]), x, t);
+spoil = {"m", 0.5, "its field m must be 0, 1 or 2"; "xmesh", [], "xmesh must hold at least two"};
+for k = 1:rows (spoil)
+  bad = ball;
   bad.(spoil{k, 1}) = spoil{k, 2};
   refusals(end+1, :) = {"velm_pdeval:badSolution", spoil{k, 3}, {bad, 0.5}};
 end

@@ -14,6 +14,8 @@
 //   [M, code] = velm_probe(11, breaks, counts, kind, alpha, beta, geometry, limit)
 //   [L, code] = velm_probe(12, breaks, counts, kind, alpha, beta, geometry, x, element,
 //                          points, order)
+//   d = velm_probe(13): the solvers' defaults, as the core's option structs
+//       hold them (fields bvp, pdepe and continuation, each a struct)
 // 1 to 3 are the row routines; 4 to 12 the core entries, with the code of
 // their status (0 when it is ok). Counts must already be whole numbers;
 // vectors must be doubles. Routines 2 to 6 use static storage, as the
@@ -30,8 +32,13 @@
 #include <mex.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <vector>
+#include <velm/bvp.hpp>
+#include <velm/continuation.hpp>
 #include <velm/core.hpp>
+#include <velm/pdepe.hpp>
 
 namespace {
 
@@ -311,7 +318,40 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       hand_out(nlhs, plhs, out, 2);
       return;
     }
+    case 13: {
+      const velm::BvpOptions bvp;
+      const velm::PdeOptions pde;
+      const velm::ContinuationOptions branch;
+      // Each field a value, or [] when the core leaves it to another (an
+      // empty AbsTol: RelTol).
+      auto of = [](std::initializer_list<std::pair<const char*, mxArray*>> fields) {
+        mxArray* st = mxCreateStructMatrix(1, 1, 0, nullptr);
+        for (const auto& [name, value] : fields) {
+          mxAddField(st, name);
+          mxSetField(st, 0, name, value);
+        }
+        return st;
+      };
+      auto number = [](double v) { return mxCreateDoubleScalar(v); };
+      auto none = [] { return mxCreateDoubleMatrix(0, 0, mxREAL); };
+      const char* fields[] = {"bvp", "pdepe", "continuation"};
+      mxArray* d = mxCreateStructMatrix(1, 1, 3, fields);
+      mxSetField(d, 0, "bvp",
+                 of({{"RelTol", number(bvp.rtol)},
+                     {"AbsTol", bvp.atol.empty() ? none() : number(bvp.atol[0])},
+                     {"NMax", number(static_cast<double>(bvp.max_nodes))},
+                     {"Verbose", number(bvp.verbose)}}));
+      mxSetField(d, 0, "pdepe",
+                 of({{"RelTol", number(pde.rtol)},
+                     {"MaxOrder", number(pde.max_order)},
+                     {"Degree", number(pde.degree)},
+                     {"MaxNodes", number(static_cast<double>(pde.max_nodes))}}));
+      mxSetField(d, 0, "continuation",
+                 of({{"MaxPoints", number(static_cast<double>(branch.max_points))}}));
+      plhs[0] = d;
+      return;
+    }
     default:
-      mexErrMsgIdAndTxt("velm_probe:usage", "routine number must be 1 to 12");
+      mexErrMsgIdAndTxt("velm_probe:usage", "routine number must be 1 to 13");
   }
 }
