@@ -1,0 +1,46 @@
+# Includes run only downward: solvers -> toolkit -> engine, the core's public
+# headers know no solver, and the two solver hosts stand side by side.
+#   cmake -DSOURCE=<source tree> -P cmake/Layers.cmake
+set(solver_headers "<velm/(bvp|continuation|pdepe)\\.hpp>")
+set(faults "")
+
+# Every #include line of FILE that matches PATTERN is a fault.
+function(refuse file pattern why)
+  file(STRINGS "${SOURCE}/${file}" lines REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${pattern}")
+      string(STRIP "${line}" line)
+      list(APPEND faults "${file}: ${line} (${why})")
+    endif()
+  endforeach()
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB engine RELATIVE "${SOURCE}" "${SOURCE}/src/engine/*")
+foreach(f IN LISTS engine)
+  refuse("${f}" "\"\\.\\./" "the engine includes nothing from another wing")
+  refuse("${f}" "<velm/(check|mesh|core|error|velm|bvp|continuation|pdepe)\\.hpp>"
+         "the engine sees only types.hpp and routines.hpp")
+endforeach()
+file(GLOB toolkit RELATIVE "${SOURCE}" "${SOURCE}/src/toolkit/*")
+foreach(f IN LISTS toolkit)
+  refuse("${f}" "\"\\.\\./solvers/" "the toolkit knows no solver")
+  refuse("${f}" "${solver_headers}" "the toolkit knows no solver")
+endforeach()
+foreach(h types check mesh routines core error velm)
+  refuse("include/velm/${h}.hpp" "${solver_headers}" "a core header knows no solver")
+endforeach()
+file(GLOB pde_host RELATIVE "${SOURCE}" "${SOURCE}/matlab/pde_host.*" "${SOURCE}/matlab/velm_pde*.cpp")
+foreach(f IN LISTS pde_host)
+  refuse("${f}" "bvp_host" "the PDE host does not stand on the BVP host")
+endforeach()
+file(GLOB bvp_host RELATIVE "${SOURCE}" "${SOURCE}/matlab/bvp_host.*")
+foreach(f IN LISTS bvp_host)
+  refuse("${f}" "pde_host" "the BVP host does not stand on the PDE host")
+endforeach()
+
+if(faults)
+  list(JOIN faults "\n  " text)
+  message(FATAL_ERROR "includes against the layers:\n  ${text}")
+endif()
+message(STATUS "layers: every include runs downward")
