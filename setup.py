@@ -7,6 +7,12 @@ needs setuptools, pybind11 and numpy (Debian: python3-setuptools,
 python3-pybind11, python3-numpy). The sources and compiler settings come
 from sources.txt, as for every other build; the build happens in a fresh
 folder outside the source tree.
+
+VELM_PREBUILT_LIBS, a list of static libraries separated by os.pathsep
+(libvelm-solvers.a, then libvelm-core.a, compiled as position-independent
+code with the settings of sources.txt), links those in place of the core's
+and the solvers' sources, so that only the binding is compiled: the test
+suite builds the module so from the CMake build's own libraries.
 """
 import atexit
 import glob
@@ -34,9 +40,14 @@ gnu_flags = [flag for entry in listed("flags") if entry[0] == "gnu" for flag in 
 headers = sorted(glob.glob(os.path.join(root, "include", "velm", "*.hpp"))
                  + glob.glob(os.path.join(root, "src", "*", "*.hpp")))
 
+bindings = ["python/velm_module.cpp"]
+prebuilt = [lib for lib in os.environ.get("VELM_PREBUILT_LIBS", "").split(os.pathsep) if lib]
+library = [] if prebuilt else [entry[0] for entry in listed("core", "solvers")]
+
 extension = Extension(
     "velm._velm",
-    sources=[entry[0] for entry in listed("core", "solvers")] + ["python/velm_module.cpp"],
+    sources=library + bindings,
+    extra_objects=prebuilt,
     depends=headers,
     include_dirs=["include", pybind11.get_include()],
     define_macros=[("VELM_VERSION", '"%s"' % version)],

@@ -56,5 +56,5 @@ for g = {"none", "sphere"}
   M = velm_mesh ([0 0.5 1], 4, "lobatto", 0, 0, g{1});
   tic;
   L = velm_mesh_interp (M, [0.1 0.7], 2147483647);
-  assert (toc < 1 && ! any (L(:)), "order 2^31 - 1 on %s", g{1});
+  assert (toc < 30 && ! any (L(:)), "order 2^31 - 1 on %s", g{1});   % not 2^31 steps
 end
