@@ -10,7 +10,8 @@
 # share VELM_JOBS (default: all cores) so that about one and a half times
 # that many compilers or tests run at once:
 #   default, then gcc-werror (half the jobs);
-#   asan (half the jobs);
+#   asan (half the jobs to build, all of them to test: its tests are the
+#   longest, and each of its soak tests claims four);
 #   gcc-O0 with gcc-native, then clang-O0 with clang-native, then fuzz
 #   (a quarter each).
 # Each phase writes build/logs/<phase>.log (and .time: wall and CPU seconds);
@@ -29,16 +30,16 @@ if [ -x /usr/bin/time ]; then
   timed=(/usr/bin/time -f "%e s wall, %U s user, %S s sys, %M KB most resident" -o)
 fi
 
-# phase PRESET JOBS [build-only]: configure, build and (unless build-only)
-# test one preset, its output in its own log.
+# phase PRESET JOBS [build-only|TEST_JOBS]: configure, build and (unless
+# build-only) test one preset, its output in its own log.
 phase() {
   local log="$logs/$1.log" start=$SECONDS
   if (
     set -e
     cmake --preset "$1"
     cmake --build --preset "$1" -j "$2"
-    if [ "${3:-test}" = test ]; then
-      ctest --preset "$1" -j "$2"
+    if [ "${3:-}" != build-only ]; then
+      ctest --preset "$1" -j "${3:-$2}"
     fi
   ) >"$log" 2>&1; then
     echo "== $1 passed ($((SECONDS - start)) s)"
@@ -59,7 +60,7 @@ timed_phase() {
 
 start=$SECONDS
 { timed_phase default "$half"; timed_phase gcc-werror "$half" build-only; } &
-timed_phase asan "$half" &
+timed_phase asan "$half" "$jobs" &
 {
   timed_phase gcc-O0 "$quarter" & timed_phase gcc-native "$quarter" & wait
   timed_phase clang-O0 "$quarter" & timed_phase clang-native "$quarter" & wait
