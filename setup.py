@@ -7,6 +7,12 @@ needs setuptools, pybind11 and numpy (Debian: python3-setuptools,
 python3-pybind11, python3-numpy). The sources and compiler settings come
 from sources.txt, as for every other build; the build happens in a fresh
 folder outside the source tree.
+
+VELM_PREBUILT_LIBS, a list of static libraries separated by os.pathsep
+(libvelm-solvers.a, then libvelm-core.a, compiled as position-independent
+code with the settings of sources.txt, linked by GNU ld), links those in place of the core's
+and the solvers' sources, so that only the binding is compiled: the test
+suite builds the module so from the CMake build's own libraries.
 """
 import atexit
 import glob
@@ -34,9 +40,16 @@ gnu_flags = [flag for entry in listed("flags") if entry[0] == "gnu" for flag in 
 headers = sorted(glob.glob(os.path.join(root, "include", "velm", "*.hpp"))
                  + glob.glob(os.path.join(root, "src", "*", "*.hpp")))
 
+bindings = [entry[0] for entry in listed("python")]
+prebuilt = [lib for lib in os.environ.get("VELM_PREBUILT_LIBS", "").split(os.pathsep) if lib]
+library = [] if prebuilt else [entry[0] for entry in listed("core", "solvers")]
+# Libraries built with -g bring their debug information along.
+strip = ["-Wl,--strip-debug"] if prebuilt else []
+
 extension = Extension(
     "velm._velm",
-    sources=[entry[0] for entry in listed("core", "solvers", "python")],
+    sources=library + bindings,
+    extra_objects=prebuilt,
     depends=headers,
     include_dirs=["include", pybind11.get_include()],
     define_macros=[("VELM_VERSION", '"%s"' % version)],
@@ -45,7 +58,7 @@ extension = Extension(
     # -O3 as in the CMake build (the bits do not depend on it);
     # -g0: the installed extension carries no debug information.
     extra_compile_args=gnu_flags + ["-O3", "-fvisibility=hidden", "-g0"],
-    extra_link_args=["-g0"] + [flag for entry in listed("libs") if entry[0] == "gnu"
+    extra_link_args=["-g0"] + strip + [flag for entry in listed("libs") if entry[0] == "gnu"
                                 for flag in entry[1:]],
 )
 

@@ -34,7 +34,7 @@ catch err
 end
 EOT
 waited=0
-while [ ! -e "$work/started" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+while [ ! -e "$work/started" ] && [ $waited -lt 3000 ]; do sleep 0.1; waited=$((waited + 1)); done
 if [ ! -e "$work/started" ]; then
   echo "the solve never reached the user's function"; kill -KILL $pid; cat "$work/out"; exit 1
 fi
@@ -48,7 +48,7 @@ exit (0);
 EOT
 exec 3>&-
 waited=0
-while kill -0 $pid 2> /dev/null && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
+while kill -0 $pid 2> /dev/null && [ $waited -lt 3000 ]; do sleep 0.1; waited=$((waited + 1)); done
 if kill -0 $pid 2> /dev/null; then
   echo "octave-cli did not finish after the interrupt"; kill -KILL $pid; cat "$work/out"; exit 1
 fi

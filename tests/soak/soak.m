@@ -1,9 +1,15 @@
 function soak (seed, count, replay)
   % SOAK  Random calls of every host function, valid and invalid mixed.
   %
-  %   soak (seed, count)    count calls of each function, call i seeded by seed + i
+  %   soak (seed, count)    count rounds, seeds seed, seed + 1, ...: a round calls each
+  %                         function once, but the solvers only in every few rounds
   %   soak (seed, 1, true)  replay the single call seeded by seed
   %
+  % A call of velm_bvp costs about four of a node-set function, one of
+  % velm_continuation a dozen, one of velm_pdepe forty: they take part in
+  % every 2nd, 8th and 24th round, so that each function gets a like share
+  % of the time. Of the solutions, one in four is solved again (every one
+  % in a replay).
   % Every call must either return the requested outputs, real double arrays
   % (velm_mesh: a struct of them, velm_mesh_interp: a sparse matrix; velm_bvp:
   % a solution, checked for its consistency and solved again to the same
@@ -25,6 +31,8 @@ function soak (seed, count, replay)
          @velm_mesh_interp, @velm_bvp, @velm_bvp_eval, @velm_continuation, @velm_pdepe, ...
          @velm_pdeval};
   nf = numel (fns);
+  every = ones (1, nf);
+  every([13 15 16]) = [2 8 24];
   % A short solve is a result, not an error; its warning would only fill the log.
   warning ("off", "velm_bvp:notConverged", "local");
   warning ("off", "velm_continuation:stoppedEarly", "local");
@@ -38,9 +46,14 @@ function soak (seed, count, replay)
     end
     rand ("twister", s);
     f = 1 + mod (s - 1, nf);   % from the seed alone, so that a replay calls the same function
+    r = floor ((s - 1) / nf);   % the round
+    if (! replay && mod (r, every(f)) != 0)
+      continue;
+    end
+    twice = replay || mod (floor (r / every(f)), 4) == 0;
     [args, nout, changed] = random_call(f);
     try
-      outcome = check_call(fns{f}, f, args, nout, changed);
+      outcome = check_call(fns{f}, f, args, nout, changed, twice);
     catch err
       printf ("FAILED: seed %d, %s with %d outputs:\n", s, func2str (fns{f}), nout);
       describe (args);
@@ -639,7 +652,7 @@ function same_mesh (o, e)
   end
 end
 
-function refused = check_call (fn, f, args, nout, changed)
+function refused = check_call (fn, f, args, nout, changed, twice)
   if (f >= 13)
     [valid, expected] = oracle (f, args, nout, changed);
   else
@@ -674,7 +687,7 @@ function refused = check_call (fn, f, args, nout, changed)
     error ("soak:acceptedInvalid", "an invalid call returned");
   end
   if (f >= 13)
-    check_bvp (fn, f, args, out, changed);
+    check_bvp (fn, f, args, out, changed, twice);
     refused = 0;
     return;
   end
@@ -914,9 +927,9 @@ function o = capped (o, name, most, value)
   end
 end
 
-function check_branch (fn, args, branch)
+function check_branch (fn, args, branch, twice)
   % A branch: its fields consistent, each point a solution velm_bvp_eval
-  % takes, and the same bits when followed again.
+  % takes, and (if twice) the same bits when followed again.
   fields = {"p", "lam", "measure", "sols", "error", "folds", "fold_sols", "fold_after", ...
             "fold_located", "success", "outcome", "message"};
   if (! (isstruct (branch) && all (isfield (branch, fields)) && iscell (branch.sols)))
@@ -939,22 +952,21 @@ function check_branch (fn, args, branch)
       error ("soak:badValue", "velm_bvp_eval does not interpolate point %d", i);
     end
   end
-  again = fn (args{:});
-  if (! isequaln (again, branch))
+  if (twice && ! isequaln (fn (args{:}), branch))
     error ("soak:badValue", "the same branch gave other bits");
   end
 end
 
-function check_bvp (fn, f, args, out, changed)
-  % A solution: consistent in itself, interpolated by velm_bvp_eval, and the
-  % same bits when solved again. Values of velm_bvp_eval: those of the
+function check_bvp (fn, f, args, out, changed, twice)
+  % A solution: consistent in itself, interpolated by velm_bvp_eval, and (if
+  % twice) the same bits when solved again. Values of velm_bvp_eval: those of the
   % solution's mesh through velm_mesh_interp.
   if (f == 15)
-    check_branch (fn, args, out{1});
+    check_branch (fn, args, out{1}, twice);
     return;
   end
   if (f >= 16)
-    check_pde (fn, f, args, out, changed);
+    check_pde (fn, f, args, out, changed, twice);
     return;
   end
   if (f == 13)
@@ -977,8 +989,7 @@ function check_bvp (fn, f, args, out, changed)
     if (max (abs (velm_bvp_eval (sol, sol.x) - sol.y)(:)) > 1e-12 * (1 + max (abs (sol.y(:)))))
       error ("soak:badValue", "velm_bvp_eval does not interpolate the nodes");
     end
-    again = fn (args{:});
-    if (! isequaln (again, sol))
+    if (twice && ! isequaln (fn (args{:}), sol))
       error ("soak:badValue", "the same solve gave other bits");
     end
     return;
@@ -1123,9 +1134,9 @@ function [args, nout, changed] = random_pde_call (f)
   changed = mutations > 0 || numel (args) != generated;
 end
 
-function check_pde (fn, f, args, out, changed)
-  % velm_pdepe: sol and info agree, and the same integration gives the same
-  % bits. velm_pdeval: the info form gives the nodal values at the nodes;
+function check_pde (fn, f, args, out, changed, twice)
+  % velm_pdepe: sol and info agree, and (if twice) the same integration gives
+  % the same bits. velm_pdeval: the info form gives the nodal values at the nodes;
   % the values form gives the chords of ui.
   if (f == 16)
     sol = out{1};
@@ -1143,13 +1154,13 @@ function check_pde (fn, f, args, out, changed)
       if (max (abs (velm_pdeval (info, info.xmesh) - sol)(:)) > 1e-10 * (1 + max (abs (sol(:)))))
         error ("soak:badValue", "velm_pdeval does not give sol at the breaks");
       end
-      again = cell (1, 2);
-      [again{:}] = fn (args{:});
-    else
-      again = {fn(args{:})};
     end
-    if (! isequaln (again, out(1:numel (again))))
-      error ("soak:badValue", "the same integration gave other bits");
+    if (twice)
+      again = cell (1, min (numel (out), 2));
+      [again{:}] = fn (args{:});
+      if (! isequaln (again, out(1:numel (again))))
+        error ("soak:badValue", "the same integration gave other bits");
+      end
     end
     return;
   end
