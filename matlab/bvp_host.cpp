@@ -359,7 +359,7 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
   if (const mxArray* v = given[opt_NMax])
     in.max_nodes = static_cast<std::size_t>(option_whole(call, "NMax", v, 2, INT_MAX));
   if (const mxArray* v = given[opt_Verbose])
-    in.verbose = static_cast<int>(option_whole(call, "Verbose", v, 0, 2));
+    in.verbose = static_cast<int>(option_whole(call, "Verbose", v, 0, velm::verbose_limit));
   if (const mxArray* v = given[opt_Vectorized])
     session.vectorized = option_switch(call, "Vectorized", v);
   if (const mxArray* v = given[opt_Stats]) in.stats = option_switch(call, "Stats", v);

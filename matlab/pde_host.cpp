@@ -383,9 +383,11 @@ void read_pde_options(const Call& call, int k, PdeInputs& in, PdeSession& sessio
     opt.initial_step = option_value(call, "InitialStep", v);
   if (const mxArray* v = given[opt_MaxStep]) opt.max_step = option_value(call, "MaxStep", v);
   if (const mxArray* v = given[opt_MaxOrder])
-    opt.max_order = static_cast<int>(option_whole(call, "MaxOrder", v, 1, 5));
+    opt.max_order =
+        static_cast<int>(option_whole(call, "MaxOrder", v, 1, velm::PdeOptions::order_limit));
   if (const mxArray* v = given[opt_Degree])
-    opt.degree = static_cast<int>(option_whole(call, "Degree", v, 1, 32));
+    opt.degree =
+        static_cast<int>(option_whole(call, "Degree", v, 1, velm::PdeOptions::degree_limit));
   if (const mxArray* v = given[opt_Adapt]) opt.adapt = option_switch(call, "Adapt", v);
   if (const mxArray* v = given[opt_AdaptTol]) opt.adapt_tol = option_value(call, "AdaptTol", v);
   if (const mxArray* v = given[opt_MaxNodes])

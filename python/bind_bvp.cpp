@@ -1,7 +1,7 @@
 // Boundary-value problems in velm._velm: _solve_bvp, which velm.solve_bvp
 // wraps, and _bvp_eval, which its solution's interpolant calls.
 #include <string>
-#include <vector>
+#include <string_view>
 #include <velm/bvp.hpp>
 #include <velm/mesh.hpp>
 
@@ -31,22 +31,24 @@ py::dict solve_bvp(const py::object& fun, const py::object& bc, const py::object
   return solution_dict(sol);
 }
 
-// The solution's values, or a derivative, at the points: its mesh rebuilt
-// from the breaks and each element's degree.
+// The solution's values, or a derivative, at the points: its mesh rebuilt,
+// and checked against y, by the core from the breaks and each element's
+// degree.
 Array bvp_eval(const py::object& breaks_in, const py::object& degrees_in, const py::object& y_in,
                const py::object& points, const py::object& order_obj) {
   const Input breaks = doubles_in(breaks_in, "breaks", true);
   const Input degrees = doubles_in(degrees_in, "degrees", true);
-  std::vector<double> counts(degrees.data(), degrees.data() + degrees.size());
-  for (double& c : counts) c -= 1;
-  velm::MeshTable table;
-  raise_python(velm::MeshTable::make(span_of(breaks), counts, velm::MeshKind::lobatto, {},
-                                     velm::Geometry::none, table));
   const Input y = doubles_in(y_in, "y", false);
-  if (y.ndim() != 2)
+  const bool two_d = y.ndim() == 2;
+  velm::MeshTable table;
+  const velm::Status s = velm::restore_bvp_mesh(
+      span_of(breaks), span_of(degrees), two_d ? static_cast<std::size_t>(y.shape(0)) : 0,
+      two_d ? static_cast<std::size_t>(y.shape(1)) : 0, table);
+  if (s.code == velm::Errc::bad_mesh && s.form == 2 && std::string_view(s.argument) == "y")
     raise_invalid(velm::mnemonic(velm::Errc::bad_shape), "y must have shape (n, " +
                                                              std::to_string(table.nodes()) +
                                                              "), got " + shape_text(dims_of(y)));
+  raise_python(s);
   const std::size_t n = static_cast<std::size_t>(y.shape(0));
   const Input t = doubles_in(points, "points", false);
   const int order = order_in(order_obj);

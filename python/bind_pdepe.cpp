@@ -279,9 +279,9 @@ py::tuple pde_state(const PdeHandle& h) {
                         copy_of(sol.t, {sol.t.size()}), meshes, mesh_of, values);
 }
 
-// The solution of a pickled state, checked here entry by entry: what eval
-// needs to read it safely. Entries of the wrong type are a TypeError, as
-// numpy's own.
+// The solution of a pickled state: its entries read here, each of the type
+// eval needs (one of another type is a TypeError, as numpy's own), and the
+// whole checked by the core, as every host checks a solution it reads back.
 PdeHandle restored_solution(const py::tuple& state) {
   try {
     auto bad = [] { return py::value_error("not the state of a velm.pdepe solution"); };
@@ -292,12 +292,7 @@ PdeHandle restored_solution(const py::tuple& state) {
     const Input xmesh = state[2].cast<Input>(), t = state[3].cast<Input>();
     sol->xmesh.assign(xmesh.data(), xmesh.data() + xmesh.size());
     sol->t.assign(t.data(), t.data() + t.size());
-    const py::list meshes = state[4].cast<py::list>(), mesh_of = state[5].cast<py::list>(),
-                   values = state[6].cast<py::list>();
-    if (sol->m < 0 || sol->m > 2 || sol->n == 0 || mesh_of.size() != sol->t.size() ||
-        values.size() != sol->t.size())
-      throw bad();
-    for (const py::handle& item : meshes) {
+    for (const py::handle& item : state[4].cast<py::list>()) {
       const py::tuple mesh = item.cast<py::tuple>();
       if (mesh.size() != 3) throw bad();
       const Input breaks = mesh[0].cast<Input>(), counts = mesh[1].cast<Input>();
@@ -308,14 +303,13 @@ PdeHandle restored_solution(const py::tuple& state) {
                                          {}, static_cast<velm::Geometry>(g), table));
       sol->meshes.push_back(std::move(table));
     }
-    for (std::size_t i = 0; i < sol->t.size(); ++i) {
-      const std::size_t k = mesh_of[i].cast<std::size_t>();
-      if (k >= sol->meshes.size()) throw bad();
-      const Input v = values[i].cast<Input>();
-      if (static_cast<std::size_t>(v.size()) != sol->n * sol->meshes[k].nodes()) throw bad();
-      sol->mesh_of.push_back(k);
+    for (const py::handle& k : state[5].cast<py::list>())
+      sol->mesh_of.push_back(k.cast<std::size_t>());
+    for (const py::handle& item : state[6].cast<py::list>()) {
+      const Input v = item.cast<Input>();
       sol->values.emplace_back(v.data(), v.data() + v.size());
     }
+    raise_python(velm::check_pde_solution(*sol));
     return PdeHandle{sol};
   } catch (const py::cast_error&) {
     throw py::type_error("not the state of a velm.pdepe solution");

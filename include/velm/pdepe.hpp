@@ -66,12 +66,14 @@ struct PdeOptions {
   double rtol = 1e-3;  // IDA's relative tolerance (>= 100 eps)
   static constexpr double default_atol = 1e-6;
   std::vector<double> atol;  // absolute: empty for default_atol, one value, or one per component
-  // The degree of each element (1 to 32): degree + 1 nodes; a body's centre
-  // element, even in x, has degree nodes (at least 2).
+  // The degree of each element (1 to degree_limit): degree + 1 nodes; a
+  // body's centre element, even in x, has degree nodes (at least 2).
+  static constexpr int degree_limit = 32;
   int degree = 4;
   double initial_step = 0;                 // IDA's first step; 0: its own choice
   double max_step = 0;                     // the longest step; 0: no limit
-  int max_order = 5;                       // of the BDF formulas (1 to 5)
+  static constexpr int order_limit = 5;    // the highest order of the BDF formulas
+  int max_order = 5;                       // of the BDF formulas (1 to order_limit)
   long max_steps = 100000;                 // steps between two output times
   bool adapt = false;                      // re-adapt the mesh at every output time
   double adapt_tol = 0;                    // the elements' error goal; 0: rtol (with atol)

@@ -61,6 +61,10 @@ enum class Geometry : unsigned char { none = 0, slab = 1, cylinder = 2, sphere =
 // The most nodes a count type holds.
 inline constexpr int no_limit = INT_MAX;
 
+// The highest verbose level of the solvers: 0 silent, 1 a summary, 2 a
+// line per mesh, point or output time.
+inline constexpr int verbose_limit = 2;
+
 // ---------------------------------------------------------------------------
 // Views of caller storage
 

@@ -83,7 +83,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (s = integer("max_degree", o.max_degree, 1, 60); !s.ok()) return s;
   if (s = integer("degree", o.degree, 0, o.max_degree); !s.ok()) return s;
   if (s = integer("max_meshes", o.max_meshes, 1, 100000); !s.ok()) return s;
-  if (s = integer("verbose", o.verbose, 0, 2); !s.ok()) return s;
+  if (s = integer("verbose", o.verbose, 0, verbose_limit); !s.ok()) return s;
   pr.n = n;
   pr.m = pb.p.size();
   pr.user = &pb;

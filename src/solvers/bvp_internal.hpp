@@ -45,12 +45,12 @@ Status legendre_map(const std::vector<double>& t, std::vector<double>& out);
 // them from the element's nodes (k x p, row by row); the same at the k + 1
 // Gauss points of the residual check; and for an element of this degree
 // as the estimate's higher one, the map from values at its nodes to the
-// Legendre coefficients on it (p x p).
+// Legendre coefficients on it (p x p, held by Degrees' maps).
 struct Degree {
   int p = 0;
   std::vector<double> g, P, D;
   std::vector<double> rg, RP, RD;
-  std::vector<double> legendre;
+  const double* legendre = nullptr;
 };
 
 // The operators of every degree met, made on first use.
@@ -61,6 +61,7 @@ class Degrees {
 
  private:
   std::vector<std::unique_ptr<Degree>> cache_;
+  LegendreMaps legendre_;
 };
 
 // ---------------------------------------------------------------------------

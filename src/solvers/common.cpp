@@ -1,10 +1,11 @@
-// The solvers' common part: refusals, option checks, faults and the
-// verbose printer (see common.hpp).
+// The solvers' common part: refusals, option checks, faults, the Legendre
+// maps and the verbose printer (see common.hpp).
 #include "common.hpp"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <utility>
 
 namespace velm::detail {
 
@@ -70,6 +71,19 @@ std::size_t first_non_finite(std::span<const double> v) noexcept {
   std::size_t i = 0;
   while (i < v.size() && std::isfinite(v[i])) ++i;
   return i;
+}
+
+const double* LegendreMaps::get(const UnitElement& u, Status& s) {
+  std::vector<std::vector<double>>& by_nodes = by_rule_[static_cast<std::size_t>(u.rule)];
+  const std::size_t p = static_cast<std::size_t>(u.p);
+  if (p >= by_nodes.size()) by_nodes.resize(p + 1);
+  if (by_nodes[p].empty()) {
+    std::vector<double> map;
+    s = legendre_coefficients(u.s, map);
+    if (!s.ok()) return nullptr;
+    by_nodes[p] = std::move(map);
+  }
+  return by_nodes[p].data();
 }
 
 Status positive(const char* name, double v, std::ptrdiff_t at) noexcept {

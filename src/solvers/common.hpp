@@ -1,8 +1,8 @@
 #pragma once
 // What the solvers share: their refusals by name, the option checks, the
-// record of a user function's fault, the verbose printer, and what the
-// continuation and pdepe need of the boundary-value solver beyond its
-// public entries.
+// record of a user function's fault, the verbose printer, the elements'
+// Legendre maps, and what the continuation and pdepe need of the
+// boundary-value solver beyond its public entries.
 #include <cstddef>
 #include <functional>
 #include <span>
@@ -101,5 +101,18 @@ Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
 // Legendre polynomials on [0, 1]: column-major, coefficient i of value j at
 // out[i + j t.size()].
 Status legendre_coefficients(const std::vector<double>& t, std::vector<double>& out);
+
+// Those maps of the unit elements met, of their interpolation nodes u.s,
+// made on first use and kept by rule and nodes: the boundary-value
+// solver's estimate and pdepe's adaptivity read them.
+class LegendreMaps {
+ public:
+  // The element's map, p x p (nullptr, with s set, when it fails); it
+  // stays where it is while the maps live.
+  const double* get(const UnitElement& u, Status& s);
+
+ private:
+  std::vector<std::vector<double>> by_rule_[3];  // by ElementRule, then nodes
+};
 
 }  // namespace velm::detail

@@ -406,7 +406,7 @@ Status check_options(const BvpProblem& problem, const ContinuationOptions& optio
       s.value = v;
       return s;
     }
-  if (s = detail::integer("verbose", options.verbose, 0, 2); !s.ok()) return s;
+  if (s = detail::integer("verbose", options.verbose, 0, verbose_limit); !s.ok()) return s;
   if (options.max_points < 2) {
     s = refuse(Form::not_integer, "max_points");
     s.expected = 2;

@@ -79,10 +79,10 @@ Status check_problem(const PdeProblem& pb, const PdeOptions& o) {
   if (s = not_negative("initial_step", o.initial_step); !s.ok()) return s;
   if (s = not_negative("max_step", o.max_step); !s.ok()) return s;
   if (s = not_negative("adapt_tol", o.adapt_tol); !s.ok()) return s;
-  if (s = integer("degree", o.degree, 1, 32); !s.ok()) return s;
-  if (s = integer("max_order", o.max_order, 1, 5); !s.ok()) return s;
+  if (s = integer("degree", o.degree, 1, PdeOptions::degree_limit); !s.ok()) return s;
+  if (s = integer("max_order", o.max_order, 1, PdeOptions::order_limit); !s.ok()) return s;
   if (s = integer("max_steps", static_cast<double>(o.max_steps), 1, 1000000000); !s.ok()) return s;
-  if (s = integer("verbose", o.verbose, 0, 2); !s.ok()) return s;
+  if (s = integer("verbose", o.verbose, 0, verbose_limit); !s.ok()) return s;
   return s;
 }
 
@@ -130,14 +130,13 @@ bool Run::initial(const Space& sp, Status& s) {
     cx.fault.t = pb.tspan[0];
     return false;
   }
-  for (std::size_t k = 0; k < work.size(); ++k)
-    if (!std::isfinite(work[k])) {
-      s = refuse(Form::not_finite_at, "ic");
-      s.value = work[k];
-      s.position = static_cast<std::ptrdiff_t>(k / sp.N);
-      s.second = sp.x[k % sp.N];
-      return false;
-    }
+  if (const std::size_t k = detail::first_non_finite(work); k < work.size()) {
+    s = refuse(Form::not_finite_at, "ic");
+    s.value = work[k];
+    s.position = static_cast<std::ptrdiff_t>(k / sp.N);
+    s.second = sp.x[k % sp.N];
+    return false;
+  }
   y.assign(n * sp.N, 0.0);
   for (std::size_t c = 0; c < n; ++c)
     for (std::size_t j = 0; j < sp.N; ++j) y[j * n + c] = work[c * sp.N + j];

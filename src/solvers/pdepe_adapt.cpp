@@ -9,18 +9,8 @@
 
 namespace velm::pde_detail {
 
-Status Estimator::get(const UnitElement& u, const std::vector<double>*& out) {
-  auto& cache = u.rule == ElementRule::centre ? centre_maps : maps;
-  const std::size_t p = static_cast<std::size_t>(u.p);
-  if (cache.size() <= p) cache.resize(p + 1);
-  Status s;
-  if (cache[p].empty()) s = detail::legendre_coefficients(u.s, cache[p]);
-  out = &cache[p];
-  return s;
-}
-
 Status element_errors(const Space& sp, const std::vector<double>& y, const PdeOptions& o,
-                      Estimator& est, std::vector<double>& ratio) {
+                      detail::LegendreMaps& est, std::vector<double>& ratio) {
   const auto els = sp.mesh.elements();
   const std::size_t n = sp.n;
   ratio.assign(els.size(), 0.0);
@@ -28,8 +18,9 @@ Status element_errors(const Space& sp, const std::vector<double>& y, const PdeOp
   for (std::size_t e = 0; e < els.size(); ++e) {
     const UnitElement& u = sp.mesh.unit(e);
     const std::size_t p = static_cast<std::size_t>(u.p), first = els[e].first;
-    const std::vector<double>* map = nullptr;
-    if (Status s = est.get(u, map); !s.ok()) return s;
+    Status s;
+    const double* map = est.get(u, s);
+    if (!s.ok()) return s;
     for (std::size_t c = 0; c < n; ++c) {
       const double atol = o.adapt_tol > 0  ? o.adapt_tol
                           : o.atol.empty() ? PdeOptions::default_atol
@@ -38,7 +29,7 @@ Status element_errors(const Space& sp, const std::vector<double>& y, const PdeOp
       for (std::size_t j = 0; j < p; ++j) big = std::max(big, std::abs(y[(first + j) * n + c]));
       for (std::size_t i = p >= 3 ? p - 2 : 1; i < p; ++i) {
         double v = 0;
-        for (std::size_t j = 0; j < p; ++j) v = v + (*map)[i + j * p] * y[(first + j) * n + c];
+        for (std::size_t j = 0; j < p; ++j) v = v + map[i + j * p] * y[(first + j) * n + c];
         tail = tail + std::abs(v);
       }
       ratio[e] = std::max(ratio[e], tail / (atol + rtol * big));

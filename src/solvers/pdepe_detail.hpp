@@ -98,16 +98,10 @@ std::string flag_name(int flag);
 // ---------------------------------------------------------------------------
 // Adaptivity: an element's error from its Legendre coefficients
 
-struct Estimator {
-  std::vector<std::vector<double>> maps;  // by nodes p (and rule): values to coefficients
-  std::vector<std::vector<double>> centre_maps;
-  Status get(const UnitElement& u, const std::vector<double>*& out);
-};
-
 // Per element, its estimated error over the goal: the last two Legendre
 // coefficients of each component against atol + rtol max |u| there.
 Status element_errors(const Space& sp, const std::vector<double>& y, const PdeOptions& o,
-                      Estimator& est, std::vector<double>& ratio);
+                      detail::LegendreMaps& est, std::vector<double>& ratio);
 
 // The next breaks: pairs of elements well below the goal (whose common
 // break is not the user's) joined, and elements above it halved, the worst
@@ -131,7 +125,7 @@ struct Run {
   Context cx;
   std::unique_ptr<Space> space;
   std::vector<double> y, work;  // the nodal values, node by node; ic's values
-  Estimator est;
+  detail::LegendreMaps est;
   std::vector<double> ratio, next;
   bool capped = false;
   int used = 1;  // the meshes integrated on

@@ -124,21 +124,20 @@ bool host_call(Context& cx, const char* name, double t, Callback cb) {
   return false;
 }
 
-// The first value that is not finite, with where it came from.
+// The first value that is not finite, with where it came from: value k is
+// component k / count at where[k % count].
 bool all_finite(Context& cx, const char* name, double t, const std::vector<double>& v,
                 std::size_t count, const double* where) {
-  for (std::size_t k = 0; k < v.size(); ++k)
-    if (!std::isfinite(v[k])) {
-      cx.fault = Fault{};
-      cx.fault.outcome = Outcome::callback_failed;
-      cx.fault.function = name;
-      cx.fault.t = t;
-      cx.fault.value = v[k];
-      cx.fault.component = static_cast<int>(k / count);
-      cx.fault.x = where[k % count];
-      return false;
-    }
-  return true;
+  const std::size_t k = detail::first_non_finite(v);
+  if (k == v.size()) return true;
+  cx.fault = Fault{};
+  cx.fault.outcome = Outcome::callback_failed;
+  cx.fault.function = name;
+  cx.fault.t = t;
+  cx.fault.value = v[k];
+  cx.fault.component = static_cast<int>(k / count);
+  cx.fault.x = where[k % count];
+  return false;
 }
 
 // c, f and s at every point: false when the call failed (cx.fault).
@@ -167,21 +166,8 @@ bool bc_at(Context& cx, double t, const std::vector<double>& ul, const std::vect
     return false;
   }
   // n values at one end: component k of them at x = the end.
-  auto finite = [&](const std::vector<double>& v, double end) {
-    for (std::size_t k = 0; k < v.size(); ++k)
-      if (!std::isfinite(v[k])) {
-        cx.fault = Fault{};
-        cx.fault.outcome = Outcome::callback_failed;
-        cx.fault.function = "bc";
-        cx.fault.t = t;
-        cx.fault.value = v[k];
-        cx.fault.component = static_cast<int>(k);
-        cx.fault.x = end;
-        return false;
-      }
-    return true;
-  };
-  return finite(pl, sp.a) && finite(ql, sp.a) && finite(pr, sp.b) && finite(qr, sp.b);
+  return all_finite(cx, "bc", t, pl, 1, &sp.a) && all_finite(cx, "bc", t, ql, 1, &sp.a) &&
+         all_finite(cx, "bc", t, pr, 1, &sp.b) && all_finite(cx, "bc", t, qr, 1, &sp.b);
 }
 
 }  // namespace

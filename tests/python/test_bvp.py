@@ -203,6 +203,24 @@ def test_sol_refuses_negative_and_fractional_orders():
         sol(0.5, 1.5)
 
 
+def test_an_interpolant_of_parts_that_are_no_solution_is_refused():
+    fun, bc, (a, b), _ = EXACT["sine"]
+    sol = velm.solve_bvp(fun, bc, np.linspace(a, b, 5), np.zeros((2, 5))).sol
+    degrees = sol.degrees.astype(float)
+    for parts, mnemonic, text in [
+            ((sol.breaks, degrees[1:], sol.values), "badMesh", r"^degrees does not fit"),
+            ((sol.breaks, np.r_[2.5, degrees[1:]], sol.values), "badMesh",
+             r"^degrees \(entry 0\) does not fit"),
+            ((sol.breaks, np.r_[degrees[:-1], 0], sol.values), "badMesh",
+             r"^degrees \(entry %d\)" % (len(degrees) - 1)),
+            ((sol.breaks, degrees, sol.values[:, 1:]), "badShape",
+             r"^y must have shape \(n, %d\), got \(2, %d\)" % (len(sol.nodes), len(sol.nodes) - 1)),
+            ((sol.breaks, degrees, sol.values[0]), "badShape", r"^y must have shape")]:
+        with pytest.raises(velm.InvalidArgument, match=text) as caught:
+            type(sol)(parts[0], parts[1], sol.nodes, parts[2])(0.5)
+        assert caught.value.mnemonic == mnemonic
+
+
 # ---------------------------------------------------------------------------
 # Parameters, the singular term and user Jacobians
 

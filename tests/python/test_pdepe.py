@@ -538,7 +538,8 @@ def test_a_state_that_is_no_solution_is_refused():
                 state[:6] + ([v[1:] for v in values],),
                 state[:4] + ([(breaks[::-1], counts, geometry)],) + state[5:],
                 state[:4] + ([(breaks, counts, 9)],) + state[5:],
-                state[:5] + ([7] * len(mesh_of), values)]:
+                state[:5] + ([7] * len(mesh_of), values), (m, n, xmesh[:1]) + state[3:],
+                state[:5] + (mesh_of[1:], values)]:
         blank = type(solution).__new__(type(solution))
         with pytest.raises(ValueError):
             blank.__setstate__(bad)
