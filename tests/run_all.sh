@@ -71,6 +71,11 @@ wait
 for t in "$logs"/*.time; do
   [ -e "$t" ] && echo "$(basename "$t" .time): $(cat "$t")"
 done
+# The tests of every phase together, as ctest counted them.
+awk '/tests passed, [0-9]+ tests? failed out of/ {
+       for (i = 1; i <= NF; i++) if ($i == "out") total += $(i + 2)
+       failed += $4 }
+     END { if (total) printf "tests: %d passed, %d failed\n", total - failed, failed }' "$logs"/*.log
 failed=$(cd "$logs" && ls -- *.failed 2>/dev/null | sed 's/\.failed$//')
 if [ -n "$failed" ]; then
   for name in $failed; do
