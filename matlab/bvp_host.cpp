@@ -47,8 +47,8 @@ enum Option {
   n_options
 };
 constexpr const char* option_names[n_options] = {
-    "RelTol",     "AbsTol",     "BCTol", "NMax",   "MaxMeshes", "SingularTerm", "FJacobian",
-    "BCJacobian", "Vectorized", "Stats", "Verbose"};
+    "RelTol",    "AbsTol",     "BCTol",      "NMax",  "MaxMeshes", "SingularTerm",
+    "FJacobian", "BCJacobian", "Vectorized", "Stats", "Verbose"};
 // All but the last, Verbose, which the list's "and" comes before.
 constexpr const char* option_list =
     "RelTol, AbsTol, BCTol, NMax, MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized, "
@@ -362,8 +362,8 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
   if (const mxArray* v = given[opt_NMax])
     in.max_nodes = static_cast<std::size_t>(option_whole(call, "NMax", v, 2, INT_MAX));
   if (const mxArray* v = given[opt_MaxMeshes])
-    in.max_meshes = static_cast<int>(
-        option_whole(call, "MaxMeshes", v, 1, velm::BvpOptions::meshes_limit));
+    in.max_meshes =
+        static_cast<int>(option_whole(call, "MaxMeshes", v, 1, velm::BvpOptions::meshes_limit));
   if (const mxArray* v = given[opt_Verbose])
     in.verbose = static_cast<int>(option_whole(call, "Verbose", v, 0, velm::verbose_limit));
   if (const mxArray* v = given[opt_Vectorized])
