@@ -22,6 +22,7 @@ constexpr Rename argument_names[] = {{"fun", "odefun"},
                                      {"atol", "options.AbsTol"},
                                      {"bc_tol", "options.BCTol"},
                                      {"max_nodes", "options.NMax"},
+                                     {"max_meshes", "options.MaxMeshes"},
                                      {"verbose", "options.Verbose"},
                                      {"p_span", "pspan"},
                                      {"p[k]", "solinit.parameters(k)"},
@@ -36,6 +37,7 @@ enum Option {
   opt_AbsTol,
   opt_BCTol,
   opt_NMax,
+  opt_MaxMeshes,
   opt_SingularTerm,
   opt_FJacobian,
   opt_BCJacobian,
@@ -45,11 +47,12 @@ enum Option {
   n_options
 };
 constexpr const char* option_names[n_options] = {
-    "RelTol",    "AbsTol",     "BCTol",      "NMax",  "SingularTerm",
+    "RelTol",    "AbsTol",     "BCTol",      "NMax",  "MaxMeshes", "SingularTerm",
     "FJacobian", "BCJacobian", "Vectorized", "Stats", "Verbose"};
 // All but the last, Verbose, which the list's "and" comes before.
 constexpr const char* option_list =
-    "RelTol, AbsTol, BCTol, NMax, SingularTerm, FJacobian, BCJacobian, Vectorized, Stats";
+    "RelTol, AbsTol, BCTol, NMax, MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized, "
+    "Stats";
 
 const double* data_of(const mxArray* a) {
   return mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
@@ -358,6 +361,9 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
   }
   if (const mxArray* v = given[opt_NMax])
     in.max_nodes = static_cast<std::size_t>(option_whole(call, "NMax", v, 2, INT_MAX));
+  if (const mxArray* v = given[opt_MaxMeshes])
+    in.max_meshes =
+        static_cast<int>(option_whole(call, "MaxMeshes", v, 1, velm::BvpOptions::meshes_limit));
   if (const mxArray* v = given[opt_Verbose])
     in.verbose = static_cast<int>(option_whole(call, "Verbose", v, 0, velm::verbose_limit));
   if (const mxArray* v = given[opt_Vectorized])
@@ -462,6 +468,7 @@ velm::BvpOptions Session::options(const Inputs& in) {
   options.atol.assign(in.atol.begin(), in.atol.end());
   if (in.has_bc_tol) options.bc_tol = in.bc_tol;
   options.max_nodes = in.max_nodes;
+  options.max_meshes = in.max_meshes;
   options.verbose = in.verbose;
   options.print = [this](const char* line) { print(line); };
   return options;

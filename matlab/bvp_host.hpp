@@ -36,6 +36,7 @@ struct Inputs {
   bool has_bc_tol = false;  // BCTol given; otherwise the core takes RelTol
   std::span<const double> atol;
   std::size_t max_nodes = velm::BvpOptions{}.max_nodes;
+  int max_meshes = velm::BvpOptions{}.max_meshes;
   int verbose = velm::BvpOptions{}.verbose;
   bool stats = false;
 };

@@ -1,4 +1,4 @@
-// velm_bvp(odefun, bcfun, solinit, options) -> sol, a struct with the fields
+// velm_bvp(odefun, bcfun, solinit, options, p1, p2, ...) -> sol, a struct with the fields
 // x, y, yp, parameters (with unknown parameters), solver, stats, error,
 // breaks, degrees and message
 //
@@ -47,11 +47,17 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   static constexpr Signature signature(
       "velm_bvp", 1, {function("odefun"), function("bcfun"), record("solinit", "velm_bvpinit")},
       {record("options", "velm_bvpset")});
-  Call call(signature, nlhs, plhs, nrhs, prhs);
+  static constexpr Signature with_parameters = signature.then_trailing();
+  Call call(with_parameters, nlhs, plhs, nrhs, prhs);
   Session session(VELM_HOST_ERRORS);
+  // bvp4c's extra parameters: odefun, bcfun and the Jacobians take them after their own.
+  session.extra = call.trailing();
   Inputs in;
   read_problem(call, in, session);
-  read_options(call, 4, in, session, {}, {});
+  // MaxPoints, which velm_bvpset makes for velm_continuation, is no option of a single solve.
+  constexpr const char* branch_only[] = {"MaxPoints"};
+  const mxArray* ignored[1] = {};
+  read_options(call, 4, in, session, branch_only, ignored);
 
   Result result;
   session.attempt("the solve", [&] { solve(in, session, result); });

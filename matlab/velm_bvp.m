@@ -2,6 +2,7 @@
 %
 %   sol = velm_bvp (odefun, bcfun, solinit)
 %   sol = velm_bvp (odefun, bcfun, solinit, options)
+%   sol = velm_bvp (odefun, bcfun, solinit, options, p1, p2, ...)
 %
 %   Solves y' = f(x, y, p) + S y / (x - a) on [a, b] with the boundary
 %   conditions bc(y(a), y(b), p) = 0, for n components y and m unknown
@@ -29,6 +30,8 @@
 %                   (default RelTol)
 %     BCTol         the largest boundary residual allowed (default RelTol)
 %     NMax          the most nodes of a mesh (default 1000)
+%     MaxMeshes     the most meshes tried, 1 to 100000 (default 60); a
+%                   solve that needs more falls short
 %     SingularTerm  S, n x n, for problems singular at x = a (then a must be
 %                   where the singularity is; the conditions at a must make
 %                   S y(a) = 0)
@@ -43,6 +46,11 @@
 %     Vectorized    'on' or 'off' (default): how odefun is called
 %     Stats         'on' prints a summary of the solve
 %     Verbose       0 (default) silent, 1 a line at the end, 2 a line per mesh
+%     MaxPoints     velm_continuation's, ignored here
+%   p1, p2, ...  bvp4c's extra parameters (options may be [] before them):
+%            each of odefun, bcfun, FJacobian and BCJacobian gets them after
+%            its own inputs, odefun (x, y, p1, p2, ...), or odefun (x, y,
+%            parameters, p1, p2, ...) with unknown parameters
 %
 %   sol is a struct with
 %     x           the nodes of the final mesh, 1 x N (every break and the

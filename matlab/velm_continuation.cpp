@@ -1,4 +1,4 @@
-// velm_continuation(odefun, bcfun, solinit, k, pspan, options) -> branch, a
+// velm_continuation(odefun, bcfun, solinit, k, pspan, options, p1, p2, ...) -> branch, a
 // struct with the fields p, lam, measure, sols, error, folds, fold_sols,
 // fold_after, fold_located, success, outcome and message
 //
@@ -58,6 +58,7 @@ mxArray* column(const std::vector<double>& v) { return host_matrix(v, v.size(), 
 // False, with the session's fault kept, when Measure failed.
 bool measure_points(const velm::Branch& b, Session& session, HostFunction& measure, mxArray* sols,
                     mxArray* out) {
+  session.extra = {};  // Measure takes the point's solution alone
   for (std::size_t i = 0; i < b.points.size(); ++i) {
     const velm::BvpSolution& s = b.points[i];
     if (!measure.given()) {
@@ -150,8 +151,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       {function("odefun"), function("bcfun"), record("solinit", "velm_bvpinit"), value("k"),
        vector("pspan")},
       {record("options", "velm_bvpset")});
-  Call call(signature, nlhs, plhs, nrhs, prhs);
+  static constexpr Signature with_parameters = signature.then_trailing();
+  Call call(with_parameters, nlhs, plhs, nrhs, prhs);
   Session session(VELM_HOST_ERRORS);
+  // As velm_bvp's: odefun, bcfun and the Jacobians take them after their own (Measure does not).
+  session.extra = call.trailing();
   Inputs in;
   read_problem(call, in, session);
   velm::ContinuationOptions options;

@@ -2,6 +2,7 @@
 %
 %   branch = velm_continuation (odefun, bcfun, solinit, k, pspan)
 %   branch = velm_continuation (odefun, bcfun, solinit, k, pspan, options)
+%   branch = velm_continuation (odefun, bcfun, solinit, k, pspan, options, p1, p2, ...)
 %
 %   Follows the solutions of y' = f(x, y, p) + S y / (x - a) on [a, b],
 %   bc(y(a), y(b), p) = 0, as the parameter lam = p(k) varies, from the
@@ -20,9 +21,10 @@
 %   k        which parameter is followed, 1 to numel (solinit.parameters)
 %   pspan    [lo hi]: the branch ends where lam leaves it
 %   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol, NMax,
-%            SingularTerm, FJacobian, BCJacobian, Vectorized, Stats,
-%            Verbose; velm_bvpset makes them) and those of the branch, set
-%            as fields (opts.MaxPoints = 400) or in struct (...):
+%            MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized,
+%            Stats, Verbose; velm_bvpset makes them, MaxPoints too) and
+%            those of the branch, set as fields (opts.MaxPoints = 400) or
+%            in struct (...):
 %     MaxPoints  the most points of the branch (default 200)
 %     Step       the first arclength step (default (hi - lo) / 50)
 %     MaxStep    the largest step (default (hi - lo) / 5)
@@ -31,6 +33,9 @@
 %     Measure    m = Measure (sol): the number each point is plotted by,
 %                from its solution struct (default y(1) at a)
 %     Verbose    0 silent, 1 a line at the end, 2 a line per point
+%   p1, p2, ...  bvp4c's extra parameters, as velm_bvp takes them (options
+%            may be [] before them): odefun, bcfun and the Jacobian
+%            functions get them after their own inputs; Measure does not
 %
 %   branch is a struct with
 %     p           the parameters at each point, one row per point

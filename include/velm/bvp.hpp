@@ -75,8 +75,9 @@ struct BvpOptions {
   std::size_t max_nodes = 1000;  // the most nodes a mesh may have (per component)
   int degree = 0;                // the first mesh's degree; 0: 4, or less to fit max_nodes
   int max_degree = 16;           // the highest degree of an element
-  int max_meshes = 60;           // the most meshes tried
-  int verbose = 0;               // 0 silent, 1 a summary, 2 a line per mesh
+  static constexpr int meshes_limit = 100000;
+  int max_meshes = 60;                     // the most meshes tried (1 to meshes_limit)
+  int verbose = 0;                         // 0 silent, 1 a summary, 2 a line per mesh
   std::function<void(const char*)> print;  // where the verbose lines go (one call a line)
 };
 

@@ -403,7 +403,8 @@ _pde_defaults = _velm.defaults["pdepe"]
 
 def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
               tol=_bvp_defaults["tol"], max_nodes=_bvp_defaults["max_nodes"],
-              verbose=_bvp_defaults["verbose"], bc_tol=None):
+              verbose=_bvp_defaults["verbose"], bc_tol=None,
+              max_meshes=_bvp_defaults["max_meshes"]):
     """Solve a boundary-value problem for a first-order system of ODEs.
 
     Finds y(x) on [a, b] (and the unknown parameters p) with::
@@ -461,6 +462,10 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     bc_tol : float or None
         The largest boundary residual allowed, ``|bc| <= bc_tol``; None
         (the default) for tol.
+    max_meshes : int
+        The most meshes tried, 1 to 100000 (velm's; scipy has none). A solve
+        that needs more ends with status 5, or 4 when Newton's method was
+        still failing.
 
     Returns
     -------
@@ -520,7 +525,7 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     The same problem gives the same bits every time.
     """
     r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
-                         verbose, one_tol=True)
+                         verbose, one_tol=True, max_meshes=max_meshes)
     return _bvp_result(r)
 
 
@@ -549,7 +554,8 @@ def _first_at_a(point):
 def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
                  tol=_branch_defaults["tol"], max_points=_branch_defaults["max_points"],
                  step=None, measure=None, verbose=_branch_defaults["verbose"], S=None,
-                 fun_jac=None, bc_jac=None, max_nodes=_branch_defaults["max_nodes"]):
+                 fun_jac=None, bc_jac=None, max_nodes=_branch_defaults["max_nodes"],
+                 max_meshes=_branch_defaults["max_meshes"]):
     """Follow a branch of solutions of a boundary-value problem in one parameter.
 
     The problem is solve_bvp's, ``dy/dx = f(x, y, p) + S y / (x - a)``,
@@ -591,8 +597,8 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         ``point.y[0, 0]``.
     verbose : {0, 1, 2}
         0 silent, 1 a summary, 2 a line per point, written to sys.stdout.
-    S, fun_jac, bc_jac, max_nodes
-        As for solve_bvp; bc_jac's arrays have n + m - 1 rows.
+    S, fun_jac, bc_jac, max_nodes, max_meshes
+        As for solve_bvp, for each point's solve; bc_jac's arrays have n + m - 1 rows.
 
     Returns
     -------
@@ -661,7 +667,7 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         error.mnemonic = "badShape"
         raise error
     r = _velm._continuation(fun, bc, x, y, p, k, span[0], span[1], S, fun_jac, bc_jac, tol,
-                            max_points, step, max_nodes, verbose)
+                            max_points, step, max_nodes, verbose, max_meshes)
     points = [_bvp_result(d) for d in r["points"]]
     folds = [_bvp_result(d) for d in r["folds"]]
     m = np.size(p)

@@ -120,7 +120,7 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
               bc_jac: Callable[..., Any] | None = None, tol: float = 1e-3,
               max_nodes: int = 1000, verbose: int = 0,
-              bc_tol: float | None = None) -> BvpResult:
+              bc_tol: float | None = None, max_meshes: int = 60) -> BvpResult:
     """scipy.integrate.solve_bvp's call; the error itself within tol * (1 + |y|).
     See help(velm.solve_bvp)."""
 
@@ -144,7 +144,7 @@ def continuation(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayL
                  measure: Callable[[BvpResult], float] | None = None, verbose: int = 0,
                  S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
                  bc_jac: Callable[..., Any] | None = None,
-                 max_nodes: int = 1000) -> ContinuationResult:
+                 max_nodes: int = 1000, max_meshes: int = 60) -> ContinuationResult:
     """The branch of a solve_bvp problem in lam = p[k] over p_span, through its folds;
     bc returns n + m - 1 residuals. See help(velm.continuation)."""
 

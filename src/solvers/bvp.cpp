@@ -82,7 +82,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (o.max_nodes < M) return too_few_nodes(M, o.max_nodes);
   if (s = integer("max_degree", o.max_degree, 1, 60); !s.ok()) return s;
   if (s = integer("degree", o.degree, 0, o.max_degree); !s.ok()) return s;
-  if (s = integer("max_meshes", o.max_meshes, 1, 100000); !s.ok()) return s;
+  if (s = integer("max_meshes", o.max_meshes, 1, BvpOptions::meshes_limit); !s.ok()) return s;
   if (s = integer("verbose", o.verbose, 0, verbose_limit); !s.ok()) return s;
   pr.n = n;
   pr.m = pb.p.size();

@@ -184,6 +184,66 @@ text = evalc ("quiet = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5)
 warning ("on", "velm_bvp:notConverged");
 assert (strcmp (strtrim (text), quiet.message) && isequal (quiet, short), text);
 
+% --- MaxMeshes, and MaxPoints, which velm_bvp leaves to velm_continuation -----
+% The tight solve takes several meshes; one mesh less stops it short there.
+warning ("off", "velm_bvp:notConverged");
+many = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ("RelTol", 1e-8));
+assert (many.stats.success && many.stats.nmeshes >= 3, "%d meshes", many.stats.nmeshes);
+cut = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), ...
+                velm_bvpset ("RelTol", 1e-8, "MaxMeshes", many.stats.nmeshes - 1));
+assert (! cut.stats.success && strcmp (cut.stats.outcome, "tolerance_missed"), cut.stats.outcome);
+assert (cut.stats.nmeshes == many.stats.nmeshes - 1);
+warning ("on", "velm_bvp:notConverged");
+enough = velm_bvpset ("RelTol", 1e-8, "MaxMeshes", many.stats.nmeshes, "MaxPoints", 3);
+assert (isequal (velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), enough), many));
+
+% --- bvp4c's extra parameters after options ([] holding their place) ------------
+% odefun, bcfun and both Jacobians take them after their own inputs, point by
+% point and vectorised, with and without unknown parameters, with the bits of
+% the same functions closed over them.
+f3 = @(x, y, w, c) [y(2, :); -w^2 * y(1, :) + c];
+b3 = @(a, b, w, c) [a(1); b(1) - 1];
+fj3 = @(x, y, w, c) [0 1; -w^2 0];
+bj3 = @(a, b, w, c) deal ([1 0; 0 0], [0 0; 1 0]);
+guess = velm_bvpinit (linspace (0, 1, 5), [0.5 0.5]);
+for o = {tight, velm_bvpset(tight, "Vectorized", "on"), velm_bvpset(tight, "FJacobian", fj3, "BCJacobian", bj3)}
+  closed = velm_bvpset (o{1}, "FJacobian", [], "BCJacobian", []);
+  if (! isempty (o{1}.FJacobian))
+    closed = velm_bvpset (closed, "FJacobian", @(x, y) fj3 (x, y, 2, 0.5), ...
+                          "BCJacobian", @(a, b) bj3 (a, b, 2, 0.5));
+  end
+  want = velm_bvp (@(x, y) f3 (x, y, 2, 0.5), @(a, b) b3 (a, b, 2, 0.5), guess, closed);
+  assert (isequal (velm_bvp (f3, b3, guess, o{1}, 2, 0.5), want));
+end
+assert (isequal (velm_bvp (f3, b3, guess, [], 2, 0.5), ...
+                 velm_bvp (@(x, y) f3 (x, y, 2, 0.5), @(a, b) b3 (a, b, 2, 0.5), guess)));
+% With the unknown eigenvalue: odefun (x, y, lambda, s), and the Jacobians too.
+odep = @(x, y, lambda, s) [y(2, :); -lambda * y(1, :)];
+bcp = @(a, b, lambda, s) [a(1); b(1); a(2) - s];
+fjp = @(x, y, lambda, s) deal ([0 1; -lambda 0], [0; -y(1)]);
+bjp = @(a, b, lambda, s) deal ([1 0; 0 0; 0 1], [0 0; 1 0; 0 0], [0; 0; 0]);
+given = velm_bvp (odep, bcp, init, velm_bvpset (tight, "FJacobian", fjp, "BCJacobian", bjp), 1);
+assert (isequal (given, velm_bvp (ode, bc, init, velm_bvpset (tight, "FJacobian", fj, "BCJacobian", bj))));
+assert (isequal (velm_bvp (odep, bcp, init, tight, 1), eig));
+% A function that takes fewer raises its own error.
+try
+  velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, [], 1);
+  error ("an extra parameter was dropped");
+catch err
+  assert (strcmp (err.identifier, "Octave:invalid-fun-call"), err.message);
+end
+
+% --- A solution widened by velm_bvpinit is the guess on the larger interval ------
+% sin on [0, pi/2], held out to [0, 2]: y'' = -y with y(2) = sin 2.
+narrow = velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - 1], cases{1, 4}, tight);
+wide = velm_bvpinit (narrow, [0 2]);
+assert (isequal (wide.x, [narrow.x 2]) && isequal (wide.y, [narrow.y narrow.y(:, end)]));
+sol = velm_bvp (@unit_ode, @(a, b) [a(1); b(1) - sin(2)], wide, tight);
+assert (sol.stats.success && max (abs (sol.y(1, :) - sin (sol.x))) < 1e-8);
+% The parameters come along, or those given replace them.
+assert (velm_bvpinit (eig, [-1 4]).parameters == eig.parameters);
+assert (velm_bvpinit (eig, [-1 4], 5).parameters == 5);
+
 % --- Errors -------------------------------------------------------------------
 reference = velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]));
 % The largest order, value alone: past every degree, so zero (an order
@@ -212,6 +272,9 @@ errors = {
   "BCTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("BCTol", -1)), "velm_bvp:badTolerance", "options.BCTol must be finite and greater than 0, got -1";
   "AbsTol of three values", @() velm_bvp(odefun, two, g, velm_bvpset("AbsTol", [1 2 3] * 1e-6)), "velm_bvp:badShape", "options.AbsTol";
   "NMax below the points of x", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 4)), "velm_bvp:badTolerance", "options.NMax must be at least 5";
+  "MaxMeshes 0", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", 0)), "velm_bvp:badTolerance", "options.MaxMeshes must be an integer from 1 to 100000, got 0";
+  "MaxMeshes not whole", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", 2.5)), "velm_bvp:badTolerance", "options.MaxMeshes";
+  "MaxMeshes a text", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", "ten")), "velm_bvp:badOption", "options.MaxMeshes";
   "NMax not whole", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 10.5)), "velm_bvp:badTolerance", "options.NMax";
   "an unknown option", @() velm_bvp(odefun, two, g, struct("RelTol", 1e-3, "MaxIter", 4)), "velm_bvp:badOption", "MaxIter";
   "Vectorized 'yes'", @() velm_bvp(odefun, two, g, velm_bvpset("Vectorized", "yes")), "velm_bvp:badOption", "'on' or 'off'";

@@ -108,6 +108,22 @@ assert (strcmp (id, "velm_continuation:stoppedEarly"), id);
 assert (! short.success && strcmp (short.outcome, "node_limit") && numel (short.sols) == 5);
 assert (! isempty (strfind (msg, short.message)) && ! isempty (strfind (msg, "5 points")), msg);
 assert (isequal (short.lam, branch.lam(1:5)));
+% MaxPoints as velm_bvpset sets it stops the branch the same.
+assert (isequal (velm_continuation (@bratu, bc, init, 1, [0.05 4], velm_bvpset (tight, "MaxPoints", 5)), short));
+% MaxMeshes reaches the points' solves: with one mesh each they fall short and the branch stops.
+warning ("off", "velm_continuation:stoppedEarly");
+one_mesh = velm_continuation (@bratu, bc, init, 1, [0.05 4], velm_bvpset (tight, "MaxMeshes", 1));
+warning ("on", "velm_continuation:stoppedEarly");
+assert (! one_mesh.success && numel (one_mesh.sols) < P, one_mesh.message);
+assert (! isempty (strfind (one_mesh.message, "after 1 meshes")), one_mesh.message);
+% bvp4c's extra parameters after options go to odefun and bcfun (not to
+% Measure), with the bits of the same functions closed over them.
+scaled = @(x, y, lam, s) [y(2, :); -s * lam * exp(y(1, :))];
+bcs = @(ya, yb, lam, s) [ya(1); yb(1)];
+with_m = setfield (tight, "Measure", @(s) max (s.y(1, :)));
+assert (isequal (velm_continuation (scaled, bcs, init, 1, [0.05 4], with_m, 1), maxy));
+assert (isequal (velm_continuation (scaled, bcs, init, 1, [0.05 4], [], 1), ...
+                 velm_continuation (@bratu, bc, init, 1, [0.05 4])));
 % Stats and Verbose print; a quiet branch prints nothing.
 quiet = "velm_continuation (@bratu, bc, init, 1, [0.05 4], tight);";
 assert (isempty (evalc (quiet)));
@@ -135,6 +151,7 @@ errors = {
   "Step negative", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("Step", -0.1)), "velm_continuation:badTolerance", "options.Step";
   "MinStep NaN", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MinStep", NaN)), "velm_continuation:badTolerance", "options.MinStep";
   "MaxPoints 1", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MaxPoints", 1)), "velm_continuation:badTolerance", "options.MaxPoints must be an integer from 2";
+  "MaxMeshes 0", @() velm_continuation(@bratu, bc, g, 1, [0 4], velm_bvpset("MaxMeshes", 0)), "velm_continuation:badTolerance", "options.MaxMeshes must be an integer from 1";
   "MaxPoints not whole", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MaxPoints", 7.5)), "velm_continuation:badTolerance", "options.MaxPoints";
   "odefun's own error at the first point", @() velm_continuation(@(x, y, l) gives_up(x, y, l, 0), bc, g, 1, [0 4], tight), "test:own", "odefun gave up at lam = 0.1";
   "odefun's own error at the second", @() velm_continuation(@(x, y, l) gives_up(x, y, l, 0.15), bc, g, 1, [0 4], tight), "test:own", "odefun gave up at lam = ";

@@ -455,6 +455,9 @@ REFUSALS = [
     (call(max_nodes=-5), "badCount", "max_nodes must be a count from 0 to 2147483647, got -5"),
     (call(max_nodes=100.5), "badCount", "max_nodes must be"),
     (call(verbose=3), "badTolerance", "verbose must be an integer from 0 to 2, got 3"),
+    (call(max_meshes=0), "badTolerance", "max_meshes must be an integer from 1 to 100000, got 0"),
+    (call(max_meshes=10**6), "badTolerance", "max_meshes must be an integer from 1 to 100000"),
+    (call(max_meshes=-2**40), "badTolerance", "max_meshes must be an integer from 1 to 100000"),
 ]
 
 
@@ -479,6 +482,7 @@ def test_refusals_name_the_argument(solve, mnemonic, pattern):
     (call(tol="1e-3"), "tol must be a real number, got str"),
     (call(max_nodes="1000"), "max_nodes must be a real number, got str"),
     (call(verbose=1.0), "verbose must be an integer, got float"),
+    (call(max_meshes=2.5), "max_meshes must be an integer, got float"),
 ])
 def test_bad_types_are_type_errors(solve, pattern):
     with pytest.raises(TypeError) as caught:
@@ -570,6 +574,8 @@ OUTCOMES = [
     (call(fun=lambda x, y: np.vstack((y[1], -10 * np.exp(y[0]))),
           bc=lambda ya, yb: np.array([ya[0], yb[0]])), 4, "stopped: Newton's method did not"),
     (call(fun=nan_past), 6, "stopped: fun returned"),
+    # One mesh, where the tolerance takes more.
+    (call(tol=1e-10, max_meshes=1), 5, "stopped after 1 meshes"),
 ]
 
 
@@ -584,6 +590,19 @@ def test_outcomes_have_scipys_status_codes(solve, status, message):
 
 # ---------------------------------------------------------------------------
 # verbose, threads and bits
+
+def test_max_meshes_ends_the_solve_at_its_count():
+    # The fewest meshes that meet the tolerance give the default's bits;
+    # each count below stops short of it.
+    full = velm.solve_bvp(sine_fun, sine_bc, X5, Y5, tol=1e-10)
+    for count in range(1, 61):
+        res = velm.solve_bvp(sine_fun, sine_bc, X5, Y5, tol=1e-10, max_meshes=count)
+        if res.success:
+            break
+        assert res.status == 5, res.message
+    assert full.success and count > 1
+    assert np.array_equal(res.y, full.y) and np.array_equal(res.x, full.x)
+
 
 def test_verbose_lines_go_to_sys_stdout(capsys):
     velm.solve_bvp(sine_fun, sine_bc, X5, Y5, verbose=0)

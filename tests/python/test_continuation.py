@@ -299,6 +299,7 @@ REFUSALS = [
     (dict(max_points=1), "badTolerance", "max_points must be an integer from 2"),
     (dict(step=-0.1), "badTolerance", "step must be finite and greater than 0, got -0.1"),
     (dict(max_nodes=3), "badTolerance", r"max_nodes must be at least 5"),
+    (dict(max_meshes=0), "badTolerance", r"max_meshes must be an integer from 1 to 100000, got 0"),
     (dict(y=np.zeros(5)), "badShape", r"y must have shape \(n, 5\)"),
 ]
 
@@ -387,6 +388,14 @@ def test_the_point_limit_ends_the_branch_early():
     assert not res.success and res.status == 1 and len(res.points) == 5
     assert res.message.startswith("stopped after the 5 points allowed"), res.message
     assert np.all(res.error <= 1) and res.lam[-1] < LAM_FOLD
+
+
+def test_max_meshes_reaches_the_points_solves():
+    # One mesh a point falls short of a tight tolerance, and the branch stops.
+    full = branch(tol=1e-8)
+    res = branch(tol=1e-8, max_meshes=1)
+    assert full.success and not res.success and len(res.points) < len(full.points)
+    assert "after 1 meshes" in res.message, res.message
 
 
 def test_the_first_point_failing_is_an_outcome():
