@@ -403,7 +403,7 @@ _pde_defaults = _velm.defaults["pdepe"]
 
 def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
               tol=_bvp_defaults["tol"], max_nodes=_bvp_defaults["max_nodes"],
-              verbose=_bvp_defaults["verbose"], bc_tol=None):
+              verbose=_bvp_defaults["verbose"], bc_tol=None, atol=_bvp_defaults["atol"]):
     """Solve a boundary-value problem for a first-order system of ODEs.
 
     Finds y(x) on [a, b] (and the unknown parameters p) with::
@@ -461,6 +461,12 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     bc_tol : float or None
         The largest boundary residual allowed, ``|bc| <= bc_tol``; None
         (the default) for tol.
+    atol : float, array_like of shape (n,), or None
+        velm's: the absolute tolerance, one value or one per component
+        (each > 0), in place of tol in ``|err_c(x)| <= atol_c + tol *
+        |y_c(x)|``; None (the default) for tol. A small quantity (a slope
+        of 1e-8, say) is resolved to a relative tol only with an atol well
+        below it.
 
     Returns
     -------
@@ -519,7 +525,7 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     while a Python function runs, so other threads proceed in between.
     The same problem gives the same bits every time.
     """
-    r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
+    r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, atol, bc_tol, max_nodes,
                          verbose, one_tol=True)
     return _bvp_result(r)
 
