@@ -352,6 +352,8 @@ class BvpInterpolant:
         order = self._nu + _order(nu)
         t = np.asarray(x, dtype=np.float64)
         flat = t.ravel()
+        if len(self.breaks) < 2:  # no mesh to read an interval from: the core's refusal
+            _velm._bvp_eval(self.breaks, self.degrees, self.values, flat, order)
         a, b = self.breaks[0], self.breaks[-1]
         if isinstance(extrapolate, str):
             if extrapolate != "periodic":
