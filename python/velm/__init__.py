@@ -511,9 +511,10 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     Raises
     ------
     velm.InvalidArgument
-        A ValueError with .mnemonic: a bad x, y, p or S, a tolerance or
-        max_nodes out of range, a function's result of the wrong shape
-        (badShape), or one with no finite values at the first guess
+        A ValueError with .mnemonic: a bad x, y, p or S (an x spanning less
+        than 1e-150: badInterval), a tolerance (badTolerance) or max_nodes
+        or verbose (badOption) out of range, a function's result of the
+        wrong shape (badShape), or one with no finite values at the first guess
         (badFunction, naming the component and x).
     TypeError
         A function that is not callable, or returns no real numbers.
