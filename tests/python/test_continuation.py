@@ -300,6 +300,7 @@ REFUSALS = [
     (dict(step=-0.1), "badOption", "step must be finite and greater than 0, got -0.1"),
     (dict(max_nodes=3), "badOption", r"max_nodes must be at least 5"),
     (dict(y=np.zeros(5)), "badShape", r"y must have shape \(n, 5\)"),
+    (dict(x=X5 * 1e-300), "badInterval", r"x must span an interval at least 1e-150 long"),
 ]
 
 
