@@ -36,7 +36,7 @@ long long option_whole(const Call& call, const char* name, const mxArray* a, lon
   const double v = option_value(call, name, a);
   if (!(v >= static_cast<double>(lo) && v <= static_cast<double>(hi) && v == std::floor(v))) {
     char buf[32];
-    call.refuse("badTolerance", "options.%s must be an integer from %lld to %lld, got %s", name, lo,
+    call.refuse("badOption", "options.%s must be an integer from %lld to %lld, got %s", name, lo,
                 hi, shown(v, buf));
   }
   return static_cast<long long>(v);

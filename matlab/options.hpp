@@ -1,8 +1,8 @@
 #pragma once
 // The reading of an options struct's fields, shared by the solver gateways:
 // each refuses a value of the wrong kind as badOption naming
-// options.<name>, and a number out of its range as badTolerance, as the
-// core refuses a value it does not allow.
+// options.<name>, and a whole number out of its range as badOption too, as
+// the core refuses a limit or level it does not allow.
 #include "marshal.hpp"
 
 namespace velm::host {

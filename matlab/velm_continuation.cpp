@@ -169,7 +169,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   read_options(call, 6, in, session, branch_option_names, extra);
   if (extra[0] != nullptr)
     options.max_points =
-        static_cast<std::size_t>(option_whole(call, "MaxPoints", extra[0], 0, INT_MAX));
+        static_cast<std::size_t>(option_whole(call, "MaxPoints", extra[0], 2, INT_MAX));
   if (extra[1] != nullptr) options.step = option_value(call, "Step", extra[1]);
   if (extra[2] != nullptr) options.max_step = option_value(call, "MaxStep", extra[2]);
   if (extra[3] != nullptr) options.min_step = option_value(call, "MinStep", extra[3]);

@@ -29,7 +29,7 @@
 %     Step       the first arclength step (default (hi - lo) / 50)
 %     MaxStep    the largest step (default (hi - lo) / 5)
 %     MinStep    the smallest step before the branch gives up (default
-%                (hi - lo) * 1e-8)
+%                (hi - lo) * 1e-8; at most the largest step)
 %     Measure    m = Measure (sol): the number each point is plotted by,
 %                from its solution struct (default y(1) at a)
 %     Verbose    0 silent, 1 a line at the end, 2 a line per point

@@ -25,11 +25,14 @@ py::dict solve_bvp(const py::object& fun, const py::object& bc, const py::object
   options.verbose = verbose_in(verbose);
   options.print = problem.printer();
   velm::BvpSolution sol;
-  problem.run(one_tol, [&](velm::Outcome& outcome) {
-    const velm::Status s = velm::solve_bvp(problem.problem(), options, sol);
-    outcome = sol.report.outcome;
-    return s;
-  });
+  problem.run(
+      one_tol,
+      [&](velm::Outcome& outcome) {
+        const velm::Status s = velm::solve_bvp(problem.problem(), options, sol);
+        outcome = sol.report.outcome;
+        return s;
+      },
+      !atol_in.is_none());
   return solution_dict(sol);
 }
 
@@ -73,8 +76,10 @@ void bind_bvp(py::module_& m) {
   const velm::BvpOptions core;
   py::dict defaults = m.attr("defaults");
   defaults["solve_bvp"] =
-      py::dict(py::arg("tol") = core.rtol, py::arg("max_nodes") = core.max_nodes,
-               py::arg("verbose") = core.verbose, py::arg("max_meshes") = core.max_meshes);
+      // atol: None, for tol (the core's empty atol, which takes rtol).
+      py::dict(py::arg("tol") = core.rtol, py::arg("atol") = py::none(),
+               py::arg("max_nodes") = core.max_nodes, py::arg("verbose") = core.verbose,
+               py::arg("max_meshes") = core.max_meshes);
 }
 
 }  // namespace velm_python

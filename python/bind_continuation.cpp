@@ -48,7 +48,7 @@ py::dict continuation(const py::object& fun, const py::object& bc, const py::obj
                       const py::object& max_meshes) {
   PythonProblem problem(fun, bc, x_in, y_in, p_in, S_in, fun_jac, bc_jac, 1);
   velm::ContinuationOptions options;
-  options.bvp = options_in(tol_in, tol_in, py::none(), max_nodes_in, true);
+  options.bvp = options_in(tol_in, py::none(), py::none(), max_nodes_in, true);
   options.bvp.print = problem.printer();
   options.bvp.max_meshes = int_in(max_meshes, "max_meshes");
   int k = 0, max_points = 0;

@@ -141,7 +141,9 @@ velm::BvpOptions options_in(const py::object& rtol_in, const py::object& atol_in
                             bool one_tol) {
   velm::BvpOptions options;
   options.rtol = real_in(rtol_in, one_tol ? "tol" : "rtol");
-  const Input atol = doubles_in(atol_in, one_tol ? "tol" : "atol", true);
+  const bool shared = atol_in.is_none();
+  const Input atol =
+      doubles_in(shared ? rtol_in : atol_in, one_tol && shared ? "tol" : "atol", true);
   options.atol.assign(atol.data(), atol.data() + atol.size());
   if (!bc_tol_in.is_none()) options.bc_tol = real_in(bc_tol_in, "bc_tol");
   int max_nodes = 0;

@@ -32,13 +32,14 @@ class PythonProblem {
   // Where the verbose lines go: sys.stdout.
   std::function<void(const char*)> printer();
 
-  // Runs a solve or a branch as run_solve does, with one tolerance for
-  // both named tol.
+  // Runs a solve or a branch as run_solve does; with one_tol the relative
+  // tolerance is named tol, and so is the absolute one when it is that
+  // same value (no atol given).
   template <class Entry>
-  void run(bool one_tol, Entry entry) {
-    run_solve(calls(), entry, [one_tol](const char* name) {
+  void run(bool one_tol, Entry entry, bool atol_given = false) {
+    run_solve(calls(), entry, [one_tol, atol_given](const char* name) {
       const std::string_view a(name);
-      return one_tol && (a == "rtol" || a == "atol") ? "tol" : name;
+      return one_tol && (a == "rtol" || (a == "atol" && !atol_given)) ? "tol" : name;
     });
   }
 
@@ -50,7 +51,8 @@ class PythonProblem {
   velm::BvpProblem problem_;
 };
 
-// The tolerances and limits of every solve, read as solve_bvp reads them.
+// The tolerances and limits of every solve, read as solve_bvp reads them:
+// atol None for the value of rtol.
 velm::BvpOptions options_in(const py::object& rtol_in, const py::object& atol_in,
                             const py::object& bc_tol_in, const py::object& max_nodes_in,
                             bool one_tol);

@@ -125,8 +125,9 @@ enum class Errc : unsigned char {
   bad_points,       // points outside the mesh, or not finite
   out_of_memory,    // storage for a mesh could not be had
   bad_shape,        // an array of the wrong shape or size
-  bad_tolerance,    // a tolerance or node limit that is not allowed
+  bad_tolerance,    // a tolerance (rtol, atol, bc_tol...) that is not allowed
   bad_function,     // a user function with no finite values at the first guess
+  bad_option,       // a solver option that is no tolerance (a limit, level or step) out of range
 };
 
 // The name an error identifier carries, such as "badCount".

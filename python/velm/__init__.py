@@ -352,6 +352,8 @@ class BvpInterpolant:
         order = self._nu + _order(nu)
         t = np.asarray(x, dtype=np.float64)
         flat = t.ravel()
+        if len(self.breaks) < 2:  # no mesh to read an interval from: the core's refusal
+            _velm._bvp_eval(self.breaks, self.degrees, self.values, flat, order)
         a, b = self.breaks[0], self.breaks[-1]
         if isinstance(extrapolate, str):
             if extrapolate != "periodic":
@@ -403,7 +405,7 @@ _pde_defaults = _velm.defaults["pdepe"]
 
 def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
               tol=_bvp_defaults["tol"], max_nodes=_bvp_defaults["max_nodes"],
-              verbose=_bvp_defaults["verbose"], bc_tol=None,
+              verbose=_bvp_defaults["verbose"], bc_tol=None, atol=_bvp_defaults["atol"],
               max_meshes=_bvp_defaults["max_meshes"]):
     """Solve a boundary-value problem for a first-order system of ODEs.
 
@@ -462,6 +464,12 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     bc_tol : float or None
         The largest boundary residual allowed, ``|bc| <= bc_tol``; None
         (the default) for tol.
+    atol : float, array_like of shape (n,), or None
+        velm's: the absolute tolerance, one value or one per component
+        (each > 0), in place of tol in ``|err_c(x)| <= atol_c + tol *
+        |y_c(x)|``; None (the default) for tol. A small quantity (a slope
+        of 1e-8, say) is resolved to a relative tol only with an atol well
+        below it.
     max_meshes : int
         The most meshes tried, 1 to 100000 (velm's; scipy has none). A solve
         that needs more ends with status 5, or 4 when Newton's method was
@@ -508,9 +516,10 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     Raises
     ------
     velm.InvalidArgument
-        A ValueError with .mnemonic: a bad x, y, p or S, a tolerance or
-        max_nodes out of range, a function's result of the wrong shape
-        (badShape), or one with no finite values at the first guess
+        A ValueError with .mnemonic: a bad x, y, p or S (an x spanning less
+        than 1e-150: badInterval), a tolerance (badTolerance) or max_nodes
+        or verbose (badOption) out of range, a function's result of the
+        wrong shape (badShape), or one with no finite values at the first guess
         (badFunction, naming the component and x).
     TypeError
         A function that is not callable, or returns no real numbers.
@@ -524,7 +533,7 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     while a Python function runs, so other threads proceed in between.
     The same problem gives the same bits every time.
     """
-    r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, tol, bc_tol, max_nodes,
+    r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, atol, bc_tol, max_nodes,
                          verbose, one_tol=True, max_meshes=max_meshes)
     return _bvp_result(r)
 

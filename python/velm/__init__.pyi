@@ -120,8 +120,10 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
               bc_jac: Callable[..., Any] | None = None, tol: float = 1e-3,
               max_nodes: int = 1000, verbose: int = 0,
-              bc_tol: float | None = None, max_meshes: int = 60) -> BvpResult:
-    """scipy.integrate.solve_bvp's call; the error itself within tol * (1 + |y|).
+              bc_tol: float | None = None,
+              atol: float | npt.ArrayLike | None = None, max_meshes: int = 60) -> BvpResult:
+    """scipy.integrate.solve_bvp's call; the error itself within atol + tol * |y|
+    (atol None: tol).
     See help(velm.solve_bvp)."""
 
 class ContinuationResult(_Result):

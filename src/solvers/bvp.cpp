@@ -27,6 +27,8 @@ Status check_finite(const char* name, std::span<const double> v) {
   return s;
 }
 
+constexpr double shortest_interval = 1e-150;
+
 // max_nodes below what the first mesh (of M points) needs.
 Status too_few_nodes(std::size_t M, std::size_t max_nodes) {
   Status s = refuse(Form::below_points, "max_nodes");
@@ -61,6 +63,15 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
       s.position = static_cast<std::ptrdiff_t>(i);
       return s;
     }
+  // The solver's scales go as 1/h^2 on elements shorter than the interval:
+  // below 1e-150 they overflow.
+  if (!(pb.x[M - 1] - pb.x[0] >= shortest_interval)) {
+    s = refuse(Form::too_short, "x");
+    s.value = pb.x[0];
+    s.second = pb.x[M - 1];
+    s.alpha = shortest_interval;
+    return s;
+  }
   if (pb.y.size() != n * M) {
     s = refuse(Form::value_count, "y");
     s.expected = static_cast<long long>(n * M);
@@ -132,7 +143,14 @@ Status first_guess(const BvpProblem& problem, const BvpOptions& options, const P
     if (s.code == Errc::bad_breaks) s.argument = "x";
     return s;
   }
-  if (mesh.nodes() > options.max_nodes) return too_few_nodes(M, options.max_nodes);
+  if (mesh.nodes() > options.max_nodes) {
+    // The degree asked for makes the first mesh larger than x alone.
+    Status s = refuse(Form::below_first_mesh, "max_nodes");
+    s.limit = static_cast<long long>(mesh.nodes());
+    s.expected = k0;
+    s.value = static_cast<double>(options.max_nodes);
+    return s;
+  }
   // The guess between the points of x: linear on each interval.
   V.assign(mesh.nodes() * n + m, 0.0);
   const auto els = mesh.elements();

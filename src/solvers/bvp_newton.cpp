@@ -12,25 +12,43 @@ double weight(const Problem& pr, std::size_t c, double y) {
   return pr.atol[c] + pr.rtol * std::fabs(y);
 }
 
+namespace {
+
+// The scaled value i of a correction d at V.
+double scaled(const Problem& pr, std::size_t N, const std::vector<double>& V,
+              const std::vector<double>& d, std::size_t i) {
+  const std::size_t n = pr.n;
+  if (i < N * n) return d[i] / weight(pr, i % n, V[i]);
+  return d[i] / (pr.rtol * (1 + std::fabs(V[i])));
+}
+
+// The root mean square of the scaled correction over `unit`.
+double scaled_rms(const Problem& pr, std::size_t N, const std::vector<double>& V,
+                  const std::vector<double>& d, double unit) {
+  double sum = 0;
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const double s = scaled(pr, N, V, d, i) / unit;
+    sum = sum + s * s;
+  }
+  return std::sqrt(sum / static_cast<double>(d.size()));
+}
+
+}  // namespace
+
 // The scaled size of a correction d at V: root mean square and largest.
 void sizes(const Problem& pr, std::size_t N, const std::vector<double>& V,
            const std::vector<double>& d, double& rms, double& largest) {
-  const std::size_t n = pr.n;
   double sum = 0, top = 0;
-  for (std::size_t j = 0; j < N; ++j)
-    for (std::size_t c = 0; c < n; ++c) {
-      const double s = d[j * n + c] / weight(pr, c, V[j * n + c]);
-      sum = sum + s * s;
-      top = std::max(top, std::fabs(s));
-    }
-  for (std::size_t l = 0; l < pr.m; ++l) {
-    const double v = V[N * n + l];
-    const double s = d[N * n + l] / (pr.rtol * (1 + std::fabs(v)));
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    const double s = scaled(pr, N, V, d, i);
     sum = sum + s * s;
     top = std::max(top, std::fabs(s));
   }
   rms = std::sqrt(sum / static_cast<double>(d.size()));
   largest = top;
+  // A tiny atol makes the scaled values so large that their squares
+  // overflow: the sum again, in units of the largest.
+  if (std::isinf(rms) && std::isfinite(top)) rms = top * scaled_rms(pr, N, V, d, top);
 }
 
 // Damped Newton with the affine-invariant monotonicity test on the

@@ -21,10 +21,14 @@ Errc code_of(Form f) {
     case Form::not_finite_at_start:
       return Errc::bad_function;
     case Form::not_positive:
-    case Form::below_points:
-    case Form::not_integer:
     case Form::negative:
       return Errc::bad_tolerance;
+    case Form::below_points:
+    case Form::below_first_mesh:
+    case Form::above_largest_step:
+    case Form::not_integer:
+      return Errc::bad_option;
+    case Form::no_parameter:
     case Form::matrix_shape:
     case Form::value_count:
     case Form::too_few:
@@ -38,6 +42,8 @@ Errc code_of(Form f) {
     case Form::not_rising:
     case Form::below_zero:
       return Errc::bad_breaks;
+    case Form::too_short:
+      return Errc::bad_interval;
     case Form::geometry_number:
       return Errc::bad_geometry;
     case Form::no_memory:

@@ -23,10 +23,14 @@ enum class Form : unsigned char {
   not_finite_at_start,  // ... at the initial values, at t = time
   // bad_tolerance: value
   not_positive,  // not finite and above 0 (position in a list, or -1)
-  below_points,  // fewer nodes allowed than x has points (limit)
-  not_integer,   // no integer from expected to limit
   negative,      // not finite and at least 0
+  // bad_option: value
+  below_points,        // fewer nodes allowed than x has points (limit)
+  below_first_mesh,    // fewer nodes allowed than the first mesh has (limit) at degree `expected`
+  above_largest_step,  // min_step above the largest step (alpha)
+  not_integer,         // no integer from expected to limit
   // bad_shape: expected, got (a matrix: expected x limit wanted, got x terms[0])
+  no_parameter,  // continuation of a problem with no parameter
   matrix_shape,  // not rows x cols
   value_count,   // not as many values as wanted
   too_few,       // fewer rows or points than wanted
@@ -39,6 +43,8 @@ enum class Form : unsigned char {
   break_not_finite,  // (the toolkit's text)
   not_rising,        // not above the one before (the toolkit's text)
   below_zero,        // a body's mesh starting below 0
+  // bad_interval: value and second (the ends), alpha (the least length)
+  too_short,  // an interval too short for the solver's arithmetic
   // bad_geometry: value
   geometry_number,  // m none of 0, 1, 2
   // out_of_memory

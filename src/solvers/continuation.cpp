@@ -69,6 +69,17 @@ Status solve_from(BvpProblem q, const BvpOptions& options, const MeshTable& mesh
   return detail::solve_bvp_from(q, options, mesh, y, out);
 }
 
+// The options of a helper system of `rows` components whose first n are
+// the user's: a per-component atol keeps the user's values for those, and
+// the added components (a running integral, a null vector) get the
+// smallest of them.
+BvpOptions widened(const BvpOptions& o, std::size_t n, std::size_t rows) {
+  if (o.atol.size() <= 1 || o.atol.size() != n) return o;
+  BvpOptions w = o;
+  w.atol.resize(rows, *std::min_element(o.atol.begin(), o.atol.end()));
+  return w;
+}
+
 // The first rows of an augmented solution: the user's n components.
 BvpSolution first_rows(const BvpSolution& a, std::size_t n) {
   BvpSolution s;
@@ -227,7 +238,7 @@ class Tracer {
     std::vector<double> p(p1.p);
     for (std::size_t l = 0; l < m; ++l) p[l] = p1.p[l] + ds * (p1.p[l] - p0.p[l]) / norm;
     BvpSolution augmented;
-    refusal = solve_from(std::move(q), o_.bvp, p1.mesh, na, guess, p, augmented);
+    refusal = solve_from(std::move(q), widened(o_.bvp, n, na), p1.mesh, na, guess, p, augmented);
     if (!refusal.ok()) return false;
     out = first_rows(augmented, n);
     iterations_ = augmented.report.iterations;
@@ -321,7 +332,8 @@ class Tracer {
     for (std::size_t l = 0; l < m; ++l)
       if (l != k) p.push_back((after.p[l] - before.p[l]) / scale);
     BvpSolution extended;
-    if (!solve_from(std::move(q), o_.bvp, near.mesh, ne, guess, p, extended).ok()) return false;
+    if (!solve_from(std::move(q), widened(o_.bvp, n, ne), near.mesh, ne, guess, p, extended).ok())
+      return false;
     if (!extended.success()) return false;
     out = first_rows(extended, n);
     out.p.resize(m);  // the null vector's parameter part is not the problem's
@@ -381,10 +393,11 @@ double largest(const std::vector<double>& v) {
 Status check_options(const BvpProblem& problem, const ContinuationOptions& options) {
   const std::size_t m = problem.p.size();
   Status s;
-  if (options.k >= m || m == 0) {
+  if (m == 0) return refuse(Form::no_parameter, "p");
+  if (options.k >= m) {
     s = refuse(Form::not_integer, "k");
     s.expected = 0;
-    s.limit = m == 0 ? -1 : static_cast<long long>(m) - 1;
+    s.limit = static_cast<long long>(m) - 1;
     s.value = static_cast<double>(options.k);
     return s;
   }
@@ -403,9 +416,18 @@ Status check_options(const BvpProblem& problem, const ContinuationOptions& optio
         std::pair{"min_step", options.min_step}})
     if (!(std::isfinite(v) && v >= 0)) {
       s = refuse(Form::not_positive, name);
+      s.code = Errc::bad_option;  // a step, not a tolerance
       s.value = v;
       return s;
     }
+  // No step shorter than the least may be longer than the longest.
+  const double longest = options.max_step > 0 ? options.max_step : (hi - lo) / 5;
+  if (options.min_step > longest) {
+    s = refuse(Form::above_largest_step, "min_step");
+    s.value = options.min_step;
+    s.alpha = longest;
+    return s;
+  }
   if (s = detail::integer("verbose", options.verbose, 0, verbose_limit); !s.ok()) return s;
   if (options.max_points < 2) {
     s = refuse(Form::not_integer, "max_points");
@@ -488,8 +510,8 @@ bool Follower::shorter(const char* after, double lam, Outcome why) {
 void Follower::too_short(const char* after, double lam, Outcome why) {
   char text[400];
   std::snprintf(text, sizeof text,
-                "stopped: the step fell below its minimum %.3g after lam = %.15g: %s", min_step_,
-                lam, after);
+                "stopped: the step fell below its minimum %.3g after lam = %.15g: %s",
+                min_step_ * (o_.hi - o_.lo), lam, after);
   stop(why, text);
 }
 

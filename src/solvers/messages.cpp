@@ -37,7 +37,7 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
     t.form = theirs;
     return message(t, base, buf, size);
   }
-  char v[32], a[32], b[32], where[48] = "";
+  char v[32], a[32], b[32], c[32], where[48] = "";
   const char* name = s.argument;
   const long long at = s.position + base;
   if (s.position >= 0) std::snprintf(where, sizeof where, " at position %lld", at);
@@ -75,6 +75,22 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
       std::snprintf(buf, size, "%s must be at least %lld (the points of x), got %s", name, s.limit,
                     shown(s.value, v));
       break;
+    case Form::below_first_mesh:
+      std::snprintf(
+          buf, size,
+          "%s must be at least %lld (the nodes of the first mesh, of degree %lld), got %s", name,
+          s.limit, s.expected, shown(s.value, v));
+      break;
+    case Form::above_largest_step:
+      std::snprintf(buf, size, "%s must be at most the largest step, %s, got %s", name,
+                    shown(s.alpha, a), shown(s.value, v));
+      break;
+    case Form::no_parameter:
+      std::snprintf(buf, size,
+                    "%s is empty: the problem has no parameter to follow (continuation needs at "
+                    "least 1)",
+                    name);
+      break;
     case Form::not_integer:
       std::snprintf(buf, size, "%s must be an integer from %lld to %lld, got %s", name, s.expected,
                     s.limit, shown(s.value, v));
@@ -101,6 +117,12 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
     case Form::below_zero:
       std::snprintf(buf, size, "%s must not start below 0 when m > 0, got %s", name,
                     shown(s.value, v));
+      break;
+    case Form::too_short:
+      std::snprintf(buf, size,
+                    "%s must span an interval at least %s long (on a shorter one the solver's "
+                    "1/h^2 overflows double arithmetic), got [%s, %s]",
+                    name, shown(s.alpha, c), shown(s.value, v), shown(s.second, a));
       break;
     case Form::geometry_number:
       std::snprintf(buf, size, "%s must be 0 (slab), 1 (cylinder) or 2 (sphere), got %s", name,

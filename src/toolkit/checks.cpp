@@ -96,6 +96,8 @@ const char* mnemonic(Errc code) noexcept {
       return "badTolerance";
     case Errc::bad_function:
       return "badFunction";
+    case Errc::bad_option:
+      return "badOption";
     case Errc::out_of_memory:
       return "outOfMemory";
   }
@@ -264,6 +266,13 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
                at, shown(s.alpha, v));
       break;
     case Errc::bad_mesh:
+      if (s.form == 3) {
+        format(buf, size,
+               "%s has no elements: an empty mesh holds no solution (a solve that stopped before "
+               "its first mesh leaves one)",
+               name);
+        break;
+      }
       if (s.form == 2) {
         char at[40] = "";
         if (s.position >= 0)
@@ -285,6 +294,7 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
     case Errc::bad_shape:
     case Errc::bad_tolerance:
     case Errc::bad_function:
+    case Errc::bad_option:
       // The solvers' refusals, which carry their writer: a status made by
       // hand without one names its argument alone.
       format(buf, size, "%s is refused (%s)", name, mnemonic(s.code));

@@ -524,10 +524,23 @@ void element_row(const MeshTable& m, std::size_t e, double t, int order, double*
 
 }  // namespace
 
+// An empty mesh (MeshTable's default, or a solve's that made none) has no
+// ends to interpolate between.
+static Status not_empty(const MeshTable& m, const char* name = "mesh") noexcept {
+  Status s;
+  if (m.elements().empty()) {
+    s.code = Errc::bad_mesh;
+    s.argument = name;
+    s.form = 3;
+  }
+  return s;
+}
+
 Status mesh_interp_layout(const MeshTable& m, std::span<const double> points,
                           std::size_t& nonzeros) noexcept {
   const std::span<const double> b = m.breaks();
-  Status s = check::points_in_mesh("points", points, b.front(), b.back());
+  Status s = not_empty(m);
+  if (s.ok()) s = check::points_in_mesh("points", points, b.front(), b.back());
   if (!s.ok()) return s;
   // Elements of one size, the common case, need no search.
   const std::span<const Element> els = m.elements();
@@ -552,6 +565,7 @@ Status mesh_interp(const MeshTable& m, std::span<const double> points, int order
   PointWork w{};
   const std::span<const double> b = m.breaks();
   Status s = check::order("order", order, checked);
+  if (s.ok()) s = not_empty(m);
   if (s.ok()) s = check::points_in_mesh("points", points, b.front(), b.back());
   if (s.ok()) s = check::room("L", out.row_ptr.size(), points.size() + 1);
   if (s.ok()) s = detail::carve(scratch, w, m.largest(), order);
@@ -597,7 +611,9 @@ Status transfer(const MeshTable& from, std::span<const double> y, const MeshTabl
                 std::span<double> out, std::span<double> scratch) noexcept {
   TransferWork w{};
   const std::span<const double> a = from.breaks(), b = to.breaks();
-  Status s = check::room("y", y.size(), from.nodes());
+  Status s = not_empty(from, "from");
+  if (s.ok()) s = not_empty(to, "to");
+  if (s.ok()) s = check::room("y", y.size(), from.nodes());
   if (s.ok()) s = check::room("out", out.size(), to.nodes());
   if (s.ok() && !(a.front() == b.front() && a.back() == b.back())) {
     s.code = Errc::bad_mesh;

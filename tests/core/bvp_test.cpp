@@ -450,15 +450,29 @@ TEST(SolveBvp, RefusesBadInput) {
        velm::Errc::bad_shape, "atol must have 2 values, got 3"},
       {"bc_tol 0", [](auto&, auto& o, Vec&, Vec&) { o.bc_tol = 0; }, velm::Errc::bad_tolerance,
        "bc_tol must be finite and greater than 0, got 0"},
-      {"max_nodes", [](auto&, auto& o, Vec&, Vec&) { o.max_nodes = 2; }, velm::Errc::bad_tolerance,
+      {"max_nodes", [](auto&, auto& o, Vec&, Vec&) { o.max_nodes = 2; }, velm::Errc::bad_option,
        "max_nodes must be at least 3 (the points of x), got 2"},
-      {"degree", [](auto&, auto& o, Vec&, Vec&) { o.degree = 40; }, velm::Errc::bad_tolerance,
+      {"max_nodes below the first mesh of the degree",
+       [](auto&, auto& o, Vec&, Vec&) {
+         o.degree = 6;
+         o.max_nodes = 5;
+       },
+       velm::Errc::bad_option,
+       "max_nodes must be at least 13 (the nodes of the first mesh, of degree 6), got 5"},
+      {"degree", [](auto&, auto& o, Vec&, Vec&) { o.degree = 40; }, velm::Errc::bad_option,
        "degree must be an integer from 0 to 16, got 40"},
-      {"max_meshes 0", [](auto&, auto& o, Vec&, Vec&) { o.max_meshes = 0; },
-       velm::Errc::bad_tolerance, "max_meshes must be an integer from 1 to 100000, got 0"},
+      {"max_meshes 0", [](auto&, auto& o, Vec&, Vec&) { o.max_meshes = 0; }, velm::Errc::bad_option,
+       "max_meshes must be an integer from 1 to 100000, got 0"},
       {"max_meshes past the limit",
        [](auto&, auto& o, Vec&, Vec&) { o.max_meshes = velm::BvpOptions::meshes_limit + 1; },
-       velm::Errc::bad_tolerance, "max_meshes must be an integer from 1 to 100000, got 100001"},
+       velm::Errc::bad_option, "max_meshes must be an integer from 1 to 100000, got 100001"},
+      {"x too short for double arithmetic",
+       [](auto&, auto&, Vec& x, Vec&) {
+         for (double& v : x) v = v * 1e-300;
+       },
+       velm::Errc::bad_interval,
+       "x must span an interval at least 1e-150 long (on a shorter one the solver's 1/h^2 "
+       "overflows double arithmetic), got [0, 1e-300]"},
       {"no fun", [](auto& pb, auto&, Vec&, Vec&) { pb.fun = nullptr; }, velm::Errc::bad_function,
        "fun must be a function, got none"},
       {"NaN at the guess",
@@ -542,6 +556,20 @@ TEST(BvpEval, RefusesPointsOutsideAndShortValues) {
   const Vec inside{0.5};
   const Vec short_y(s.y.begin(), s.y.end() - 1);
   EXPECT_EQ(velm::bvp_eval(s.mesh, 2, short_y, inside, 0, out).code, velm::Errc::bad_shape);
+  // A solve whose function failed at the first guess made no mesh: its
+  // solution is refused, not read past its end.
+  const Known c = known()[1];
+  velm::BvpProblem pb = problem_of(c);
+  pb.fun = [](Span, Span, Span, Out) { return Callback::failed; };
+  const velm::BvpSolution none = velm::solve_bvp(pb, options(1e-6));
+  EXPECT_EQ(none.report.outcome, velm::Outcome::callback_failed);
+  const velm::Status empty = velm::bvp_eval(none.mesh, 2, none.y, inside, 0, out);
+  EXPECT_EQ(empty.code, velm::Errc::bad_mesh);
+  char buf[velm::message_capacity];
+  EXPECT_STREQ(velm::message(empty, 0, buf, sizeof buf),
+               "mesh has no elements: an empty mesh holds no solution (a solve that stopped "
+               "before its first mesh leaves one)");
+  EXPECT_THROW((void)velm::bvp_eval(none, inside), velm::InvalidArgument);
   // At the nodes order 0 gives the values themselves.
   const Vec y = velm::bvp_eval(s, s.x);
   for (std::size_t j = 0; j < s.x.size(); ++j) EXPECT_EQ(y[j], s.y[j]);
@@ -590,6 +618,35 @@ TEST(SolveBvp, SteepNonlinearPelletFromItsUsualGuess) {
 }  // namespace
 
 namespace {
+
+// An absolute tolerance far below every value is a relative one: from a
+// zero guess, where the scaled first corrections are of 1/atol, Newton's
+// method still converges, as with a merely small atol.
+TEST(SolveBvp, TinyAbsoluteTolerancesActAsSmallOnes) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  pb.fun = pointwise(2, [](double, const double* y, Span, double* f) {
+    f[0] = y[1];
+    f[1] = -y[0];
+  });
+  pb.bc = [](Span ya, Span yb, Span, Out r) {
+    r[0] = ya[0];
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  const Vec x = grid(0, 1, 5), y(10, 0.0);
+  pb.x = x;
+  pb.y = y;
+  for (const double atol : {1e-10, 1e-160, 1e-200, 1e-300}) {
+    SCOPED_TRACE(atol);
+    velm::BvpOptions o = options(1e-6);
+    o.atol = {atol};
+    const velm::BvpSolution s = velm::solve_bvp(pb, o);
+    ASSERT_TRUE(s.success()) << s.message;
+    const Vec half{0.5};
+    EXPECT_NEAR(velm::bvp_eval(s, half)[0], std::sin(0.5) / std::sin(1.0), 1e-6);
+  }
+}
 
 // No solution is correct beyond its rounding: a tolerance below it is met
 // at the rounding level rather than chased with ever more nodes.

@@ -148,6 +148,31 @@ TEST(Continuation, StopsWithWhyAndWhere) {
       << br.message;
 }
 
+// An atol per component of the user's problem serves the helper systems
+// too (the corrector's and the fold's, of more components).
+TEST(Continuation, PerComponentAtolThroughTheFold) {
+  Bratu b;
+  velm::ContinuationOptions o = options(1e-8, 0.05, 4);
+  o.bvp.atol = {1e-9, 1e-7};
+  const velm::Branch br = velm::continuation(b.pb, o);
+  ASSERT_TRUE(br.success()) << br.message;
+  ASSERT_EQ(br.fold_lam.size(), 1u);
+  EXPECT_TRUE(br.fold_located[0]);
+  EXPECT_NEAR(br.fold_lam[0] / bratu_fold - 1, 0, 1e-8);
+}
+
+// An interval too short for the solver's arithmetic is refused as
+// solve_bvp refuses it, before any point.
+TEST(Continuation, RefusesAnIntervalTooShort) {
+  Bratu b;
+  for (double& v : b.x) v = v * 1e-300;
+  b.pb.x = b.x;
+  velm::Branch br;
+  const velm::Status s = velm::continuation(b.pb, options(1e-8, 0.05, 4), br);
+  EXPECT_EQ(s.code, velm::Errc::bad_interval);
+  EXPECT_STREQ(s.argument, "x");
+}
+
 TEST(Continuation, RefusesBadInput) {
   struct Row {
     const char* what;
@@ -156,17 +181,27 @@ TEST(Continuation, RefusesBadInput) {
     const char* text;
   };
   const std::vector<Row> rows = {
-      {"k", [](auto& o, Vec&) { o.k = 1; }, velm::Errc::bad_tolerance,
+      {"k", [](auto& o, Vec&) { o.k = 1; }, velm::Errc::bad_option,
        "k must be an integer from 0 to 0, got 1"},
+      {"no parameter", [](auto&, Vec& p) { p.clear(); }, velm::Errc::bad_shape,
+       "p is empty: the problem has no parameter to follow (continuation needs at least 1)"},
       {"p_span", [](auto& o, Vec&) { o.hi = o.lo; }, velm::Errc::bad_interval,
        "p_span must be [a, b] with a < b"},
       {"start outside", [](auto&, Vec& p) { p[0] = 5; }, velm::Errc::bad_nodes,
        "p[k] must lie in [0.05, 4], got 5"},
-      {"step", [](auto& o, Vec&) { o.step = -1; }, velm::Errc::bad_tolerance,
+      {"step", [](auto& o, Vec&) { o.step = -1; }, velm::Errc::bad_option,
        "step must be finite and greater than 0, got -1"},
-      {"max_points", [](auto& o, Vec&) { o.max_points = 1; }, velm::Errc::bad_tolerance,
+      {"max_points", [](auto& o, Vec&) { o.max_points = 1; }, velm::Errc::bad_option,
        "max_points must be an integer from 2 to"},
-      {"verbose", [](auto& o, Vec&) { o.verbose = -1; }, velm::Errc::bad_tolerance,
+      {"min_step above the largest", [](auto& o, Vec&) { o.min_step = 10; }, velm::Errc::bad_option,
+       "min_step must be at most the largest step, 0.79, got 10"},
+      {"min_step above max_step",
+       [](auto& o, Vec&) {
+         o.max_step = 0.5;
+         o.min_step = 0.6;
+       },
+       velm::Errc::bad_option, "min_step must be at most the largest step, 0.5, got 0.6"},
+      {"verbose", [](auto& o, Vec&) { o.verbose = -1; }, velm::Errc::bad_option,
        "verbose must be an integer from 0 to 2, got -1"},
       {"tolerance", [](auto& o, Vec&) { o.bvp.rtol = 0; }, velm::Errc::bad_tolerance,
        "rtol must be finite and greater than 0, got 0"},

@@ -182,7 +182,7 @@ TEST(BvpOutcomes, NodeLimitAtTheGuessesPoints) {
   EXPECT_EQ(s.report.outcome, velm::Outcome::node_limit) << s.message;
   o.max_nodes = q.x.size() - 1;
   const velm::Status refused = velm::solve_bvp(q.pb, o, s);
-  EXPECT_EQ(refused.code, velm::Errc::bad_tolerance);
+  EXPECT_EQ(refused.code, velm::Errc::bad_option);
   EXPECT_STREQ(refused.argument, "max_nodes");
   EXPECT_EQ(refused.limit, static_cast<long long>(q.x.size()));
 }

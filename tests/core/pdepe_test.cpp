@@ -820,17 +820,17 @@ TEST(Pdepe, Refusals) {
          o.atol = {1e-6, -1};
        },
        velm::Errc::bad_tolerance, "atol must be finite and greater than 0, got -1 at position 1"},
-      {"degree", [](auto&, auto& o) { o.degree = 0; }, velm::Errc::bad_tolerance,
+      {"degree", [](auto&, auto& o) { o.degree = 0; }, velm::Errc::bad_option,
        "degree must be an integer from 1 to 32, got 0"},
-      {"max_order", [](auto&, auto& o) { o.max_order = 6; }, velm::Errc::bad_tolerance,
+      {"max_order", [](auto&, auto& o) { o.max_order = 6; }, velm::Errc::bad_option,
        "max_order must be an integer from 1 to 5, got 6"},
       {"max_step", [](auto&, auto& o) { o.max_step = -1; }, velm::Errc::bad_tolerance,
        "max_step must be finite and at least 0, got -1"},
       {"initial_step", [](auto&, auto& o) { o.initial_step = -1; }, velm::Errc::bad_tolerance,
        "initial_step must be finite and at least 0, got -1"},
-      {"max_steps", [](auto&, auto& o) { o.max_steps = 0; }, velm::Errc::bad_tolerance,
+      {"max_steps", [](auto&, auto& o) { o.max_steps = 0; }, velm::Errc::bad_option,
        "max_steps must be an integer from 1 to 1000000000, got 0"},
-      {"verbose", [](auto&, auto& o) { o.verbose = 3; }, velm::Errc::bad_tolerance,
+      {"verbose", [](auto&, auto& o) { o.verbose = 3; }, velm::Errc::bad_option,
        "verbose must be an integer from 0 to 2, got 3"},
       {"initial values NaN",
        [](auto& pb, auto&) {
@@ -872,7 +872,7 @@ TEST(Pdepe, Refusals) {
   Vec u(1), ux(1);
   const Vec outside{1.5};
   EXPECT_EQ(velm::pde_eval(sol, 0, outside, u, ux).code, velm::Errc::bad_points);
-  EXPECT_EQ(velm::pde_eval(sol, 2, Vec{0.5}, u, ux).code, velm::Errc::bad_tolerance);
+  EXPECT_EQ(velm::pde_eval(sol, 2, Vec{0.5}, u, ux).code, velm::Errc::bad_option);
 }
 
 }  // namespace

@@ -271,11 +271,14 @@ errors = {
   "RelTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", -1e-3)), "velm_bvp:badTolerance", "options.RelTol";
   "BCTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("BCTol", -1)), "velm_bvp:badTolerance", "options.BCTol must be finite and greater than 0, got -1";
   "AbsTol of three values", @() velm_bvp(odefun, two, g, velm_bvpset("AbsTol", [1 2 3] * 1e-6)), "velm_bvp:badShape", "options.AbsTol";
-  "NMax below the points of x", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 4)), "velm_bvp:badTolerance", "options.NMax must be at least 5";
-  "MaxMeshes 0", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", 0)), "velm_bvp:badTolerance", "options.MaxMeshes must be an integer from 1 to 100000, got 0";
-  "MaxMeshes not whole", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", 2.5)), "velm_bvp:badTolerance", "options.MaxMeshes";
+  "NMax below the points of x", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 4)), "velm_bvp:badOption", "options.NMax must be at least 5";
+  "NMax not whole", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 10.5)), "velm_bvp:badOption", "options.NMax";
+  "Verbose 3", @() velm_bvp(odefun, two, g, velm_bvpset("Verbose", 3)), "velm_bvp:badOption", "options.Verbose must be an integer from 0 to 2, got 3";
+  "an interval too short", @() velm_bvp(odefun, two, struct("x", [0 1e-300], "y", zeros(2, 2))), "velm_bvp:badInterval", "solinit.x must span an interval at least 1e-150 long (on a shorter one the solver's 1/h^2 overflows double arithmetic), got [0, 1e-300]";
+  "eval: a solution with no mesh", @() velm_bvp_eval(setfield(setfield(setfield(setfield(reference, "x", zeros(1, 0)), "y", zeros(2, 0)), "breaks", zeros(1, 0)), "degrees", zeros(1, 0)), 0.5), "velm_bvp_eval:badSolution", "sol is not a solution that velm_bvp made";
+  "MaxMeshes 0", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", 0)), "velm_bvp:badOption", "options.MaxMeshes must be an integer from 1 to 100000, got 0";
+  "MaxMeshes not whole", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", 2.5)), "velm_bvp:badOption", "options.MaxMeshes";
   "MaxMeshes a text", @() velm_bvp(odefun, two, g, velm_bvpset("MaxMeshes", "ten")), "velm_bvp:badOption", "options.MaxMeshes";
-  "NMax not whole", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 10.5)), "velm_bvp:badTolerance", "options.NMax";
   "an unknown option", @() velm_bvp(odefun, two, g, struct("RelTol", 1e-3, "MaxIter", 4)), "velm_bvp:badOption", "MaxIter";
   "Vectorized 'yes'", @() velm_bvp(odefun, two, g, velm_bvpset("Vectorized", "yes")), "velm_bvp:badOption", "'on' or 'off'";
   "odefun not a function", @() velm_bvp(3, two, g), "velm_bvp:badType", "odefun must be a function";

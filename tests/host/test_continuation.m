@@ -57,6 +57,11 @@ assert (isequal (branch.measure, cellfun (@(s) s.y(1, 1), branch.sols)));
 maxy = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "Measure", @(s) max (s.y(1, :))));
 assert (isequal (maxy.measure, ymax) && isequal (rmfield (maxy, "measure"), rmfield (branch, "measure")));
 
+% An AbsTol per component serves the corrector's and the fold's systems too.
+percomp = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "AbsTol", [1e-10 1e-9]));
+assert (percomp.success && isequal (percomp.fold_located, true), percomp.message);
+assert (abs (percomp.folds - fold) / fold < 1e-9, "fold at %.16g", percomp.folds);
+
 % --- The points are velm_bvp solutions ---------------------------------------------
 xs = linspace (0, 1, 23);
 for j = [1, i, i + 1, P]
@@ -148,11 +153,13 @@ errors = {
   "RelTol 0", @() velm_continuation(@bratu, bc, g, 1, [0 4], velm_bvpset("RelTol", 0)), "velm_continuation:badTolerance", "options.RelTol must be finite and greater than 0";
   "RelTol negative", @() velm_continuation(@bratu, bc, g, 1, [0 4], velm_bvpset("RelTol", -1)), "velm_continuation:badTolerance", "options.RelTol";
   "an unknown option", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("RelTol", 1e-3, "MaxIter", 4)), "velm_continuation:badOption", "MaxIter";
-  "Step negative", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("Step", -0.1)), "velm_continuation:badTolerance", "options.Step";
-  "MinStep NaN", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MinStep", NaN)), "velm_continuation:badTolerance", "options.MinStep";
-  "MaxPoints 1", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MaxPoints", 1)), "velm_continuation:badTolerance", "options.MaxPoints must be an integer from 2";
-  "MaxMeshes 0", @() velm_continuation(@bratu, bc, g, 1, [0 4], velm_bvpset("MaxMeshes", 0)), "velm_continuation:badTolerance", "options.MaxMeshes must be an integer from 1";
-  "MaxPoints not whole", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MaxPoints", 7.5)), "velm_continuation:badTolerance", "options.MaxPoints";
+  "Step negative", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("Step", -0.1)), "velm_continuation:badOption", "options.Step";
+  "MinStep NaN", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MinStep", NaN)), "velm_continuation:badOption", "options.MinStep";
+  "MaxPoints 1", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MaxPoints", 1)), "velm_continuation:badOption", "options.MaxPoints must be an integer from 2 to 2147483647, got 1";
+  "MaxPoints not whole", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MaxPoints", 7.5)), "velm_continuation:badOption", "options.MaxPoints must be an integer from 2 to 2147483647, got 7.5";
+  "MinStep above the largest step", @() velm_continuation(@bratu, bc, g, 1, [0 4], struct("MinStep", 10)), "velm_continuation:badOption", "options.MinStep must be at most the largest step, 0.8, got 10";
+  "an interval too short", @() velm_continuation(@bratu, bc, velm_bvpinit([0 1e-300], [0 0], 0.1), 1, [0 4]), "velm_continuation:badInterval", "solinit.x must span an interval at least 1e-150 long";
+  "MaxMeshes 0", @() velm_continuation(@bratu, bc, g, 1, [0 4], velm_bvpset("MaxMeshes", 0)), "velm_continuation:badOption", "options.MaxMeshes must be an integer from 1";
   "odefun's own error at the first point", @() velm_continuation(@(x, y, l) gives_up(x, y, l, 0), bc, g, 1, [0 4], tight), "test:own", "odefun gave up at lam = 0.1";
   "odefun's own error at the second", @() velm_continuation(@(x, y, l) gives_up(x, y, l, 0.15), bc, g, 1, [0 4], tight), "test:own", "odefun gave up at lam = ";
   "bcfun's own error", @() velm_continuation(@bratu, @(a, b, l) error("test:bc", "no conditions"), g, 1, [0 4]), "test:bc", "no conditions";

@@ -451,13 +451,20 @@ REFUSALS = [
     (call(tol=np.nan), "badTolerance", "tol must be finite and greater than 0, got NaN"),
     (call(bc_tol=-1), "badTolerance", "bc_tol must be finite and greater than 0, got -1"),
     (call(bc_tol=0.0), "badTolerance", "bc_tol must be finite and greater than 0, got 0"),
-    (call(max_nodes=4), "badTolerance", r"max_nodes must be at least 5 \(the points of x\), got 4"),
+    (call(max_nodes=4), "badOption", r"max_nodes must be at least 5 \(the points of x\), got 4"),
     (call(max_nodes=-5), "badCount", "max_nodes must be a count from 0 to 2147483647, got -5"),
     (call(max_nodes=100.5), "badCount", "max_nodes must be"),
-    (call(verbose=3), "badTolerance", "verbose must be an integer from 0 to 2, got 3"),
-    (call(max_meshes=0), "badTolerance", "max_meshes must be an integer from 1 to 100000, got 0"),
-    (call(max_meshes=10**6), "badTolerance", "max_meshes must be an integer from 1 to 100000"),
-    (call(max_meshes=-2**40), "badTolerance", "max_meshes must be an integer from 1 to 100000"),
+    (call(verbose=3), "badOption", "verbose must be an integer from 0 to 2, got 3"),
+    (call(atol=-1), "badTolerance", "atol must be finite and greater than 0, got -1"),
+    (call(atol=[1e-6, 0]), "badTolerance",
+     "atol must be finite and greater than 0, got 0 at position 1"),
+    (call(atol=[1e-6] * 3), "badShape", "atol must have 2 values, got 3"),
+    (call(x=X5 * 1e-300), "badInterval",
+     r"x must span an interval at least 1e-150 long \(on a shorter one the solver's 1/h\^2 "
+     r"overflows double arithmetic\), got \[0, 1e-300\]"),
+    (call(max_meshes=0), "badOption", "max_meshes must be an integer from 1 to 100000, got 0"),
+    (call(max_meshes=10**6), "badOption", "max_meshes must be an integer from 1 to 100000"),
+    (call(max_meshes=-2**40), "badOption", "max_meshes must be an integer from 1 to 100000"),
 ]
 
 
@@ -488,6 +495,34 @@ def test_bad_types_are_type_errors(solve, pattern):
     with pytest.raises(TypeError) as caught:
         solve()
     assert str(caught.value) == pattern
+
+
+# y = c sin(x) / sin(1), y'(0) = c / sin(1): a slope far below tol is had
+# to a relative tol only with an atol below it, one value or per component.
+@pytest.mark.parametrize("atol", [1e-20, [1e-20, 1e-20], np.array([1e-20, 1e-18]), 1e-200])
+def test_atol_resolves_small_quantities(atol):
+    c = 1.6e-8 * np.sin(1)
+    r = velm.solve_bvp(sine_fun, lambda ya, yb: np.array([ya[0], yb[0] - c]), X5, Y5, tol=1e-10,
+                       atol=atol)
+    assert r.success, r.message
+    assert abs(r.sol(0.0)[1] / 1.6e-8 - 1) < 1e-9
+
+
+def test_atol_default_is_tol():
+    import inspect
+    assert inspect.signature(velm.solve_bvp).parameters["atol"].default is None
+    assert velm._velm.defaults["solve_bvp"]["atol"] is None
+    same = velm.solve_bvp(sine_fun, sine_bc, X5, Y5, tol=1e-6)
+    given = velm.solve_bvp(sine_fun, sine_bc, X5, Y5, tol=1e-6, atol=1e-6)
+    assert np.array_equal(same.y, given.y)
+
+
+def test_an_empty_solution_is_refused_not_read():
+    # The parts of a solution with no mesh: refused by the core.
+    empty = velm.BvpInterpolant(np.empty(0), np.empty(0, dtype=np.int64), np.empty(0),
+                                np.empty((2, 0)))
+    with pytest.raises(velm.InvalidArgument):
+        empty(0.5)
 
 
 def test_scipy_spellings_of_counts_are_taken():

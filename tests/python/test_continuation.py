@@ -283,9 +283,9 @@ def test_the_measure():
 # Refusals and errors
 
 REFUSALS = [
-    (dict(k=1), "badTolerance", r"k must be an integer from 0 to 0, got 1"),
+    (dict(k=1), "badOption", r"k must be an integer from 0 to 0, got 1"),
     (dict(k=-1), "badCount", r"k must be a count from 0 to \d+, got -1"),
-    (dict(p=None), "badTolerance", r"k must be"),
+    (dict(p=None), "badShape", r"p is empty: the problem has no parameter to follow"),
     (dict(p_span=(0.2, 4)), "badNodes", r"p\[k\] must lie in \[0\.2, 4\], got 0\.1"),
     (dict(p_span=(4, 0.05)), "badInterval", r"p_span must be \[a, b\] with a < b"),
     (dict(p_span=(0, np.inf)), "badInterval", r"p_span must be \[a, b\] with a < b"),
@@ -296,11 +296,12 @@ REFUSALS = [
      "dbc_dya \\(bc_jac\\) must be 2 x 2, got 3 x 2"),
     (dict(tol=0), "badTolerance", "tol must be finite and greater than 0, got 0"),
     (dict(tol=-1e-6), "badTolerance", "tol must be finite and greater than 0, got -1e-06"),
-    (dict(max_points=1), "badTolerance", "max_points must be an integer from 2"),
-    (dict(step=-0.1), "badTolerance", "step must be finite and greater than 0, got -0.1"),
-    (dict(max_nodes=3), "badTolerance", r"max_nodes must be at least 5"),
-    (dict(max_meshes=0), "badTolerance", r"max_meshes must be an integer from 1 to 100000, got 0"),
+    (dict(max_points=1), "badOption", "max_points must be an integer from 2"),
+    (dict(step=-0.1), "badOption", "step must be finite and greater than 0, got -0.1"),
+    (dict(max_nodes=3), "badOption", r"max_nodes must be at least 5"),
+    (dict(max_meshes=0), "badOption", r"max_meshes must be an integer from 1 to 100000, got 0"),
     (dict(y=np.zeros(5)), "badShape", r"y must have shape \(n, 5\)"),
+    (dict(x=X5 * 1e-300), "badInterval", r"x must span an interval at least 1e-150 long"),
 ]
 
 
