@@ -882,6 +882,10 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
     result = PdeResult(
         sol=r["sol"], t=r["t"], x=r["x"], status=r["status"], message=r["message"],
         success=r["success"], nfev=r["nfev"], njev=r["njev"], nsteps=r["nsteps"],
-        ida_flag=r["ida_flag"], meshes=meshes, mesh_of=r["mesh_of"], node_values=r["values"])
+        ida_flag=r["ida_flag"], max_error=r["max_error"], meshes=meshes, mesh_of=r["mesh_of"],
+        node_values=r["values"])
     object.__setattr__(result, "_solution", r["solution"])
+    if r["coarse"]:
+        import warnings
+        warnings.warn(r["message"], RuntimeWarning, stacklevel=2)
     return result
