@@ -84,7 +84,9 @@ struct PdeOptions {
 
 // How an integration ended (report.outcome):
 //   converged        every output time reached
-//   no_convergence   IDA failed (its flag in ida_flag, the time in report.at)
+//   no_convergence   IDA failed (its flag in ida_flag, the time in report.at),
+//                    or its own values handed to a function were not finite
+//                    (input names which; function, t, x and component where)
 //   callback_failed  a user function failed, returned no finite values or
 //                    (hosts) the wrong shape: function, t, x and component say where
 //   interrupted      the host asked the integration to stop
