@@ -81,7 +81,7 @@ struct Fault {
   bool nonfinite = false;  // values that are not finite (else the host's own failure)
   double t = 0;            // the time, for pdepe
   // pdepe: the integrator's own value handed to `function` that was not
-  // finite ("u" or "u_x"), or "" when the function's value was at fault.
+  // finite ("u", "u_x" or "t"), or "" when the function's value was at fault.
   const char* input = "";
 };
 

@@ -205,7 +205,7 @@ warning ("on", "velm_pdepe:failed", "local");
 call = "velm_pdepe (0, @heat, @(x) sin (pi * x), @zero_ends, [0 0.5 1], [0 0.1], struct ('Stats', '%s'));";
 warning ("off", "velm_pdepe:spatialError", "local");
 text = evalc (sprintf (call, "on"));
-for must = {"velm_pdepe: integrated to t = 0.1", "steps", "pdefun", "icfun", "bcfun"}
+for must = {"velm_pdepe: integrated to t = 0.1", "estimated spatial error", "steps", "pdefun", "icfun", "bcfun"}
   assert (! isempty (strfind (text, must{1})), "Stats: %s", text);
 end
 assert (isempty (evalc (sprintf (call, "off"))));
