@@ -140,7 +140,8 @@ void finish_solve(Call& call, HostCalls& calls, Result& result, bool stats, cons
   for (int k = 2; k <= static_cast<int>(std::size(result.out)); ++k)
     if (result.out[k - 1] != nullptr) call.adopt(k, result.out[k - 1]);
   if (stats) mexPrintf("%s", result.summary);
-  if (result.warn) mexWarnMsgIdAndTxt(warning, "%s", result.message);
+  if (result.warn)
+    mexWarnMsgIdAndTxt(result.warning != nullptr ? result.warning : warning, "%s", result.message);
   call.finish();
 }
 

@@ -149,10 +149,11 @@ struct Arrays {
 // What a gateway's solve leaves for it to do, once the core's objects are
 // gone.
 struct Result {
-  mxArray* out[2] = {};     // the outputs made, output k at out[k - 1]
-  bool warn = false;        // it ended short: the message is warned of
-  velm::Status refusal;     // the core refused
-  char summary[1024] = {};  // printed when Stats is on
+  mxArray* out[2] = {};           // the outputs made, output k at out[k - 1]
+  bool warn = false;              // it ended short: the message is warned of
+  const char* warning = nullptr;  // the identifier warned under, when not the call's own
+  velm::Status refusal;           // the core refused
+  char summary[1024] = {};        // printed when Stats is on
   // Last: g++ bounds a %s of it by the room to the struct's end, and
   // would warn that the summary may be cut were the summary after it.
   char message[512] = {};

@@ -89,9 +89,9 @@ std::span<const double> vector_field(const Call& call, const mxArray* s, std::si
 mxArray* number(double v) { return mxCreateDoubleScalar(v); }
 
 mxArray* stats_struct(const velm::PdeSolution& sol, const PdeSession& s, const char* message) {
-  static const char* fields[] = {"nsteps",  "nresiduals", "njacobians", "nmeshes",
-                                 "nnodes",  "npdefun",    "nicfun",     "nbcfun",
-                                 "success", "outcome",    "message"};
+  static const char* fields[] = {"nsteps", "nresiduals", "njacobians", "nmeshes",
+                                 "nnodes", "npdefun",    "nicfun",     "nbcfun",
+                                 "maxerr", "success",    "outcome",    "message"};
   mxArray* st = mxCreateStructMatrix(1, 1, sizeof fields / sizeof fields[0], fields);
   mxSetField(st, 0, "nsteps", number(static_cast<double>(sol.steps)));
   mxSetField(st, 0, "nresiduals", number(static_cast<double>(sol.residuals)));
@@ -101,6 +101,7 @@ mxArray* stats_struct(const velm::PdeSolution& sol, const PdeSession& s, const c
   mxSetField(st, 0, "npdefun", number(static_cast<double>(s.pde.calls)));
   mxSetField(st, 0, "nicfun", number(static_cast<double>(s.ic.calls)));
   mxSetField(st, 0, "nbcfun", number(static_cast<double>(s.bc.calls)));
+  mxSetField(st, 0, "maxerr", number(sol.report.error));
   mxSetField(st, 0, "success", mxCreateLogicalScalar(sol.success()));
   mxSetField(st, 0, "outcome", mxCreateString(outcome_name(sol.report.outcome)));
   mxSetField(st, 0, "message", mxCreateString(message));

@@ -38,12 +38,16 @@ void solve(const PdeInputs& in, PdeSession& session, bool want_info, Result& res
   std::snprintf(result.summary, sizeof result.summary,
                 "velm_pdepe: %s\n"
                 "  output times %zu of %zu, nodes %zu, meshes %d\n"
+                "  estimated spatial error %.3g times the goal at most\n"
                 "  steps %ld, residual evaluations %ld, Jacobians %ld\n"
                 "  calls: pdefun %zu, icfun %zu, bcfun %zu\n",
                 result.message, sol.t.size(), in.tspan.size(), sol.report.nodes, sol.report.meshes,
-                sol.steps, sol.residuals, sol.jacobians, session.pde.calls, session.ic.calls,
-                session.bc.calls);
-  result.warn = !sol.success();
+                sol.report.error, sol.steps, sol.residuals, sol.jacobians, session.pde.calls,
+                session.ic.calls, session.bc.calls);
+  // A success on a fixed mesh that misses the spatial goal is warned of
+  // under an identifier of its own.
+  result.warn = !sol.success() || sol.coarse();
+  if (sol.success()) result.warning = "velm_pdepe:spatialError";
   result.out[0] = pde_solution_array(sol);
   if (want_info) result.out[1] = pde_info_struct(sol, session, result.message);
 }

@@ -23,8 +23,12 @@
 %            is elliptic: its equation holds at every t without u_t. With
 %            Vectorized 'on', x is a 1 x N row, u and dudx are npde x N, and
 %            c, f and s are npde x N (or npde x 1, the same at every point).
-%            A function that works column by column gives the same bits
-%            either way.
+%            pdefun gets the same values either way, so the solutions are
+%            the same bits when pdefun gives the same bits for a point as
+%            for its column of a row: products, sums and functions such as
+%            exp do, but Octave computes integer powers (u.^2, u.^-1) of a
+%            scalar by another formula than of a row, and they may differ
+%            in the last bit; write u(1, :) .* u(1, :) for the same bits.
 %   icfun    u0 = icfun (x): the initial values at x, npde x 1 (vectorised:
 %            x 1 x N, u0 npde x N). Its values at xmesh(1) fix npde.
 %   bcfun    [pl, ql, pr, qr] = bcfun (xl, ul, xr, ur, t): npde x 1 each,
@@ -81,7 +85,10 @@
 %     stats    nsteps, nresiduals (evaluations of all the equations),
 %              njacobians, nmeshes (the meshes integrated on, those between
 %              output times too), nnodes (of the last mesh), the calls of
-%              each function (npdefun, nicfun, nbcfun), success, outcome
+%              each function (npdefun, nicfun, nbcfun), maxerr (the largest
+%              estimated spatial error over the output times, relative to
+%              the elements' goal AbsTol + RelTol |u|, or AdaptTol: from each
+%              element's last Legendre coefficients), success, outcome
 %              ('converged', 'no_convergence', 'callback_failed',
 %              'interrupted' or 'node_limit') and message
 %     message  how the integration ended, and where when it stopped short
@@ -93,7 +100,15 @@
 %   the function that returned a value that is not finite, with t, x and
 %   the component. Adaptivity that would need more than MaxNodes halves
 %   only the elements furthest above the goal that MaxNodes leaves room
-%   for, and warns too. An error in pdefun, icfun or bcfun stops the
+%   for, and warns too. The time integration controls the error in time
+%   only: on a fixed mesh whose estimated spatial error (info.stats.maxerr)
+%   is above 1, the integration is still a success, but the message says
+%   so and the warning velm_pdepe:spatialError is given; more elements, a
+%   higher Degree or Adapt 'on' lower it. Values that the integrator itself
+%   made not finite (the solution overflowed, or elements too short or
+%   steps too long for double arithmetic) stop it before pdefun sees them,
+%   and the message says they were its own. Memory that cannot be had is
+%   the error velm_pdepe:outOfMemory. An error in pdefun, icfun or bcfun stops the
 %   integration and is raised as that function raised it; Ctrl-C stops it
 %   too. An output of the wrong size or class is the error
 %   velm_pdepe:badShape or velm_pdepe:badType, naming the function, the

@@ -208,6 +208,8 @@ py::dict pde_dict(const std::shared_ptr<velm::PdeSolution>& sol) {
   d["njev"] = sol->jacobians;
   d["nsteps"] = sol->steps;
   d["ida_flag"] = sol->ida_flag;
+  d["max_error"] = sol->report.error;
+  d["coarse"] = sol->coarse();
   d["solution"] = PdeHandle{sol};
   return d;
 }

@@ -63,6 +63,12 @@ void raise_python(const velm::Status& s) {
   if (s.ok()) return;
   char text[velm::message_capacity];
   velm::message(s, 0, text, sizeof text);
+  // Memory that could not be had is Python's MemoryError, as a failed
+  // allocation anywhere else in the module is.
+  if (s.code == velm::Errc::out_of_memory) {
+    PyErr_SetString(PyExc_MemoryError, text);
+    throw py::error_already_set();
+  }
   raise(s.code == velm::Errc::no_convergence ? no_convergence : invalid_argument,
         velm::mnemonic(s.code), text);
 }

@@ -84,7 +84,9 @@ struct PdeOptions {
 
 // How an integration ended (report.outcome):
 //   converged        every output time reached
-//   no_convergence   IDA failed (its flag in ida_flag, the time in report.at)
+//   no_convergence   IDA failed (its flag in ida_flag, the time in report.at),
+//                    or its own values handed to a function were not finite
+//                    (input names which; function, t, x and component where)
 //   callback_failed  a user function failed, returned no finite values or
 //                    (hosts) the wrong shape: function, t, x and component say where
 //   interrupted      the host asked the integration to stop
@@ -103,17 +105,28 @@ struct PdeSolution {
   std::vector<MeshTable> meshes;
   std::vector<std::size_t> mesh_of;
   std::vector<std::vector<double>> values;
-  Report report;                    // outcome, steps (iterations), meshes integrated on, nodes, at
-  long steps = 0;                   // IDA's steps, all restarts
-  long residuals = 0;               // residual evaluations (each one call of pde on all points)
-  long jacobians = 0;               // Jacobian evaluations
-  int ida_flag = 0;                 // IDA's return flag on no_convergence
-  const char* function = "";        // the user function at fault, or ""
+  // outcome, steps (iterations), meshes integrated on, nodes, at, and in
+  // error the largest estimated spatial error over the output times
+  // reached, relative to the elements' goal (atol + rtol |u|, or adapt_tol):
+  // each element's last two Legendre coefficients, as adaptivity weighs them.
+  Report report;
+  bool adapted = false;       // the mesh was adapted (options.adapt)
+  long steps = 0;             // IDA's steps, all restarts
+  long residuals = 0;         // residual evaluations (each one call of pde on all points)
+  long jacobians = 0;         // Jacobian evaluations
+  int ida_flag = 0;           // IDA's return flag on no_convergence
+  const char* function = "";  // the user function at fault, or ""
+  // The integrator's own value handed to function that was not finite:
+  // "u", "u_x" or "t" (value, and where), or "" when function's was at fault.
+  const char* input = "";
   double where_t = 0, where_x = 0;  // where a callback failed
   int component = -1;               // and its component, or -1
   double value = 0;                 // the value at fault
   std::string message;
   bool success() const noexcept { return report.success(); }
+  // On a fixed mesh, an estimated spatial error above the goal: the
+  // message says so and the hosts warn, though the outcome stays.
+  bool coarse() const noexcept { return !adapted && report.error > 1; }
 };
 
 // Integrates the problem; a refusal (bad input, or initial values that no

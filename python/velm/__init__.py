@@ -19,7 +19,8 @@ Bad values raise velm.InvalidArgument, a ValueError; bad types TypeError;
 and a zero search that does not give a node set raises velm.NoConvergence,
 a RuntimeError. Both are a velm.Error and carry .mnemonic, the name
 Octave's error identifier ends with (such as "badNodes"); messages count
-positions from 0.
+positions from 0. Memory that cannot be had is a MemoryError (Octave's
+outOfMemory).
 """
 from collections import namedtuple
 
@@ -796,8 +797,13 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
     degree : int
         The degree of each element, 1 to 32.
     vectorized : bool
-        Whether pdefun and icfun take all points at once (see above). The
-        same functions give the same bits either way.
+        Whether pdefun and icfun take all points at once (see above).
+        pdefun gets the same values either way, so the solutions are the
+        same bits when it gives the same bits for a point as for that
+        point's column: products, sums and functions such as np.exp do,
+        but numpy computes u**2 and u**-1 of a scalar by another formula
+        than of an array, and they may differ in the last bit; write
+        u[0] * u[0] for the same bits.
     first_step : float or None
         IDA's first step; None for its own choice.
     max_step : float or None
@@ -842,8 +848,11 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
             integration went on, halving only the elements furthest above
             the goal that max_nodes left room for); 4 the integrator failed
             (IDA's flag in ida_flag), or found no consistent initial
-            values; 6 a function returned a value that is not finite,
-            which ends the integration.
+            values, or its own values (u, u_x or t) stopped being finite
+            (the solution overflowed, or the elements are too short or
+            the steps too long for double arithmetic, as with
+            xmesh = [0, 1e-300]); 6 a function returned a value that is
+            not finite, which ends the integration.
         message : str
             The outcome in words, with where it arose: the t of the step
             tried (past the last output time reached), and for a value
@@ -856,6 +865,14 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
             steps of the integration, over all restarts.
         ida_flag : int
             IDA's return flag when it failed, else 0.
+        max_error : float
+            The largest estimated spatial error over the output times,
+            relative to the elements' goal atol + rtol |u| (or adapt_tol),
+            from each element's last two Legendre coefficients. The time
+            integration controls the error in time only: on a fixed mesh
+            (adapt off) an estimate above 1 keeps the status 0, but the
+            message says so and a RuntimeWarning is given; more elements,
+            a higher degree or adapt=True lower it.
         meshes : list of PdeMesh
             The meshes used; mesh_of[i] is the index of t[i]'s, and
             node_values[i] (shape (n, len(mesh.x))) its nodal values.
@@ -875,6 +892,9 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
     TypeError
         A function that is not callable, or that returns no real numbers;
         an option of the wrong type.
+    MemoryError
+        The integrator's arrays (its band Jacobian grows with the square
+        of components times degree) could not be had.
     Exception
         Whatever pdefun, icfun or bcfun raised, KeyboardInterrupt too: the
         integration stops at once and the same exception propagates.
@@ -897,6 +917,10 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
     result = PdeResult(
         sol=r["sol"], t=r["t"], x=r["x"], status=r["status"], message=r["message"],
         success=r["success"], nfev=r["nfev"], njev=r["njev"], nsteps=r["nsteps"],
-        ida_flag=r["ida_flag"], meshes=meshes, mesh_of=r["mesh_of"], node_values=r["values"])
+        ida_flag=r["ida_flag"], max_error=r["max_error"], meshes=meshes, mesh_of=r["mesh_of"],
+        node_values=r["values"])
     object.__setattr__(result, "_solution", r["solution"])
+    if r["coarse"]:
+        import warnings
+        warnings.warn(r["message"], RuntimeWarning, stacklevel=2)
     return result

@@ -163,6 +163,7 @@ class PdeResult(_Result):
     njev: int
     nsteps: int
     ida_flag: int
+    max_error: float
     meshes: list[PdeMesh]
     mesh_of: npt.NDArray[np.int64]
     node_values: list[npt.NDArray[np.float64]]

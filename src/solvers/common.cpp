@@ -32,6 +32,7 @@ Errc code_of(Form f) {
     case Form::matrix_shape:
     case Form::value_count:
     case Form::too_few:
+    case Form::too_few_components:
       return Errc::bad_shape;
     case Form::not_finite:
     case Form::not_increasing:

@@ -30,10 +30,11 @@ enum class Form : unsigned char {
   above_largest_step,  // min_step above the largest step (alpha)
   not_integer,         // no integer from expected to limit
   // bad_shape: expected, got (a matrix: expected x limit wanted, got x terms[0])
-  no_parameter,  // continuation of a problem with no parameter
-  matrix_shape,  // not rows x cols
-  value_count,   // not as many values as wanted
-  too_few,       // fewer rows or points than wanted
+  no_parameter,        // continuation of a problem with no parameter
+  matrix_shape,        // not rows x cols
+  value_count,         // not as many values as wanted
+  too_few,             // fewer rows or points than wanted
+  too_few_components,  // fewer components than wanted
   // bad_nodes: value, position, second (the one before)
   not_finite,      // a value not finite (the toolkit's text)
   not_increasing,  // a value not above the one before
@@ -85,6 +86,9 @@ struct Fault {
   bool residual = false;   // a boundary residual, not a component at x
   bool nonfinite = false;  // values that are not finite (else the host's own failure)
   double t = 0;            // the time, for pdepe
+  // pdepe: the integrator's own value handed to `function` that was not
+  // finite ("u", "u_x" or "t"), or "" when the function's value was at fault.
+  const char* input = "";
 };
 
 // A Callback's end: false for ok, else true with f set to the host's failure

@@ -110,6 +110,10 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
       std::snprintf(buf, size, "%s must have at least %lld %s, got %lld", name, s.expected,
                     name[0] == 'y' ? "row" : "points", s.got);
       break;
+    case Form::too_few_components:
+      std::snprintf(buf, size, "%s must have at least %lld component%s, got %lld", name, s.expected,
+                    s.expected == 1 ? "" : "s", s.got);
+      break;
     case Form::not_increasing:
       std::snprintf(buf, size, "%s must be strictly increasing, got %s%s after %s", name,
                     shown(s.value, v), where, shown(s.second, a));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <string_view>
 #include <velm/core.hpp>
 #include <velm/pdepe.hpp>
 
@@ -63,7 +64,7 @@ Status check_problem(const PdeProblem& pb, const PdeOptions& o) {
   if (!pb.ic) return refuse(Form::no_function, "ic");
   if (!pb.bc) return refuse(Form::no_function, "bc");
   if (pb.n == 0) {
-    s = refuse(Form::too_few, "u0");
+    s = refuse(Form::too_few_components, "u0");
     s.expected = 1;
     s.got = 0;
     return s;
@@ -143,17 +144,23 @@ bool Run::initial(const Space& sp, Status& s) {
   return true;
 }
 
-// A host fault before the integration starts: the solve ends with it.
+// A fault of a user function (or of the values handed to it): the solve
+// ends with it.
 void Run::host_fault() {
   if (cx.thrown) std::rethrow_exception(cx.thrown);
   out.report.outcome = cx.fault.outcome;
   out.function = cx.fault.function;
+  out.input = cx.fault.input;
   out.where_t = cx.fault.t;
+  out.where_x = cx.fault.x;
+  out.component = cx.fault.component;
+  out.value = cx.fault.value;
   out.report.at = cx.fault.t;
 }
 
-// Records the next output time, t, from y on the current space.
-void Run::record(double t) {
+// Records the next output time, t, from y on the current space, with the
+// elements' estimated errors there (ratio, which adaptivity reads next).
+Status Run::record(double t) {
   const Space& sp = *space;
   if (out.meshes.empty() || out.meshes.back().nodes() != sp.N ||
       !std::equal(out.meshes.back().breaks().begin(), out.meshes.back().breaks().end(),
@@ -184,6 +191,10 @@ void Run::record(double t) {
   out.values.push_back(std::move(v));
   out.t.push_back(t);
   out.report.nodes = sp.N;
+  Status s = element_errors(sp, y, o, est, ratio);
+  if (s.ok())
+    out.report.error = std::max(out.report.error, *std::max_element(ratio.begin(), ratio.end()));
+  return s;
 }
 
 // The output times from next_out on, integrated by the session: remesh
@@ -207,13 +218,7 @@ Status Run::outputs(Ida& ida, bool& remesh) {
       out.report.at = tcur;
       out.where_t = tcur;
       if (cx.fault.outcome != Outcome::converged) {
-        out.report.outcome = cx.fault.outcome;
-        out.function = cx.fault.function;
-        out.where_t = cx.fault.t;
-        out.where_x = cx.fault.x;
-        out.component = cx.fault.component;
-        out.value = cx.fault.value;
-        out.report.at = cx.fault.t;
+        host_fault();
       } else {
         out.report.outcome = Outcome::no_convergence;
         out.ida_flag = flag;
@@ -239,7 +244,7 @@ Status Run::outputs(Ida& ida, bool& remesh) {
       if (remesh) break;
       continue;
     }
-    record(tout);
+    if (s = record(tout); !s.ok()) return s;
     steps_here = 0;
     if (o.verbose >= 2) {
       long steps = 0;
@@ -250,7 +255,6 @@ Status Run::outputs(Ida& ida, bool& remesh) {
     }
     ++next_out;
     if (o.adapt && next_out < pb.tspan.size()) {
-      if (s = element_errors(sp, y, o, est, ratio); !s.ok()) return s;
       remesh = move(tout, s);
       if (!s.ok()) return s;
       if (remesh) break;
@@ -270,7 +274,7 @@ Status Run::integrate() {
     if (Status s = start(ida, stop); !s.ok()) return s;
     if (stop) break;
     if (first) {
-      record(t0);
+      if (Status s = record(t0); !s.ok()) return s;
       first = false;
     }
     cx.fault = Fault{};
@@ -319,6 +323,7 @@ Status Run::solve() {
   out.m = m;
   out.n = n;
   out.xmesh = user;
+  out.adapted = o.adapt;
   bool ended = !initial(*space, s);
   if (!s.ok()) return s;
   if (!ended && o.adapt)
@@ -366,12 +371,18 @@ std::string pde_message(const PdeSolution& sol, int base) {
   const std::size_t elements =
       sol.meshes.empty() ? 0 : sol.meshes[sol.mesh_of.back()].elements().size();
   switch (r.outcome) {
-    case Outcome::converged:
-      std::snprintf(line, sizeof line,
-                    "integrated to t = %s in %ld steps, on %zu nodes in %zu elements at the end",
-                    detail::six_digits(sol.t.empty() ? 0.0 : sol.t.back(), t), sol.steps, r.nodes,
-                    elements);
+    case Outcome::converged: {
+      const int used = std::snprintf(
+          line, sizeof line,
+          "integrated to t = %s in %ld steps, on %zu nodes in %zu elements at the end",
+          detail::six_digits(sol.t.empty() ? 0.0 : sol.t.back(), t), sol.steps, r.nodes, elements);
+      if (sol.coarse() && used > 0 && static_cast<std::size_t>(used) < sizeof line)
+        std::snprintf(line + used, sizeof line - static_cast<std::size_t>(used),
+                      "; but the estimated spatial error is %s times the tolerance on this fixed "
+                      "mesh: more elements, a higher degree or adaptivity would lower it",
+                      detail::six_digits(r.error, v));
       break;
+    }
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
                     "integrated to t = %s, but from t = %s on the mesh needed more nodes than "
@@ -394,7 +405,21 @@ std::string pde_message(const PdeSolution& sol, int base) {
       break;
     default: {
       const std::string flag = flag_name(sol.ida_flag);
-      if (std::string(sol.function) == "initial values")
+      const std::string_view input = sol.input;
+      if (input == "t")
+        std::snprintf(line, sizeof line,
+                      "stopped: the integrator's own time became %s before %s was called: the "
+                      "span is too long for double arithmetic",
+                      detail::six_digits(sol.value, v), sol.function);
+      else if (!input.empty())
+        std::snprintf(line, sizeof line,
+                      "stopped at t = %s: the integrator's own %s became %s for component %d at "
+                      "x = %s before %s was called: the solution overflowed, or the elements are "
+                      "too short or the steps too long for double arithmetic",
+                      detail::six_digits(sol.where_t, t), sol.input,
+                      detail::six_digits(sol.value, v), sol.component + base,
+                      detail::six_digits(sol.where_x, x), sol.function);
+      else if (std::string(sol.function) == "initial values")
         std::snprintf(line, sizeof line,
                       "stopped at t = %s: no consistent initial values were found (%s)",
                       detail::six_digits(sol.where_t, t), flag.c_str());

@@ -144,7 +144,7 @@ struct Run {
   void bind(Space& sp);
   bool initial(const Space& sp, Status& s);
   void host_fault();
-  void record(double t);
+  Status record(double t);
   Status outputs(Ida& ida, bool& remesh);
   Status integrate();
   Status solve();  // the whole call

@@ -80,7 +80,7 @@ Status Run::start(Ida& ida, bool& stop) {
   const int rc = residual(cx, t0, Y, zero.data(), G.data(), mass.data());
   if (rc != 0) {
     if (cx.thrown) std::rethrow_exception(cx.thrown);
-    if (first && cx.fault.component >= 0) {
+    if (first && cx.fault.component >= 0 && *cx.fault.input == 0) {
       // No finite values at the initial values: the problem is refused.
       s = refuse(Form::not_finite_at_start, cx.fault.function);
       s.value = cx.fault.value;
@@ -90,9 +90,6 @@ Status Run::start(Ida& ida, bool& stop) {
       return s;
     }
     host_fault();
-    out.component = cx.fault.component;
-    out.where_x = cx.fault.x;
-    out.value = cx.fault.value;
     stop = true;
     return s;
   }
@@ -122,9 +119,6 @@ Status Run::start(Ida& ida, bool& stop) {
       if (cx.thrown) std::rethrow_exception(cx.thrown);
       if (cx.fault.outcome != Outcome::converged) {
         host_fault();
-        out.component = cx.fault.component;
-        out.where_x = cx.fault.x;
-        out.value = cx.fault.value;
       } else {
         out.report.outcome = Outcome::no_convergence;
         out.ida_flag = flag;

@@ -140,10 +140,30 @@ bool all_finite(Context& cx, const char* name, double t, const std::vector<doubl
   return false;
 }
 
+// The integrator's own values, before a user function sees them: false
+// when one is not finite (cx.fault names it, not the function).
+bool inputs_finite(Context& cx, const char* name, double t, const char* input,
+                   const std::vector<double>& v, std::size_t count, const double* where) {
+  if (!std::isfinite(t)) {
+    cx.fault = Fault{};
+    cx.fault.function = name;
+    cx.fault.t = cx.fault.value = t;
+    input = "t";
+  } else if (all_finite(cx, name, t, v, count, where)) {
+    return true;
+  }
+  cx.fault.outcome = Outcome::no_convergence;
+  cx.fault.input = input;
+  return false;
+}
+
 // c, f and s at every point: false when the call failed (cx.fault).
 bool pde_at(Context& cx, double t, const std::vector<double>& u, const std::vector<double>& ux,
             std::vector<double>& c, std::vector<double>& f, std::vector<double>& s) {
   const Space& sp = *cx.sp;
+  if (!inputs_finite(cx, "pde", t, "u", u, sp.P, sp.xp.data()) ||
+      !inputs_finite(cx, "pde", t, "u_x", ux, sp.P, sp.xp.data()))
+    return false;
   try {
     if (!host_call(cx, "pde", t, cx.pb->pde(sp.xp, t, u, ux, c, f, s))) return false;
   } catch (...) {
@@ -159,6 +179,9 @@ bool bc_at(Context& cx, double t, const std::vector<double>& ul, const std::vect
            std::vector<double>& pl, std::vector<double>& ql, std::vector<double>& pr,
            std::vector<double>& qr) {
   const Space& sp = *cx.sp;
+  if (!inputs_finite(cx, "bc", t, "u", ul, 1, &sp.a) ||
+      !inputs_finite(cx, "bc", t, "u", ur, 1, &sp.b))
+    return false;
   try {
     if (!host_call(cx, "bc", t, cx.pb->bc(sp.a, ul, sp.b, ur, t, pl, ql, pr, qr))) return false;
   } catch (...) {

@@ -769,6 +769,78 @@ TEST(Pdepe, HostFaultsAndExceptions) {
   }
 }
 
+// On a fixed mesh the estimated spatial error is reported, and one above the
+// goal is said in the message of what stays a success; adapted, it is only
+// reported.
+TEST(Pdepe, SpatialErrorEstimate) {
+  const Scalar burgers{
+      [](double, double, double u, double ux, double& c, double& f, double& s) {
+        c = 1;
+        f = 0.01 * ux - u * u / 2;
+        s = 0;
+      },
+      [](double x) { return std::sin(pi * x); },
+      [](double ul, double ur, double, double& pl, double& ql, double& pr, double& qr) {
+        pl = ul;
+        ql = 0;
+        pr = ur;
+        qr = 0;
+      }};
+  const Vec coarse = uniform(4), times{0, 0.3, 0.6};
+  velm::PdeOptions o;
+  o.rtol = 1e-10;
+  o.atol = {1e-12};
+  const velm::PdeSolution rough = velm::pdepe(problem(burgers, 0, coarse, times), o);
+  EXPECT_TRUE(rough.success() && rough.coarse());
+  EXPECT_GT(rough.report.error, 1e6);
+  EXPECT_NE(rough.message.find("but the estimated spatial error is "), std::string::npos)
+      << rough.message;
+  o.adapt = true;
+  o.max_nodes = 400;
+  const velm::PdeSolution adapted = velm::pdepe(problem(burgers, 0, coarse, times), o);
+  EXPECT_FALSE(adapted.coarse());
+  EXPECT_GT(adapted.report.error, 0);
+  EXPECT_EQ(adapted.message.find("spatial"), std::string::npos) << adapted.message;
+  // Within the goal: reported, not said.
+  const Known k = known()[0];
+  velm::PdeOptions loose;
+  loose.rtol = 1e-4;
+  loose.atol = {1e-4};
+  loose.degree = 8;
+  const velm::PdeSolution fine =
+      velm::pdepe(problem({heat, k.ic, k.bc}, 0, uniform(5), Vec{0, 0.1}), loose);
+  EXPECT_TRUE(fine.success() && !fine.coarse());
+  EXPECT_GT(fine.report.error, 0);
+  EXPECT_LE(fine.report.error, 1);
+}
+
+// Values that the integrator itself made not finite (elements too short for
+// double arithmetic, a time that overflows) are said to be its own, not
+// blamed on the user's function.
+TEST(Pdepe, NonFiniteValuesOfTheIntegrator) {
+  const Scalar cosine{heat, [](double x) { return std::cos(x); },
+                      [](double, double, double, double& pl, double& ql, double& pr, double& qr) {
+                        pl = pr = 0;
+                        ql = qr = 1;
+                      }};
+  struct Case {
+    Vec xmesh, tspan;
+    const char* says;
+  };
+  const std::vector<Case> cases{
+      {{0, 1e-300}, {0, 1}, "the integrator's own u became "},
+      {{0, 1e-150}, {0, 1}, "the integrator's own u became "},
+      {{0, 1}, {0, 1.7e308}, "the integrator's own time became Inf before pde was called"},
+  };
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.xmesh.back());
+    const velm::PdeSolution sol = velm::pdepe(problem(cosine, 0, cs.xmesh, cs.tspan));
+    EXPECT_EQ(sol.report.outcome, velm::Outcome::no_convergence);
+    EXPECT_NE(sol.message.find(cs.says), std::string::npos) << sol.message;
+    EXPECT_EQ(sol.message.find("pde returned"), std::string::npos) << sol.message;
+  }
+}
+
 TEST(Pdepe, Refusals) {
   const Vec good = uniform(3), times{0, 1};
   const Vec one{0}, down{0, 0.5, 0.4, 1}, with_nan{0, nan, 1}, negative{-1, 0, 1};
@@ -800,7 +872,8 @@ TEST(Pdepe, Refusals) {
          pb.xmesh = negative;
        },
        velm::Errc::bad_breaks, "xmesh must not start below 0 when m > 0, got -1"},
-      {"no components", [](auto& pb, auto&) { pb.n = 0; }, velm::Errc::bad_shape, "u0"},
+      {"no components", [](auto& pb, auto&) { pb.n = 0; }, velm::Errc::bad_shape,
+       "u0 must have at least 1 component, got 0"},
       {"no pde", [](auto& pb, auto&) { pb.pde = nullptr; }, velm::Errc::bad_function,
        "pde must be a function, got none"},
       {"no ic", [](auto& pb, auto&) { pb.ic = nullptr; }, velm::Errc::bad_function,

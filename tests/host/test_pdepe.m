@@ -200,13 +200,16 @@ assert (strcmp (id, "velm_pdepe:failed") && strcmp (capped.stats.outcome, "node_
 assert (capped.stats.nnodes <= 20 && rows (short) == 2);
 warning ("on", "velm_pdepe:failed", "local");
 
-% Stats prints a summary in the user's terms; a quiet solve prints nothing.
+% Stats prints a summary in the user's terms; a quiet solve prints nothing
+% (two elements miss the spatial goal: that warning is tested below).
 call = "velm_pdepe (0, @heat, @(x) sin (pi * x), @zero_ends, [0 0.5 1], [0 0.1], struct ('Stats', '%s'));";
+warning ("off", "velm_pdepe:spatialError", "local");
 text = evalc (sprintf (call, "on"));
-for must = {"velm_pdepe: integrated to t = 0.1", "steps", "pdefun", "icfun", "bcfun"}
+for must = {"velm_pdepe: integrated to t = 0.1", "estimated spatial error", "steps", "pdefun", "icfun", "bcfun"}
   assert (! isempty (strfind (text, must{1})), "Stats: %s", text);
 end
 assert (isempty (evalc (sprintf (call, "off"))));
+warning ("on", "velm_pdepe:spatialError", "local");
 
 % --- velm_pdeval from values alone: the chords and their slopes -------------------
 xmesh = [0 0.2 0.5 1];
@@ -225,3 +228,47 @@ coarse = velm_pdeval (0, cases{1, 6}, sol(end, :), x);
 fine = velm_pdeval (info, x, numel (info.t));
 want = cases{1, 9} (x, info.t(end));
 assert (max (abs (coarse - want)) < 0.03 && max (abs (fine - want)) < 1e-7);
+
+% --- The spatial error estimate: a success on a fixed mesh that misses it warns ------
+% Burgers' front on four elements is off by about 0.1 at RelTol 1e-10.
+burgers = @(x, t, u, dudx) deal (1, 0.01 * dudx - u .^ 2 / 2, 0);
+tight_burgers = odeset ("RelTol", 1e-10, "AbsTol", 1e-12);
+lastwarn ("");
+[~, rough] = velm_pdepe (0, burgers, @(x) sin (pi * x), @zero_ends, linspace (0, 1, 5), ...
+                         [0 0.3 0.6], tight_burgers);
+[msg, id] = lastwarn ();
+assert (strcmp (id, "velm_pdepe:spatialError"), "%s: %s", id, msg);
+assert (rough.stats.success && strcmp (rough.stats.outcome, "converged"));
+assert (rough.stats.maxerr > 1e6 && ! isempty (strfind (rough.message, "estimated spatial error")));
+% Within the goal: no warning, and the estimate at most 1.
+lastwarn ("");
+[~, smooth] = velm_pdepe (0, @heat, @(x) sin (pi * x), @zero_ends, linspace (0, 1, 6), ...
+                          [0 0.1], setfield (odeset ("RelTol", 1e-4, "AbsTol", 1e-4), "Degree", 8));
+assert (isempty (lastwarn ()) && smooth.stats.maxerr > 0 && smooth.stats.maxerr <= 1, lastwarn ());
+
+% --- Values the integrator made that are not finite are not pdefun's fault -----------
+lastwarn ("");
+warning ("off", "velm_pdepe:failed", "local");
+[~, tiny] = velm_pdepe (0, @heat, @cos, @(xl, ul, xr, ur, t) deal (0, 1, 0, 1), [0 1e-300], [0 1]);
+[msg, id] = lastwarn ();
+assert (strcmp (id, "velm_pdepe:failed") && strcmp (tiny.stats.outcome, "no_convergence"), msg);
+assert (! isempty (regexp (msg, "the integrator's own u became (NaN|-?Inf) for component 1 at x = .* before pdefun was called", "once")), msg);
+warning ("on", "velm_pdepe:failed", "local");
+
+% --- A coupled nonlinear source: the same bits point by point and vectorised ---------
+% Products alone round alike at a point and over a row; Octave's integer
+% powers (u.^2, u.^-1) of a scalar and of a row are not the same formula.
+function [c, f, s] = brusselator (x, t, u, dudx)
+  grow = u(1, :) .* u(1, :) .* u(2, :);
+  c = ones (size (u));
+  f = 0.02 * dudx;
+  s = [1 + grow - 4 * u(1, :); 3 * u(1, :) - grow];
+end
+warning ("off", "velm_pdepe:spatialError", "local");
+coupled = {0, @brusselator, @(x) [1 + sin(2 * pi * x); 3 + 0 * x], ...
+           @(xl, ul, xr, ur, t) deal ([0; 0], [1; 1], [0; 0], [1; 1]), linspace(0, 1, 6), [0 0.5 1 2]};
+opts = setfield (odeset ("RelTol", 1e-8, "AbsTol", 1e-10), "Degree", 6);
+[one, info_one] = velm_pdepe (coupled{:}, opts);
+[many, info_many] = velm_pdepe (coupled{:}, setfield (opts, "Vectorized", "on"));
+assert (isequal (one, many) && isequal (info_one.values, info_many.values));
+warning ("on", "velm_pdepe:spatialError", "local");

@@ -219,3 +219,26 @@ lastwarn ("");
 assert (! isempty (regexp (info.message, "^stopped at t = 0\\.1\\d*: bcfun returned NaN for component 2 at x = 1$", "once")), ...
         info.message);
 assert (isequal (size (sol), [2 3 2]) && strcmp (info.stats.outcome, "callback_failed"));
+
+% Memory that cannot be had: the band Jacobian of 100 components on elements
+% of degree 32 needs about 500 MiB, and the process is held to 256 MiB more
+% than it has. The identifier is outOfMemory, as velm_bvp's.
+[found, ~] = system ("command -v prlimit");
+if (found == 0)
+  kb = str2double (regexp (fileread ("/proc/self/status"), "VmSize:\\s+(\\d+)", "tokens"){1}{1});
+  n = 100;
+  many = {0, @(x, t, u, dudx) deal (ones (size (u)), dudx, zeros (size (u))), @(x) zeros (n, 1), ...
+          @(xl, ul, xr, ur, t) deal (zeros (n, 1), ones (n, 1), zeros (n, 1), ones (n, 1)), ...
+          [0 0.5 1], [0 1], struct("Degree", 32)};
+  assert (system (sprintf ("prlimit --pid %d --as=%d:", getpid (), kb * 1024 + 2^28)) == 0);
+  try
+    velm_pdepe (many{:});
+    err = struct ("identifier", "", "message", "no error");
+  catch err
+  end
+  assert (system (sprintf ("prlimit --pid %d --as=unlimited:", getpid ())) == 0);
+  assert (strcmp (err.identifier, "velm_pdepe:outOfMemory"), err.message);
+  assert (strcmp (err.message, "velm_pdepe: not enough memory for the integrator"), err.message);
+else
+  printf ("prlimit not found: the out-of-memory case is not run\n");
+end

@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import threading
+import warnings
 from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
@@ -639,3 +640,99 @@ def test_help_and_stubs_describe_pdepe():
     with open(stubs, encoding="utf-8") as f:
         text = f.read()
     assert "def pdepe" in text and "class PdeResult" in text and "PdeMesh" in text
+
+
+# --- The spatial error estimate -------------------------------------------------
+def burgers(x, t, u, dudx):
+    return 1.0, 0.01 * dudx - u * u / 2, 0.0
+
+
+def burgers_case(**options):
+    return dict(m=0, pdefun=burgers, icfun=lambda x: np.sin(PI * x),
+                bcfun=lambda xl, ul, xr, ur, t: (ul, 0, ur, 0), xmesh=np.linspace(0, 1, 5),
+                tspan=[0, 0.3, 0.6], rtol=1e-10, atol=1e-12, **options)
+
+
+def test_a_fixed_mesh_far_above_the_goal_is_a_success_that_warns():
+    # Burgers' front on four elements: off by about 0.1 at rtol 1e-10.
+    with pytest.warns(RuntimeWarning, match="estimated spatial error is .* times the tolerance"):
+        res = solve(**burgers_case())
+    assert res.success and res.status == 0
+    assert res.max_error > 1e6 and "estimated spatial error" in res.message
+    # Adapted, the same problem reports its estimate and does not warn.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        adapted = solve(**burgers_case(adapt=True, max_nodes=400))
+    assert isinstance(adapted.max_error, float) and "spatial" not in adapted.message
+
+
+def test_a_fixed_mesh_within_the_goal_does_not_warn():
+    case = exact_case("slab")
+    case.update(rtol=1e-4, atol=1e-4, degree=8)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        res = solve(**case)
+    assert res.success and 0 < res.max_error <= 1, res.max_error
+
+
+# --- The integrator's own values that are not finite ------------------------------
+@pytest.mark.parametrize("xmesh, tspan", [([0, 1e-300], [0, 1]), ([0, 1e-150], [0, 1])])
+def test_values_the_integrator_made_not_finite_are_not_blamed_on_pdefun(xmesh, tspan):
+    res = solve(0, heat, np.cos, lambda xl, ul, xr, ur, t: (0, 1, 0, 1), xmesh, tspan)
+    assert not res.success and res.status == 4, res.message
+    assert re.search(r"the integrator's own u became (NaN|-?Inf) for component 0 at x = .* before "
+                     r"pdefun was called", res.message), res.message
+    assert "pdefun returned" not in res.message
+
+
+# --- Memory that cannot be had ---------------------------------------------------------
+MEMORY_LIMITED = """
+import resource, numpy as np, velm
+size = next(int(line.split()[1]) for line in open("/proc/self/status") if line.startswith("VmSize:"))
+# 256 MiB more than the process holds: the band Jacobian of 100 components
+# on elements of degree 32 needs about 500 MiB, the rest a few dozen.
+resource.setrlimit(resource.RLIMIT_AS, ((size << 10) + (256 << 20), resource.RLIM_INFINITY))
+try:
+    velm.pdepe(0, lambda x, t, u, dudx: (1.0, dudx, 0.0), lambda x: np.zeros(100),
+               lambda xl, ul, xr, ur, t: (0, 1, 0, 1), [0, 0.5, 1], [0, 1], degree=32)
+except MemoryError as e:
+    print("MemoryError", e)
+"""
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/status"), reason="needs Linux's /proc")
+def test_memory_that_cannot_be_had_is_a_memory_error():
+    import subprocess
+    import sys
+    done = subprocess.run([sys.executable, "-c", MEMORY_LIMITED], capture_output=True, text=True,
+                          timeout=120, check=False)
+    assert done.stdout.strip() == "MemoryError not enough memory for the integrator", \
+        (done.stdout, done.stderr)
+
+
+# --- Point by point and vectorized: the bits of a coupled nonlinear source ----------
+def brusselator(x, t, u, dudx):
+    # Products alone: at a point and over a row numpy rounds them alike.
+    grow = u[0] * u[0] * u[1]
+    return 1.0, 0.02 * dudx, np.array([1 + grow - 4 * u[0], 3 * u[0] - grow])
+
+
+def brusselator_vectorized(x, t, u, dudx):
+    grow = u[0] * u[0] * u[1]
+    return np.ones_like(u), 0.02 * dudx, np.vstack((1 + grow - 4 * u[0], 3 * u[0] - grow))
+
+
+def brusselator_case(pdefun, vectorized):
+    def icfun(x):
+        return np.array([1 + np.sin(2 * PI * x), 3 + 0 * x])
+    return dict(m=0, pdefun=pdefun, icfun=icfun, bcfun=lambda xl, ul, xr, ur, t: (0, 1, 0, 1),
+                xmesh=np.linspace(0, 1, 6), tspan=[0, 0.5, 1, 2], rtol=1e-8, atol=1e-10,
+                degree=6, vectorized=vectorized)
+
+
+def test_a_coupled_nonlinear_source_gives_the_same_bits_both_ways():
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)
+        one = solve(**brusselator_case(brusselator, False))
+        many = solve(**brusselator_case(brusselator_vectorized, True))
+    assert bits(one) == bits(many)
