@@ -269,7 +269,7 @@ velm::Callback Session::bc_jac(std::span<const double> ya, std::span<const doubl
 }
 
 void Session::print(const char* line) {
-  if (fault != Fault::none) return;
+  if (fault != Pending::none) return;
   if (holding && !print_line(held.c_str())) return;
   held = line;
   holding = true;
@@ -476,8 +476,8 @@ velm::BvpOptions Session::options(const Inputs& in) {
 
 bool Session::completed(const velm::Status& s, Result& result) {
   // A refusal ends the verbose lines as they stand.
-  if (fault == Fault::none && !s.ok()) flush("", "");
-  if (fault != Fault::none) return false;
+  if (fault == Pending::none && !s.ok()) flush("", "");
+  if (fault != Pending::none) return false;
   if (!s.ok()) {
     result.refusal = s;
     return false;

@@ -41,15 +41,15 @@ void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a
 }
 
 void HostCalls::keep_message(const char* mnemonic, const char* what) {
-  if (fault != Fault::none) return;
-  fault = Fault::message;
+  if (fault != Pending::none) return;
+  fault = Pending::message;
   std::snprintf(id, sizeof id, "%s", mnemonic);
   std::snprintf(text, sizeof text, "%s", what);
 }
 
 void HostCalls::keep_formatted(const char* mnemonic, const char* format, ...) {
-  if (fault != Fault::none) return;
-  fault = Fault::message;
+  if (fault != Pending::none) return;
+  fault = Pending::message;
   std::snprintf(id, sizeof id, "%s", mnemonic);
   va_list args;
   va_start(args, format);
@@ -58,8 +58,8 @@ void HostCalls::keep_formatted(const char* mnemonic, const char* format, ...) {
 }
 
 void HostCalls::keep_refusal(const velm::Status& s) {
-  if (fault != Fault::none) return;
-  fault = Fault::refusal;
+  if (fault != Pending::none) return;
+  fault = Pending::refusal;
   status = s;
 }
 
@@ -82,14 +82,14 @@ bool HostCalls::invoke(HostFunction& f, int nout, mxArray* out[], int nin, mxArr
       mexCallMATLAB(nout, out, k, args, f.name);
       return true;
     } catch (...) {
-      fault = Fault::host_error;
+      fault = Pending::host_error;
       error = std::current_exception();
       return false;
     }
   }
   mxArray* e = mexCallMATLABWithTrap(nout, out, k, args, f.name);
   if (e == nullptr) return true;
-  fault = Fault::host_error;
+  fault = Pending::host_error;
   exception = e;
   return false;
 }
@@ -101,7 +101,7 @@ bool HostCalls::print_line(const char* line) {
     return true;
   } catch (...) {
     if (errors != HostErrors::exceptions) throw;
-    fault = Fault::host_error;
+    fault = Pending::host_error;
     error = std::current_exception();
     return false;
   }
@@ -109,23 +109,23 @@ bool HostCalls::print_line(const char* line) {
 
 void HostCalls::raise(const Call& call) {
   switch (fault) {
-    case Fault::host_error:
+    case Pending::host_error:
       // The user's own error (or Ctrl-C), raised as the host raised it.
       if (errors == HostErrors::exceptions) std::rethrow_exception(error);
       mexCallMATLAB(0, nullptr, 1, &exception, "rethrow");
       break;
-    case Fault::refusal:
+    case Pending::refusal:
       status.argument = renamed(names, status.argument);
       call.refuse(status);
-    case Fault::message:
+    case Pending::message:
       call.refuse(id, "%s", text);
-    case Fault::none:
+    case Pending::none:
       break;
   }
 }
 
 void finish_solve(Call& call, HostCalls& calls, Result& result, bool stats, const char* warning) {
-  if (calls.fault != Fault::none)
+  if (calls.fault != Pending::none)
     for (mxArray*& a : result.out)
       if (a != nullptr) {
         mxDestroyArray(a);

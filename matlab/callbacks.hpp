@@ -55,8 +55,8 @@ bool is_function(const mxArray* a);
 // Binds f to a handle, or to the name of a function the host knows.
 void bind(const Call& call, HostFunction& f, const char* label, const mxArray* a);
 
-// What the call raises when the core returns.
-enum class Fault { none, host_error, refusal, message };
+// The error a call keeps to raise when the core returns.
+enum class Pending { none, host_error, refusal, message };
 
 // The user's functions of one call are called through this: the first
 // fault of any of them is kept, and raised once the core has returned.
@@ -67,18 +67,18 @@ class HostCalls {
 
   HostErrors errors;
   std::span<const Rename> names;
-  Fault fault = Fault::none;
-  velm::Status status;  // Fault::refusal
-  char id[64] = {};     // Fault::message
+  Pending fault = Pending::none;
+  velm::Status status;  // Pending::refusal
+  char id[64] = {};     // Pending::message
   char text[velm::message_capacity] = {};
-  std::exception_ptr error;      // Fault::host_error, HostErrors::exceptions
-  mxArray* exception = nullptr;  // Fault::host_error, HostErrors::trapped
+  std::exception_ptr error;      // Pending::host_error, HostErrors::exceptions
+  mxArray* exception = nullptr;  // Pending::host_error, HostErrors::trapped
 
   // Guards a callback's body: a C++ exception of velm's own code is kept as
   // a message, and once anything failed no more host calls are made.
   template <class Body>
   velm::Callback guard(Body body) {
-    if (fault != Fault::none) return velm::Callback::failed;
+    if (fault != Pending::none) return velm::Callback::failed;
     try {
       return body() ? velm::Callback::ok : velm::Callback::failed;
     } catch (const std::bad_alloc&) {

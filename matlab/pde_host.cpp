@@ -120,7 +120,7 @@ velm::Geometry pde_geometry(int m, double a) {
 }
 
 void PdeSession::keep_fault(const char* mnemonic, const Where& where, const char* format, ...) {
-  if (fault != Fault::none) return;
+  if (fault != Pending::none) return;
   char text[velm::message_capacity] = {};
   va_list args;
   va_start(args, format);

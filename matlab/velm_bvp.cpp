@@ -26,7 +26,7 @@ void solve(const Inputs& in, Session& session, Result& result) {
   const std::string line = solution_message(sol);
   std::snprintf(result.message, sizeof result.message, "%s", line.c_str());
   session.flush(core_message, result.message);
-  if (session.fault != Fault::none) return;
+  if (session.fault != Pending::none) return;
   const velm::Report& r = sol.report;
   std::snprintf(result.summary, sizeof result.summary,
                 "velm_bvp: %s\n"

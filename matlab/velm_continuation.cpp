@@ -127,7 +127,7 @@ void follow(const Inputs& in, const velm::ContinuationOptions& options, Session&
   if (!session.completed(velm::continuation(problem, options, branch), result)) return;
   std::snprintf(result.message, sizeof result.message, "%s", branch.message.c_str());
   session.flush(branch.message, result.message);
-  if (session.fault != Fault::none) return;
+  if (session.fault != Pending::none) return;
   double lo = 0, hi = 0;
   for (std::size_t i = 0; i < branch.lam.size(); ++i) {
     if (i == 0 || branch.lam[i] < lo) lo = branch.lam[i];

@@ -26,7 +26,7 @@ void solve(const PdeInputs& in, PdeSession& session, bool want_info, Result& res
   const velm::PdeOptions options = pde_options(in);
   velm::PdeSolution sol;
   const velm::Status s = velm::pdepe(problem, options, sol);
-  if (session.fault != Fault::none) return;
+  if (session.fault != Pending::none) return;
   if (!s.ok()) {
     result.refusal = s;
     return;
