@@ -738,7 +738,9 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     nothing_kept();
     return 0;
   }
-  if (nrhs < fn.required || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+  // velm_bvp passes bvp4c's extra parameters after options on to the user's functions.
+  const int most = eval ? fn.n_inputs : fn.n_inputs + 32;
+  if (nrhs < fn.required || nrhs > most || nlhs > fn.max_outputs)
     fail("a call of the wrong shape returned");
   const int wanted = std::max(nlhs, 1);
   if (static_cast<int>(stand_in::created().size()) != wanted)
@@ -906,7 +908,8 @@ int fuzz_branch(FuzzedDataProvider& in, int f) {
     nothing_kept();
     return 0;
   }
-  if (nrhs < fn.required || nrhs > fn.n_inputs || nlhs > fn.max_outputs)
+  // velm_continuation passes bvp4c's extra parameters after options on to the user's functions.
+  if (nrhs < fn.required || nrhs > fn.n_inputs + 32 || nlhs > fn.max_outputs)
     fail("a call of the wrong shape returned");
   const int wanted = std::max(nlhs, 1);
   if (static_cast<int>(stand_in::created().size()) != wanted)
@@ -1317,7 +1320,9 @@ int fuzz_pde(FuzzedDataProvider& in, int f) {
         !same_bits(rows_of(vals->items[nt - 1].get()), direct.values.back()))
       fail("velm_pdepe's nodal values differ from the core's");
   }
-  if (direct.success() != stand_in::warnings().empty())
+  // A warning for a short integration, or for a fixed mesh's spatial error
+  // above the tolerance, and none without either.
+  if ((!direct.success() || direct.coarse()) == stand_in::warnings().empty())
     fail("a short integration without its warning, or a warning without cause");
   return 0;
 }

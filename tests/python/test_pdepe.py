@@ -704,8 +704,13 @@ except MemoryError as e:
 def test_memory_that_cannot_be_had_is_a_memory_error():
     import subprocess
     import sys
+    # Under AddressSanitizer its allocator must fail as the system's does,
+    # not abort the process.
+    env = dict(os.environ)
+    env["ASAN_OPTIONS"] = ":".join(filter(None, [env.get("ASAN_OPTIONS"),
+                                                 "allocator_may_return_null=1"]))
     done = subprocess.run([sys.executable, "-c", MEMORY_LIMITED], capture_output=True, text=True,
-                          timeout=120, check=False)
+                          timeout=120, check=False, env=env)
     assert done.stdout.strip() == "MemoryError not enough memory for the integrator", \
         (done.stdout, done.stderr)
 
