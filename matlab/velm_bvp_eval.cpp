@@ -64,7 +64,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const velm::Status made =
       velm::restore_bvp_mesh(breaks, degrees, mxGetM(y), mxGetN(y), table, element_capacity);
   const char* not_one = "sol is not a solution that velm_bvp made";
-  const bool part = made.code == velm::Errc::bad_mesh && made.form == 2;
+  const bool part = velm::refuses_solution_part(made);
   if (part && std::strcmp(made.argument, "y") == 0)
     call.refuse("badSolution",
                 "%s: sol.y must have a row per component and %lld columns, one per node of its "

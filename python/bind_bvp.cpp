@@ -49,7 +49,7 @@ Array bvp_eval(const py::object& breaks_in, const py::object& degrees_in, const 
   const velm::Status s = velm::restore_bvp_mesh(
       span_of(breaks), span_of(degrees), two_d ? static_cast<std::size_t>(y.shape(0)) : 0,
       two_d ? static_cast<std::size_t>(y.shape(1)) : 0, table);
-  if (s.code == velm::Errc::bad_mesh && s.form == 2 && std::string_view(s.argument) == "y")
+  if (velm::refuses_solution_part(s) && std::string_view(s.argument) == "y")
     raise_invalid(velm::mnemonic(velm::Errc::bad_shape), "y must have shape (n, " +
                                                              std::to_string(table.nodes()) +
                                                              "), got " + shape_text(dims_of(y)));

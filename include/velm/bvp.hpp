@@ -119,13 +119,18 @@ Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
 // bvp_eval reads): its breaks and each element's degree, a whole number
 // from 1 below limit (degree + 1 Lobatto nodes), made in mesh; then y, as
 // saved rows x cols, must hold rows >= 1 components at each of its nodes.
-// A fault of the degrees or of y is Errc::bad_mesh (form 2), argument
-// "degrees" (position: the element, value its degree; -1 when there is not
-// one per element) or "y" (expected: the nodes); the mesh's own refusal
-// comes back as MeshTable::make gives it.
+// A fault of the degrees or of y is Errc::bad_mesh of a solution's part
+// (refuses_solution_part), argument "degrees" (position: the element, value
+// its degree; -1 when there is not one per element) or "y" (expected: the
+// nodes); the mesh's own refusal comes back as MeshTable::make gives it.
 Status restore_bvp_mesh(std::span<const double> breaks, std::span<const double> degrees,
                         std::size_t rows, std::size_t cols, MeshTable& mesh,
                         int limit = no_limit) noexcept;
+
+// Whether s refuses a part of a saved solution (restore_bvp_mesh,
+// check_pde_solution) rather than a mesh of its own: a host words it as
+// its own solution's fault.
+bool refuses_solution_part(const Status& s) noexcept;
 
 // The report of a solve as one line, components counted from base (1 for
 // the MATLAB-style hosts, 0 for C++ and Python), with where it arose.

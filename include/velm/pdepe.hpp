@@ -144,9 +144,10 @@ Status pde_eval(const PdeSolution& sol, std::size_t i, std::span<const double> p
 // pde_eval reads, its meshes already made by MeshTable::make): m is 0, 1 or
 // 2; xmesh holds at least two values; mesh_of and values hold one entry per
 // output time t; each mesh_of[i] is one of meshes, and each values[i] holds
-// n x its nodes values, n at least 1. A fault is Errc::bad_mesh (form 2)
-// with argument "m", "t" (mesh_of or values of another length), "xmesh",
-// "mesh_of" or "values", and the output time at fault in position.
+// n x its nodes values, n at least 1. A fault is Errc::bad_mesh of a
+// solution's part (refuses_solution_part) with argument "m", "t" (mesh_of
+// or values of another length), "xmesh", "mesh_of" or "values", and the
+// output time at fault in position.
 Status check_pde_solution(const PdeSolution& sol) noexcept;
 
 // The report as one line, components counted from base (1 for the

@@ -43,13 +43,13 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (!pb.fun) return refuse(Form::no_function, "fun");
   if (!pb.bc) return refuse(Form::no_function, "bc");
   if (n == 0) {
-    s = refuse(Form::too_few, "y");
+    s = refuse(Form::too_few_rows, "y");
     s.expected = 1;
     s.got = 0;
     return s;
   }
   if (M < 2) {
-    s = refuse(Form::too_few, "x");
+    s = refuse(Form::too_few_points, "x");
     s.expected = 2;
     s.got = static_cast<long long>(M);
     return s;

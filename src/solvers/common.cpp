@@ -31,7 +31,8 @@ Errc code_of(Form f) {
     case Form::no_parameter:
     case Form::matrix_shape:
     case Form::value_count:
-    case Form::too_few:
+    case Form::too_few_rows:
+    case Form::too_few_points:
     case Form::too_few_components:
       return Errc::bad_shape;
     case Form::not_finite:
@@ -45,6 +46,8 @@ Errc code_of(Form f) {
       return Errc::bad_breaks;
     case Form::too_short:
       return Errc::bad_interval;
+    case Form::solution_part:
+      return Errc::bad_mesh;
     case Form::geometry_number:
       return Errc::bad_geometry;
     case Form::no_memory:

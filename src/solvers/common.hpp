@@ -33,7 +33,8 @@ enum class Form : unsigned char {
   no_parameter,        // continuation of a problem with no parameter
   matrix_shape,        // not rows x cols
   value_count,         // not as many values as wanted
-  too_few,             // fewer rows or points than wanted
+  too_few_rows,        // fewer rows than wanted
+  too_few_points,      // fewer points than wanted
   too_few_components,  // fewer components than wanted
   // bad_nodes: value, position, second (the one before)
   not_finite,      // a value not finite (the toolkit's text)
@@ -44,6 +45,8 @@ enum class Form : unsigned char {
   break_not_finite,  // (the toolkit's text)
   not_rising,        // not above the one before (the toolkit's text)
   below_zero,        // a body's mesh starting below 0
+  // bad_mesh: position (the entry of the part, or -1)
+  solution_part,  // a saved solution's part that does not fit the rest
   // bad_interval: value and second (the ends), alpha (the least length)
   too_short,  // an interval too short for the solver's arithmetic
   // bad_geometry: value

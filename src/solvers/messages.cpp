@@ -106,9 +106,12 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
       std::snprintf(buf, size, "%s must have %lld value%s, got %lld", name, s.expected,
                     s.expected == 1 ? "" : "s", s.got);
       break;
-    case Form::too_few:
-      std::snprintf(buf, size, "%s must have at least %lld %s, got %lld", name, s.expected,
-                    name[0] == 'y' ? "row" : "points", s.got);
+    case Form::too_few_rows:
+      std::snprintf(buf, size, "%s must have at least %lld row, got %lld", name, s.expected, s.got);
+      break;
+    case Form::too_few_points:
+      std::snprintf(buf, size, "%s must have at least %lld points, got %lld", name, s.expected,
+                    s.got);
       break;
     case Form::too_few_components:
       std::snprintf(buf, size, "%s must have at least %lld component%s, got %lld", name, s.expected,
@@ -128,6 +131,13 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
                     "1/h^2 overflows double arithmetic), got [%s, %s]",
                     name, shown(s.alpha, c), shown(s.value, v), shown(s.second, a));
       break;
+    case Form::solution_part: {
+      char entry[40] = "";
+      if (s.position >= 0) std::snprintf(entry, sizeof entry, " (entry %lld)", at);
+      std::snprintf(buf, size, "%s%s does not fit the rest of a solution that velm made", name,
+                    entry);
+      break;
+    }
     case Form::geometry_number:
       std::snprintf(buf, size, "%s must be 0 (slab), 1 (cylinder) or 2 (sphere), got %s", name,
                     shown(s.value, v));

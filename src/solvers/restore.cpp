@@ -7,20 +7,23 @@
 #include <velm/bvp.hpp>
 #include <velm/pdepe.hpp>
 
+#include "common.hpp"
+
 namespace velm {
 
 namespace {
 
 Status part_refused(const char* part, std::ptrdiff_t at) {
-  Status s;
-  s.code = Errc::bad_mesh;
-  s.form = 2;
-  s.argument = part;
+  Status s = detail::refuse(detail::Form::solution_part, part);
   s.position = at;
   return s;
 }
 
 }  // namespace
+
+bool refuses_solution_part(const Status& s) noexcept {
+  return s.compose == &detail::compose && s.form == static_cast<int>(detail::Form::solution_part);
+}
 
 Status restore_bvp_mesh(std::span<const double> breaks, std::span<const double> degrees,
                         std::size_t rows, std::size_t cols, MeshTable& mesh, int limit) noexcept {

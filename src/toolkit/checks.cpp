@@ -273,13 +273,6 @@ const char* message(const Status& s, int base, char* buf, std::size_t size) noex
                name);
         break;
       }
-      if (s.form == 2) {
-        char at[40] = "";
-        if (s.position >= 0)
-          format(at, sizeof at, " (entry %lld)", static_cast<long long>(s.position) + base);
-        format(buf, size, "%s%s does not fit the rest of a solution that velm made", name, at);
-        break;
-      }
       format(buf, size, "%s is not a mesh that velm made: %s", name,
              s.form == 0 ? "its nodes x and elements are not those of its breaks and counts"
                          : "it spans another interval than the mesh the values come from");
