@@ -6,6 +6,7 @@
 #include <ida/ida.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -84,6 +85,8 @@ Status check_problem(const PdeProblem& pb, const PdeOptions& o) {
   if (s = integer("max_order", o.max_order, 1, PdeOptions::order_limit); !s.ok()) return s;
   if (s = integer("max_steps", static_cast<double>(o.max_steps), 1, 1000000000); !s.ok()) return s;
   if (s = integer("verbose", o.verbose, 0, verbose_limit); !s.ok()) return s;
+  // An adapted mesh has at least the two ends.
+  if (o.adapt) s = integer("max_nodes", static_cast<double>(o.max_nodes), 2, INT_MAX);
   return s;
 }
 

@@ -905,6 +905,12 @@ TEST(Pdepe, Refusals) {
        "max_steps must be an integer from 1 to 1000000000, got 0"},
       {"verbose", [](auto&, auto& o) { o.verbose = 3; }, velm::Errc::bad_option,
        "verbose must be an integer from 0 to 2, got 3"},
+      {"max_nodes with adapt",
+       [](auto&, auto& o) {
+         o.adapt = true;
+         o.max_nodes = 0;
+       },
+       velm::Errc::bad_option, "max_nodes must be an integer from 2 to 2147483647, got 0"},
       {"initial values NaN",
        [](auto& pb, auto&) {
          pb.ic = [](Span x, Out u0) {

@@ -326,6 +326,8 @@ REFUSALS = [
     (call(adapt=2), "badFlag", "adapt must be 0 or 1, got 2"),
     (call(vectorized=2), "badFlag", "vectorized must be 0 or 1, got 2"),
     (call(max_nodes=-1), "badCount", "max_nodes must be a count from 0 to 2147483647, got -1"),
+    (call(adapt=True, max_nodes=0), "badOption",
+     "max_nodes must be an integer from 2 to 2147483647, got 0"),
     (call(verbose=3), "badOption", "verbose must be an integer from 0 to 2, got 3"),
     # The functions' results: the shape wanted and the one got.
     (call(icfun=lambda x: np.zeros((2, 2))), "badShape",
