@@ -17,7 +17,8 @@ false only above 100 tol, a loose measure of it.
 Tables: true error / tol per solve (Sn: status n, T timeout, X exception;
 ! false success), then the counts: velm failures where scipy succeeds,
 false successes of each, and the median and total time ratio velm / scipy
-over the solves both succeed at.
+over the solves both succeed at (each time the best of 3 runs, or of one
+run above 1 s; the BLAS on one thread).
 
     build/default/tests/python/venv/bin/python bench/bvp_family_vs_scipy.py
     ... bench/bvp_family_vs_scipy.py --max-nodes 100000 --timeout 60
@@ -55,6 +56,7 @@ def main():
     ap.add_argument("--max-nodes", type=int, default=50_000)
     ap.add_argument("--timeout", type=float, default=30.0)
     ap.add_argument("--no-jac", action="store_true", help="Jacobians by differences in both")
+    ap.add_argument("--repeat", type=int, default=3, help="the best time of that many runs")
     args = ap.parse_args()
     if not G.HAVE_VELM:
         sys.exit("velm with solve_bvp is not importable: run with the build's venv python")
@@ -65,7 +67,7 @@ def main():
         row = {"velm": f"{p.name:22s}", "scipy": f"{p.name:22s}"}
         for tol in TOLS:
             pair = {w: G.solve(w, p, tol, args.max_nodes, timeout=args.timeout,
-                            jac=not args.no_jac)
+                            jac=not args.no_jac, repeat=args.repeat)
                     for w in ("velm", "scipy")}
             runs.append((p.name, tol, pair))
             for w in pair:

@@ -4,7 +4,7 @@ as a failure of that solve and the benchmark goes on.
 
 solve() forks (the problem's functions need no pickling), runs velm's or
 scipy's solve_bvp there with the problem's fun_jac, measures the call's
-time and the true error of the result, max over components and points of
+time (the best of `repeat` runs) and the true error of the result, max over components and points of
 |y - y_true| / (1 + |y_true|) on the problem's reference grid (with points
 inside every interval of the result's x), and, with an unknown parameter,
 |p - p_true| / (1 + |p_true|) too; it sends back a plain dict:
@@ -56,7 +56,7 @@ def true_error(prob, res):
     return e if np.isfinite(e) else float("inf")
 
 
-def _call(which, prob, tol, max_nodes, x, y, p, keep, jac):
+def _call(which, prob, tol, max_nodes, x, y, p, keep, jac, repeat):
     kw = dict(fun_jac=prob.fun_jac if jac else None, tol=tol, max_nodes=max_nodes)
     if getattr(prob, "S", None) is not None:
         kw["S"] = prob.S
@@ -66,9 +66,13 @@ def _call(which, prob, tol, max_nodes, x, y, p, keep, jac):
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         with np.errstate(all="ignore"):
-            t0 = time.perf_counter()
-            res = call(prob.fun, prob.bc, x, y, **kw)
-            dt = time.perf_counter() - t0
+            dt = float("inf")
+            for i in range(repeat):   # the best time; a solve of over 1 s is run once
+                t0 = time.perf_counter()
+                res = call(prob.fun, prob.bc, x, y, **kw)
+                dt = min(dt, time.perf_counter() - t0)
+                if dt > 1.0:
+                    break
             err = true_error(prob, res)
     out = dict(ok=bool(res.success), status=int(res.status), message=str(res.message),
                nodes=int(len(res.x)), time=dt, err=err,
@@ -91,17 +95,19 @@ def _child(conn, args):
 
 
 def solve(which, prob, tol, max_nodes=100_000, x=None, y=None, p=None, keep=False,
-          timeout=60.0, jac=True):
+          timeout=60.0, jac=True, repeat=1):
     """which: 'velm' or 'scipy'; x, y, p: the first mesh, guess and
     parameters (default: the problem's own); jac False: the solver's
-    differences in place of the problem's fun_jac."""
+    differences in place of the problem's fun_jac; repeat: the time is the
+    best of that many runs (of one, once a run takes over 1 s), the
+    timeout for them all."""
     if x is None:
         x, y = prob.x0, prob.y0
     if p is None:
         p = getattr(prob, "p0", None)
     ctx = mp.get_context("fork")
     reader, writer = ctx.Pipe(duplex=False)
-    args = (which, prob, tol, max_nodes, x, y, p, keep, jac)
+    args = (which, prob, tol, max_nodes, x, y, p, keep, jac, repeat)
     proc = ctx.Process(target=_child, args=(writer, args))
     t0 = time.perf_counter()
     proc.start()

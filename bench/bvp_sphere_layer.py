@@ -6,7 +6,9 @@ max_nodes 1e5, at most 60 s a solve (each in a child process):
     sphere_saturating  u'' + 2u'/x = phi^2 u / (1 + u) + g, u = e^(phi (x - 1))
                        (g makes it exact)
 
-phi = 1e6, u'(0) = 0, u(1) = 1, the singular term as S (bench/bvp_own.py).
+phi = 1e6, u'(0) = 0, u(1) = 1, the singular term as S (bench/bvp_own.py);
+and as a control without geometry, the slab with the same layer at both
+ends, reaction_plateau: eps u'' = u - 1, eps = width^2, u(0) = u(1) = 0.
 Per solve: status, true error / tol (max over components and points of
 |y - y_true| / (1 + |y_true|)), nodes, elements and time; a success whose
 true error is above 10 tol is a false success (!).
@@ -21,7 +23,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import bvp_guard as G  # noqa: E402
-from bvp_own import cylinder_bessel, sphere_saturating  # noqa: E402
+from bvp_own import cylinder_bessel, reaction_plateau, sphere_saturating  # noqa: E402
 
 TOLS = [10.0 ** -k for k in range(3, 11)]
 
@@ -37,8 +39,8 @@ def main():
     print(f"layer width {args.width:g}, max_nodes 100000, cold start")
     print(f"{'problem':18s} {'tol':>7s} {'status':>7s} {'err/tol':>9s} {'nodes':>6s} "
           f"{'elem':>5s} {'time s':>7s}")
-    for make in (cylinder_bessel, sphere_saturating):
-        p = make(args.width)
+    for p in (cylinder_bessel(args.width), sphere_saturating(args.width),
+              reaction_plateau(args.width ** 2)):
         for tol in TOLS:
             r = G.solve("velm", p, tol, 100_000, timeout=args.timeout)
             rows.append((p.name, tol, r))
