@@ -73,10 +73,14 @@ def _call(which, prob, tol, max_nodes, x, y, p, keep, jac, repeat):
                 dt = min(dt, time.perf_counter() - t0)
                 if dt > 1.0:
                     break
-            err = true_error(prob, res)
-    out = dict(ok=bool(res.success), status=int(res.status), message=str(res.message),
-               nodes=int(len(res.x)), time=dt, err=err,
-               elements=int(len(res.breaks) - 1) if which == "velm" else None)
+            try:   # a result that cannot be evaluated is no verified success
+                err, note = true_error(prob, res), ""
+            except Exception as e:
+                err, note = float("inf"), f" (its error not measured: {type(e).__name__}: {e})"
+    out = dict(ok=bool(res.success), status=int(res.status), message=str(res.message) + note,
+               nodes=int(len(res.x)), time=dt, err=err, elements=None)
+    if which == "velm" and getattr(res, "breaks", None) is not None:
+        out["elements"] = int(len(res.breaks) - 1)
     if keep:
         out.update(x=np.array(res.x), y=np.array(res.y),
                    p=None if res.p is None else np.array(res.p))
@@ -125,7 +129,7 @@ def solve(which, prob, tol, max_nodes=100_000, x=None, y=None, p=None, keep=Fals
         proc.join()
     if out is None:
         out = dict(ok=False, status="timeout",
-                   message=f"no result within {timeout:g} s", time=time.perf_counter() - t0)
+                   message=f"no result within {timeout:g} s", time=float(timeout))
     reader.close()
     out.setdefault("nodes", None)
     out.setdefault("elements", None)
