@@ -1,6 +1,7 @@
 // The boundary-value gateways' shared marshalling (see bvp_host.hpp).
 #include "bvp_host.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -419,17 +420,14 @@ double largest_residual(const velm::BvpSolution& sol) {
 }
 
 mxArray* solution_struct(const velm::BvpSolution& sol, const Session& s, const char* message) {
-  static const char* with_p[] = {"x",     "y",     "yp",     "parameters", "solver",
-                                 "stats", "error", "breaks", "degrees",    "message"};
-  static const char* without_p[] = {"x",     "y",      "yp",      "solver", "stats",
-                                    "error", "breaks", "degrees", "message"};
-  const bool has_p = s.m > 0;
-  mxArray* out =
-      has_p ? mxCreateStructMatrix(1, 1, 10, with_p) : mxCreateStructMatrix(1, 1, 9, without_p);
-  // Multipoint: the regions' ends, after which the breaks are of [0, 1].
-  if (!sol.regions.empty())
-    mxSetFieldByNumber(out, 0, mxAddField(out, "regions"),
-                       host_matrix(sol.regions, 1, sol.regions.size()));
+  // Multipoint: the regions' ends last, after which the breaks are of [0, 1].
+  const char* fields[11] = {"x",     "y",      "yp",      "parameters", "solver", "stats",
+                            "error", "breaks", "degrees", "message",    "regions"};
+  const bool has_p = s.m > 0, multipoint = !sol.regions.empty();
+  if (!has_p) std::copy(fields + 4, fields + 11, fields + 3);
+  const int count = 9 + (has_p ? 1 : 0) + (multipoint ? 1 : 0);
+  mxArray* out = mxCreateStructMatrix(1, 1, count, fields);
+  if (multipoint) mxSetField(out, 0, "regions", host_matrix(sol.regions, 1, sol.regions.size()));
   const std::size_t n = sol.n, N = sol.x.size();
   mxSetField(out, 0, "x", host_matrix(sol.x, 1, N));
   mxSetField(out, 0, "y", host_matrix(sol.y, n, N));

@@ -749,8 +749,11 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
 
   if (eval) {
-    // The mesh of the fields as given, evaluated by the core.
+    // The mesh of the fields as given, evaluated by the core: region by
+    // region when the solution has regions (multipoint conditions).
     const mxArray* sol = prhs[0];
+    const mxArray* regions = field_of(sol, "regions");
+    const std::vector<double> ends = regions != nullptr ? rows_of(regions) : std::vector<double>{};
     const std::vector<double> breaks = rows_of(field_of(sol, "breaks"));
     std::vector<double> counts = rows_of(field_of(sol, "degrees"));
     for (double& k : counts) k -= 1;
@@ -775,8 +778,11 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     const int order = nrhs > 3 && !prhs[3]->data.empty() ? count(*prhs[3]) : 0;
     for (int k = 0; k < wanted; ++k) {
       std::vector<double> want(n * P);
-      if (!velm::bvp_eval(table, n, yr, {values(*prhs[1]), P}, order + k, want).ok())
-        fail("velm_bvp_eval accepted what the core refuses");
+      const std::span<const double> points{values(*prhs[1]), P};
+      const velm::Status s =
+          ends.empty() ? velm::bvp_eval(table, n, yr, points, order + k, want)
+                       : velm::bvp_eval_regions(table, ends, n, yr, points, order + k, want);
+      if (!s.ok()) fail("velm_bvp_eval accepted what the core refuses");
       expect_shape(plhs[k], n, P);
       if (!same_bits(rows_of(plhs[k]), want)) fail("velm_bvp_eval differs from bvp_eval");
     }
