@@ -136,6 +136,47 @@ TEST(Multipoint, PlainFunAndTheCountsBcSees) {
   for (std::size_t j = 0; j < sol.x.size(); ++j) EXPECT_NEAR(sol.y[j], L.u(sol.x[j], 0), 1e-9) << j;
 }
 
+// The singular term acts in the first region: heat made uniformly in a
+// sphere of two shells, (r^2 k u')' / r^2 = -1, u(1) = 0. With q = k u',
+// q' = -1 - 2 q / r: S in the first region, f in the second. Then q = -r / 3
+// and u = A - r^2 / (6 k) in each shell.
+TEST(Multipoint, SingularTermInTheFirstRegion) {
+  const double k[2] = {1, 4}, xi = 0.5;
+  velm::BvpProblem pb;
+  pb.n = 2;
+  pb.fun_region = [&k](std::size_t region, Span x, Span y, Span, Out f) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      f[j] = y[N + j] / k[region];
+      f[N + j] = -1 - (region == 1 ? 2 * y[N + j] / x[j] : 0);
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](Span ya, Span yb, Span, Out r) {
+    r[0] = ya[2];          // q(0) = 0, as S y(0) = 0 wants
+    r[1] = yb[1];          // u(1) = 0
+    r[2] = yb[0] - ya[1];  // u continuous
+    r[3] = yb[2] - ya[3];  // q continuous
+    return Callback::ok;
+  };
+  const Vec x{0, 0.25, xi, xi, 1}, y(10, 0.0), S{0, 0, 0, -2};
+  pb.x = x;
+  pb.y = y;
+  pb.S = S;
+  const velm::BvpSolution sol = velm::solve_bvp(pb, tight());
+  ASSERT_TRUE(sol.success()) << sol.message;
+  EXPECT_EQ(sol.S, S);
+  const double B = 1 / (6 * k[1]), A = B + xi * xi / 6 * (1 / k[0] - 1 / k[1]);
+  const std::size_t N = sol.mesh.nodes(), P = sol.x.size();
+  for (std::size_t j = 0; j < P; ++j) {
+    const double r = sol.x[j];
+    const int shell = j < N ? 0 : 1;
+    EXPECT_NEAR(sol.y[j], (shell == 0 ? A : B) - r * r / (6 * k[shell]), 1e-9) << j;
+    EXPECT_NEAR(sol.y[P + j], -r / 3, 1e-9) << j;
+    EXPECT_NEAR(sol.yp[P + j], -1.0 / 3, 1e-8) << j;  // at r = 0 too, by (I - S)^-1 f
+  }
+}
+
 TEST(Multipoint, RefusesBadRegionLayouts) {
   const Layers L;
   struct Row {

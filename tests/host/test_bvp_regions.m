@@ -41,6 +41,13 @@ for w = 1:rows (ways)
   assert (abs (yp(1, 2) - (q (xi) / k(1) + q (xi) / k(2)) / 2) < 1e-7, what);
   assert (abs (velm_bvp_eval (sol, 0.8, 1, 1) - q (0.8) / k(2)) < 1e-7, what);
 end
+% An unknown parameter comes after the region, and bvp4c's extra
+% parameters after both: the second layer's conductivity from the flux out.
+ode_p = @(x, y, region, kp, first) [y(2) / [first kp](region); -exp(x)];
+bc_p = @(yl, yr, kp, first) [bcfun(yl, yr); yr(2, 2) - q(1)];
+% (q = -1 in the guess: where q = 0 the conductivity acts on nothing)
+found = velm_bvp (ode_p, bc_p, velm_bvpinit ([0 0.2 xi xi 0.7 1], [0 -1], 2), tight, k(1));
+assert (found.stats.success && abs (found.parameters - k(2)) < 1e-8, found.message);
 % A two-point solution has no regions field.
 plain = velm_bvp (@(x, y) [y(2); -exp(x)], @(a, b) [a(1); b(1)], velm_bvpinit ([0 0.5 1], [0 0]));
 assert (! isfield (plain, "regions"));

@@ -59,6 +59,19 @@ def test_two_layers_match_their_exact_solution(extra):
     assert abs(sol.sol(1.01)[0] - exact(np.array(1.01))) < 1e-6
 
 
+def test_an_unknown_parameter_comes_after_the_region():
+    # The second layer's conductivity, from the flux out at x = 1.
+    def fun(x, y, region, p):
+        return np.vstack((y[1] / [k[0], p[0]][region], -np.exp(x)))
+
+    def bc(ya, yb, p):
+        return np.append(WALL["bc"](ya, yb), yb[1, 1] - q(1))
+
+    y = np.vstack((np.zeros(X.size), -np.ones(X.size)))  # q = 0 would hide p
+    sol = solve(fun=fun, bc=bc, y=y, p=[2.0])
+    assert sol.success and abs(sol.p[0] - k[1]) < 1e-8
+
+
 def test_a_pickled_solution_evaluates_to_the_same_bits():
     sol = solve()
     again = pickle.loads(pickle.dumps(sol))
