@@ -89,9 +89,10 @@
 %   (velm_bvp:badOption), and SingularTerm acts in the first region. sol.x
 %   then holds each region's nodes in turn, the interface points twice;
 %   breaks and degrees are of one mesh of [0, 1] that every region maps
-%   onto, x = x_k + s (x_k+1 - x_k), and nnodes, nelements count it; and
-%   velm_bvp_eval gives at an interface the mean of the two regions'
-%   limits, as deval does. See examples/two_layer_wall.m.
+%   onto, x = x_k + s (x_k+1 - x_k), and nnodes, nelements and NMax count
+%   its nodes and elements; and velm_bvp_eval gives at an interface the
+%   mean of the two regions' limits, as deval does. See
+%   examples/two_layer_wall.m.
 %
 %   A solve that falls short of the tolerance (too many nodes, Newton's
 %   method not converging, ...) is no error: sol holds the best solution
