@@ -257,11 +257,7 @@ Status check_regions(const BvpProblem& pb, const BvpOptions& o, Regions& g) {
 
 }  // namespace
 
-bool repeats_a_point(std::span<const double> x) {
-  for (std::size_t i = 1; i < x.size(); ++i)
-    if (x[i] == x[i - 1]) return true;
-  return false;
-}
+bool repeats_a_point(std::span<const double> x) { return !two_points_only(x).ok(); }
 
 Status solve_regions(const BvpProblem& pb, const BvpOptions& o, BvpSolution& out) {
   Regions g;
@@ -302,6 +298,21 @@ Status solve_regions(const BvpProblem& pb, const BvpOptions& o, BvpSolution& out
 }
 
 }  // namespace velm::detail::bvp
+
+namespace velm::detail {
+
+Status two_points_only(std::span<const double> x) noexcept {
+  for (std::size_t i = 1; i < x.size(); ++i)
+    if (x[i] == x[i - 1]) {
+      Status s = refuse(Form::no_regions, "x");
+      s.value = x[i];
+      s.position = static_cast<std::ptrdiff_t>(i);
+      return s;
+    }
+  return {};
+}
+
+}  // namespace velm::detail
 
 namespace velm {
 

@@ -40,6 +40,7 @@ Errc code_of(Form f) {
     case Form::not_increasing:
     case Form::outside:
     case Form::point_thrice:
+    case Form::no_regions:
       return Errc::bad_nodes;
     case Form::too_few_values:
     case Form::break_not_finite:

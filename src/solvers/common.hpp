@@ -42,6 +42,7 @@ enum class Form : unsigned char {
   not_increasing,  // a value not above the one before
   outside,         // a value outside [alpha, beta] (the toolkit's text)
   point_thrice,    // a point of a multipoint x repeated more than once
+  no_regions,      // a multipoint x where a solver takes two points only
   // bad_breaks: value, position, second, got
   too_few_values,    // fewer than two (got; the toolkit's text)
   break_not_finite,  // (the toolkit's text)
@@ -112,6 +113,10 @@ void say(const std::function<void(const char*)>& print, const char* f, ...)
 Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
                       const MeshTable& first_mesh, std::span<const double> first_values,
                       BvpSolution& out);
+
+// A refusal of an x that repeats a point (multipoint conditions), for the
+// solvers that take two-point conditions only (bvp_regions.cpp).
+Status two_points_only(std::span<const double> x) noexcept;
 
 // The map from values at the nodes t (in [0, 1]) to the coefficients of the
 // Legendre polynomials on [0, 1]: column-major, coefficient i of value j at

@@ -127,6 +127,12 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
                     "%s three times from position %lld",
                     name, shown(s.value, v), at);
       break;
+    case Form::no_regions:
+      std::snprintf(buf, size,
+                    "%s must be strictly increasing here: it repeats %s at position %lld, as "
+                    "multipoint conditions do, which continuation does not follow",
+                    name, shown(s.value, v), at);
+      break;
     case Form::region_at_end:
       std::snprintf(buf, size,
                     "%s must not repeat its first or last point, %s: that region would have zero "

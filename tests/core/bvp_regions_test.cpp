@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include <velm/bvp.hpp>
+#include <velm/continuation.hpp>
 #include <velm/velm.hpp>
 
 namespace {
@@ -241,6 +242,25 @@ TEST(Multipoint, RefusesBadRegionLayouts) {
   const velm::Status st = velm::solve_bvp(layers_problem(L, layers_x, short_y), tight(), sol);
   char buf[velm::message_capacity];
   EXPECT_STREQ(velm::message(st, 0, buf, sizeof buf), "y must have 12 values, got 11");
+}
+
+// Continuation follows two-point problems only: a multipoint x is refused
+// before any solve.
+TEST(Multipoint, ContinuationRefusesRegions) {
+  const Layers L;
+  velm::BvpProblem pb = layers_problem(L, layers_x, layers_y);
+  const Vec p{1};
+  pb.p = p;
+  velm::ContinuationOptions o;
+  o.lo = 0;
+  o.hi = 2;
+  velm::Branch b;
+  const velm::Status st = velm::continuation(pb, o, b);
+  EXPECT_EQ(st.code, velm::Errc::bad_nodes);
+  char buf[velm::message_capacity];
+  EXPECT_STREQ(velm::message(st, 1, buf, sizeof buf),
+               "x must be strictly increasing here: it repeats 0.4 at position 4, as multipoint "
+               "conditions do, which continuation does not follow");
 }
 
 // A fault at the first guess names the user's component and x.

@@ -61,6 +61,7 @@ errors = {
   "the last point repeated", @() velm_bvp(odefun, bcfun, velm_bvpinit([0 xi xi 1 1], [0 0])), "velm_bvp:badInterval", "last point, 1";
   "bcfun of n + m residuals", @() velm_bvp(odefun, three, g), "velm_bvp:badShape", "bcfun must be 4 x 1, got 3 x 1";
   "BCJacobian", @() velm_bvp(odefun, bcfun, g, velm_bvpset("BCJacobian", @(yl, yr) deal(zeros(4), zeros(4)))), "velm_bvp:badOption", "BCJacobian is not taken with multipoint conditions";
+  "velm_continuation", @() velm_continuation(@(x, y, region, p) odefun(x, y, region), @(yl, yr, p) bcfun(yl, yr)(1:3), velm_bvpinit([0 0.2 xi xi 0.7 1], [0 0], 1), 1, [0 2]), "velm_continuation:badNodes", "solinit.x must be strictly increasing here: it repeats 0.4 at position 4";
   "eval: a point outside", @() velm_bvp_eval(sol, 1.5), "velm_bvp_eval:badPoints", "xi must lie in the mesh [0, 1], got 1.5";
   "eval: regions not increasing", @() velm_bvp_eval(setfield(sol, "regions", [0 1 xi]), 0.5), "velm_bvp_eval:badSolution", "sol.regions";
   "eval: one region's columns", @() velm_bvp_eval(setfield(sol, "y", sol.y(:, 1:N)), 0.5), "velm_bvp_eval:badSolution", "in each region";

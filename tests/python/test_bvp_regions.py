@@ -131,3 +131,11 @@ def test_damaged_saved_parts_are_refused():
         with pytest.raises(velm.InvalidArgument, match=pattern) as caught:
             broken(0.1)
         assert caught.value.mnemonic == mnemonic
+
+
+def test_continuation_refuses_regions():
+    with pytest.raises(velm.InvalidArgument, match="x must be strictly increasing here: it "
+                       "repeats 0.4 at position 3, as multipoint conditions do") as caught:
+        velm.continuation(lambda x, y, p: WALL["fun"](x, y, 0), lambda ya, yb, p: ya[:, 0],
+                          X, np.zeros((2, X.size)), [1.0], p_span=(0, 2))
+    assert caught.value.mnemonic == "badNodes"
