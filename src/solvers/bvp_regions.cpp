@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <velm/check.hpp>
 
 #include "bvp_internal.hpp"
@@ -255,6 +256,26 @@ Status check_regions(const BvpProblem& pb, const BvpOptions& o, Regions& g) {
   return s;
 }
 
+// A refusal of the stacked problem, of the user's: a component and x where
+// a function gave no finite value, the position in y or S of one that is
+// not finite.
+void user_refusal(const Regions& g, const BvpProblem& pb, Status& r) {
+  const std::string_view name = r.argument;
+  if (r.code == Errc::bad_function && r.position >= 0 && name != "bc") {
+    int c = static_cast<int>(r.position);
+    user_place(g, c, r.second);
+    r.position = c;
+  }
+  if (r.code == Errc::bad_nodes && (name == "y" || name == "S")) {
+    const std::span<const double> v = name == "y" ? pb.y : pb.S;
+    const std::size_t i = first_non_finite(v);
+    if (i < v.size()) {
+      r.position = static_cast<std::ptrdiff_t>(i);
+      r.value = v[i];
+    }
+  }
+}
+
 }  // namespace
 
 bool repeats_a_point(std::span<const double> x) { return !two_points_only(x).ok(); }
@@ -284,11 +305,7 @@ Status solve_regions(const BvpProblem& pb, const BvpOptions& o, BvpSolution& out
   BvpSolution sol;
   Status r = velm::solve_bvp(st, so, sol);
   if (!r.ok()) {
-    if (r.code == Errc::bad_function && r.position >= 0 && std::string(r.argument) != "bc") {
-      int c = static_cast<int>(r.position);
-      user_place(g, c, r.second);
-      r.position = c;
-    }
+    user_refusal(g, pb, r);
     if (holding) say(o.print, "%s", held.c_str());
     return r;
   }

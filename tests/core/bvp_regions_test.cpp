@@ -236,12 +236,26 @@ TEST(Multipoint, RefusesBadRegionLayouts) {
     const std::string text = velm::message(st, 0, buf, sizeof buf);
     EXPECT_NE(text.find(row.text), std::string::npos) << text;
   }
-  // A short y is of the user's n and x, not of the stacked problem.
-  const Vec short_y(11, 0.0);
-  velm::BvpSolution sol;
-  const velm::Status st = velm::solve_bvp(layers_problem(L, layers_x, short_y), tight(), sol);
-  char buf[velm::message_capacity];
-  EXPECT_STREQ(velm::message(st, 0, buf, sizeof buf), "y must have 12 values, got 11");
+  // y and S are the user's, not the stacked problem's: their counts and
+  // positions.
+  Vec short_y(11, 0.0), nan_y(12, 0.0), S{0, 0, 0, std::nan("")};
+  nan_y[7] = std::nan("");
+  velm::BvpProblem with_S = layers_problem(L, layers_x, layers_y);
+  with_S.S = S;
+  const struct {
+    velm::BvpProblem pb;
+    const char* text;
+  } cases[] = {
+      {layers_problem(L, layers_x, short_y), "y must have 12 values, got 11"},
+      {layers_problem(L, layers_x, nan_y), "y must be finite, got NaN at position 7"},
+      {with_S, "S must be finite, got NaN at position 3"},
+  };
+  for (const auto& c : cases) {
+    velm::BvpSolution sol;
+    const velm::Status st = velm::solve_bvp(c.pb, tight(), sol);
+    char buf[velm::message_capacity];
+    EXPECT_STREQ(velm::message(st, 0, buf, sizeof buf), c.text);
+  }
 }
 
 // Continuation follows two-point problems only: a multipoint x is refused
