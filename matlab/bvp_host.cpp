@@ -1,6 +1,7 @@
 // The boundary-value gateways' shared marshalling (see bvp_host.hpp).
 #include "bvp_host.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -177,13 +178,14 @@ mxArray* Session::parameters(std::span<const double> p) const {
 }
 
 velm::Callback Session::fun(std::span<const double> x, std::span<const double> y,
-                            std::span<const double> p, std::span<double> f) {
+                            std::span<const double> p, std::span<double> f, std::size_t region) {
   return guard([&] {
     const std::size_t N = x.size();
     if (vectorized) {
       Arrays in;
       in.add(host_row(x));
       in.add(host_matrix(y, n, N));
+      if (region > 0) in.add(mxCreateDoubleScalar(static_cast<double>(region)));
       if (m > 0) in.add(parameters(p));
       Arrays out;
       out.count = 1;
@@ -194,6 +196,7 @@ velm::Callback Session::fun(std::span<const double> x, std::span<const double> y
       Arrays in;
       in.add(mxCreateDoubleScalar(x[j]));
       in.add(host_column_at(y, n, N, j));
+      if (region > 0) in.add(mxCreateDoubleScalar(static_cast<double>(region)));
       if (m > 0) in.add(parameters(p));
       Arrays out;
       out.count = 1;
@@ -207,20 +210,22 @@ velm::Callback Session::fun(std::span<const double> x, std::span<const double> y
 velm::Callback Session::bcs(std::span<const double> ya, std::span<const double> yb,
                             std::span<const double> p, std::span<double> r) {
   return guard([&] {
+    // Multipoint conditions: ya and yb n x R, and n more residuals a region.
+    const std::size_t R = ya.size() / n;
     Arrays in;
-    in.add(host_matrix(ya, n, 1));
-    in.add(host_matrix(yb, n, 1));
+    in.add(host_matrix(ya, n, R));
+    in.add(host_matrix(yb, n, R));
     if (m > 0) in.add(parameters(p));
     Arrays out;
     out.count = 1;
     if (!invoke(bc, 1, out.a, in.count, in.a)) return false;
-    return take(bc.label, 1, out.a[0], residuals, 1, r, 1, 0);
+    return take(bc.label, 1, out.a[0], residuals + n * (R - 1), 1, r, 1, 0);
   });
 }
 
 velm::Callback Session::fun_jac(std::span<const double> x, std::span<const double> y,
                                 std::span<const double> p, std::span<double> dfdy,
-                                std::span<double> dfdp) {
+                                std::span<double> dfdp, std::size_t region) {
   return guard([&] {
     const std::size_t N = x.size();
     const int nout = m > 0 ? 2 : 1;
@@ -231,6 +236,7 @@ velm::Callback Session::fun_jac(std::span<const double> x, std::span<const doubl
         Arrays in;
         in.add(mxCreateDoubleScalar(x[j]));
         in.add(host_column_at(y, n, N, j));
+        if (region > 0) in.add(mxCreateDoubleScalar(static_cast<double>(region)));
         if (m > 0) in.add(parameters(p));
         if (!invoke(fjac, nout, out.a, in.count, in.a)) return false;
       }
@@ -414,13 +420,14 @@ double largest_residual(const velm::BvpSolution& sol) {
 }
 
 mxArray* solution_struct(const velm::BvpSolution& sol, const Session& s, const char* message) {
-  static const char* with_p[] = {"x",     "y",     "yp",     "parameters", "solver",
-                                 "stats", "error", "breaks", "degrees",    "message"};
-  static const char* without_p[] = {"x",     "y",      "yp",      "solver", "stats",
-                                    "error", "breaks", "degrees", "message"};
-  const bool has_p = s.m > 0;
-  mxArray* out =
-      has_p ? mxCreateStructMatrix(1, 1, 10, with_p) : mxCreateStructMatrix(1, 1, 9, without_p);
+  // Multipoint: the regions' ends last, after which the breaks are of [0, 1].
+  const char* fields[11] = {"x",     "y",      "yp",      "parameters", "solver", "stats",
+                            "error", "breaks", "degrees", "message",    "regions"};
+  const bool has_p = s.m > 0, multipoint = !sol.regions.empty();
+  if (!has_p) std::copy(fields + 4, fields + 11, fields + 3);
+  const int count = 9 + (has_p ? 1 : 0) + (multipoint ? 1 : 0);
+  mxArray* out = mxCreateStructMatrix(1, 1, count, fields);
+  if (multipoint) mxSetField(out, 0, "regions", host_matrix(sol.regions, 1, sol.regions.size()));
   const std::size_t n = sol.n, N = sol.x.size();
   mxSetField(out, 0, "x", host_matrix(sol.x, 1, N));
   mxSetField(out, 0, "y", host_matrix(sol.y, n, N));
@@ -450,11 +457,18 @@ velm::BvpProblem Session::problem(const Inputs& in) {
   problem.p = in.p;
   problem.S = in.S;
   problem.fun = [this](auto x, auto y, auto p, auto f) { return fun(x, y, p, f); };
+  problem.fun_region = [this](std::size_t k, auto x, auto y, auto p, auto f) {
+    return fun(x, y, p, f, k + 1);
+  };
   problem.bc = [this](auto ya, auto yb, auto p, auto r) { return bcs(ya, yb, p, r); };
-  if (fjac.given() || fjac_constant.count > 0)
+  if (fjac.given() || fjac_constant.count > 0) {
     problem.fun_jac = [this](auto x, auto y, auto p, auto dy, auto dp) {
       return fun_jac(x, y, p, dy, dp);
     };
+    problem.fun_jac_region = [this](std::size_t k, auto x, auto y, auto p, auto dy, auto dp) {
+      return fun_jac(x, y, p, dy, dp, k + 1);
+    };
+  }
   if (bcjac.given() || bcjac_constant.count > 0)
     problem.bc_jac = [this](auto ya, auto yb, auto p, auto dya, auto dyb, auto dp) {
       return bc_jac(ya, yb, p, dya, dyb, dp);

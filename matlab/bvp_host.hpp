@@ -57,12 +57,15 @@ class Session : public HostCalls {
   std::string held;  // the last verbose line, not yet printed
   bool holding = false;
 
+  // region: 0, or with multipoint conditions the region (from 1), which
+  // odefun and FJacobian then take after y, as bvp4c passes it.
   velm::Callback fun(std::span<const double> x, std::span<const double> y,
-                     std::span<const double> p, std::span<double> f);
+                     std::span<const double> p, std::span<double> f, std::size_t region = 0);
   velm::Callback bcs(std::span<const double> ya, std::span<const double> yb,
                      std::span<const double> p, std::span<double> r);
   velm::Callback fun_jac(std::span<const double> x, std::span<const double> y,
-                         std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp);
+                         std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp,
+                         std::size_t region = 0);
   velm::Callback bc_jac(std::span<const double> ya, std::span<const double> yb,
                         std::span<const double> p, std::span<double> dya, std::span<double> dyb,
                         std::span<double> dp);

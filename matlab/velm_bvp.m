@@ -19,7 +19,8 @@
 %   bcfun    res = bcfun (ya, yb), or bcfun (ya, yb, p): the n + m residuals,
 %            a column, for y(a) and y(b) (n x 1 each).
 %   solinit  the first guess, as velm_bvpinit makes it: x (the first mesh,
-%            at least two points, strictly increasing, from a to b), y (n x
+%            at least two points, strictly increasing from a to b, or with
+%            points repeated for multipoint conditions, below), y (n x
 %            numel (x), the guess there) and, for unknown parameters,
 %            parameters (their guess, m values). A solution of velm_bvp is a
 %            guess too, for continuation.
@@ -72,7 +73,26 @@
 %                 the mesh: element e spans breaks(e) to breaks(e + 1) and
 %                 holds a polynomial of degree degrees(e)
 %     message     how the solve ended, and where when it fell short
+%     regions     only with multipoint conditions: the regions' ends
 %   velm_bvp_eval evaluates the solution and its derivatives anywhere.
+%
+%   Multipoint conditions, as bvp4c takes them: a point repeated in
+%   solinit.x (x = [0 0.2 0.5 0.5 1], as velm_bvpinit takes it) splits [a,
+%   b] into regions there, the guess having a column for each copy.
+%   odefun and FJacobian then get the region after y, odefun (x, y,
+%   region) or odefun (x, y, region, p), region from 1; bcfun (yl, yr) or
+%   bcfun (yl, yr, p) gets yl(:, k) and yr(:, k), the values at the left
+%   and right ends of region k, and returns n * R + m residuals, the
+%   interface conditions (continuity, say) among them. A point may be
+%   repeated only once (velm_bvp:badNodes), and not the first or the last
+%   (velm_bvp:badInterval); BCJacobian is not taken then
+%   (velm_bvp:badOption), and SingularTerm acts in the first region. sol.x
+%   then holds each region's nodes in turn, the interface points twice;
+%   breaks and degrees are of one mesh of [0, 1] that every region maps
+%   onto, x = x_k + s (x_k+1 - x_k), and nnodes, nelements and NMax count
+%   its nodes and elements; and velm_bvp_eval gives at an interface the
+%   mean of the two regions' limits, as deval does. See
+%   examples/two_layer_wall.m.
 %
 %   A solve that falls short of the tolerance (too many nodes, Newton's
 %   method not converging, ...) is no error: sol holds the best solution

@@ -53,6 +53,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   const std::span<const double> breaks = values_of(solution_field(call, "breaks"));
   const std::span<const double> degrees = values_of(solution_field(call, "degrees"));
   const mxArray* y = solution_field(call, "y");
+  // Multipoint: the regions' ends; a two-point solution has none.
+  const std::span<const double> regions = mxGetField(call.array(1), 0, "regions") != nullptr
+                                              ? values_of(solution_field(call, "regions"))
+                                              : std::span<const double>{};
   const std::span<const double> points = call.read_list(2);
   const std::span<const double> idx =
       call.given(3) ? call.read_numbers(3) : std::span<const double>{};
@@ -61,15 +65,23 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   // The mesh: Lobatto elements of the given degrees, k - 1 free nodes each,
   // and y a row per component and a column per node.
   velm::MeshTable table;
-  const velm::Status made =
-      velm::restore_bvp_mesh(breaks, degrees, mxGetM(y), mxGetN(y), table, element_capacity);
+  const velm::Status made = velm::restore_bvp_regions(breaks, degrees, regions, mxGetM(y),
+                                                      mxGetN(y), table, element_capacity);
   const char* not_one = "sol is not a solution that velm_bvp made";
   const bool part = velm::refuses_solution_part(made);
   if (part && std::strcmp(made.argument, "y") == 0)
     call.refuse("badSolution",
                 "%s: sol.y must have a row per component and %lld columns, one per node of its "
-                "mesh, got %zu x %zu",
-                not_one, made.expected, mxGetM(y), mxGetN(y));
+                "mesh%s, got %zu x %zu",
+                not_one, made.expected, regions.empty() ? "" : " in each region", mxGetM(y),
+                mxGetN(y));
+  if (part && std::strcmp(made.argument, "regions") == 0)
+    call.refuse("badSolution",
+                "%s: sol.regions must be the regions' ends, finite and strictly increasing",
+                not_one);
+  if (part && std::strcmp(made.argument, "breaks") == 0)
+    call.refuse("badSolution", "%s: the breaks of a multipoint solution must run from 0 to 1",
+                not_one);
   if (part && made.position < 0)
     call.refuse("badSolution",
                 "%s: it has %zu breaks and %zu degrees, one degree per element wanted", not_one,
@@ -79,7 +91,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                 not_one, made.position + 1, made.value, made.limit);
   require(call, made);
 
-  const std::size_t n = mxGetM(y), N = table.nodes(), P = points.size();
+  const std::size_t n = mxGetM(y), N = mxGetN(y), P = points.size();
   // The components wanted, as deval's idx picks them: all when left out or [].
   const std::size_t picked = idx.empty() ? n : idx.size();
   for (std::size_t i = 0; i < idx.size(); ++i)
@@ -102,7 +114,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   for (int k = 1; k <= call.outputs(); ++k) {
     velm::Status s;
     try {
-      s = velm::bvp_eval(table, picked, rows, points, order + (k - 1), work);
+      s = regions.empty()
+              ? velm::bvp_eval(table, picked, rows, points, order + (k - 1), work)
+              : velm::bvp_eval_regions(table, regions, picked, rows, points, order + (k - 1), work);
     } catch (...) {
       s.code = velm::Errc::out_of_memory;
       s.argument = "the values at xi";

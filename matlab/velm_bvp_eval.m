@@ -9,12 +9,17 @@
 %   derivatives, as deval gives them. idx picks components (their rows, in
 %   its order; [] for all). With order, the first output is the order-th
 %   derivative (0 the values) and the second the next one. At a break, the
-%   element on its left decides the derivatives.
+%   element on its left decides the derivatives. A solution of multipoint
+%   conditions (with sol.regions) is evaluated in the region of each point;
+%   at an interface between two regions the mean of their two limits comes,
+%   as deval gives it (for either limit, take a point just beside it).
 %
 %   Inputs:
 %     sol    a solution of velm_bvp; its fields breaks, degrees and y
 %            define the polynomial (sol.y must hold one column per node of
-%            that mesh)
+%            that mesh), with regions too for multipoint conditions (then
+%            one mesh of [0, 1] mapped into each region, sol.y one column
+%            per node in each)
 %     xi     a vector of points inside [sol.x(1), sol.x(end)]
 %     idx    component numbers, 1 to n, of any numeric class (default all)
 %     order  a derivative order, an integer >= 0 (default 0)

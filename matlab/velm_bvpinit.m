@@ -13,7 +13,9 @@
 %     x           the first mesh: a real vector from a to b, at least two
 %                 points, strictly increasing (velm_bvp checks it); a few
 %                 points where the solution changes little, more where it
-%                 changes fast
+%                 changes fast. A point given twice splits [a, b] into
+%                 regions for multipoint conditions (see velm_bvp), y then
+%                 having a column for each copy
 %     yinit       the guess of y: a vector of n values, the same at every
 %                 point; an n x numel (x) matrix of values at the points; or
 %                 a function handle, yinit (x) giving the n values at one

@@ -17,7 +17,9 @@
 %            fixes it
 %   solinit  the first guess, as velm_bvpinit makes it, with parameters:
 %            solinit.parameters(k) is where the branch starts, inside pspan;
-%            a solution of velm_bvp is a guess too
+%            a solution of velm_bvp is a guess too. Its x must be strictly
+%            increasing: multipoint conditions are not followed
+%            (velm_continuation:badNodes)
 %   k        which parameter is followed, 1 to numel (solinit.parameters)
 %   pspan    [lo hi]: the branch ends where lam leaves it
 %   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol, NMax,

@@ -39,27 +39,42 @@ py::dict solve_bvp(const py::object& fun, const py::object& bc, const py::object
 // The solution's values, or a derivative, at the points: its mesh rebuilt,
 // and checked against y, by the core from the breaks and each element's
 // degree.
+// regions: None for a two-point solution, else a multipoint one's ends.
 Array bvp_eval(const py::object& breaks_in, const py::object& degrees_in, const py::object& y_in,
-               const py::object& points, const py::object& order_obj) {
+               const py::object& points, const py::object& order_obj,
+               const py::object& regions_in) {
   const Input breaks = doubles_in(breaks_in, "breaks", true);
   const Input degrees = doubles_in(degrees_in, "degrees", true);
   const Input y = doubles_in(y_in, "y", false);
+  const Input regions = regions_in.is_none() ? Input(0) : doubles_in(regions_in, "regions", true);
   const bool two_d = y.ndim() == 2;
   velm::MeshTable table;
-  const velm::Status s = velm::restore_bvp_mesh(
-      span_of(breaks), span_of(degrees), two_d ? static_cast<std::size_t>(y.shape(0)) : 0,
-      two_d ? static_cast<std::size_t>(y.shape(1)) : 0, table);
-  if (velm::refuses_solution_part(s) && std::string_view(s.argument) == "y")
-    raise_invalid(velm::mnemonic(velm::Errc::bad_shape), "y must have shape (n, " +
-                                                             std::to_string(table.nodes()) +
-                                                             "), got " + shape_text(dims_of(y)));
+  const velm::Status s =
+      velm::restore_bvp_regions(span_of(breaks), span_of(degrees), span_of(regions),
+                                two_d ? static_cast<std::size_t>(y.shape(0)) : 0,
+                                two_d ? static_cast<std::size_t>(y.shape(1)) : 0, table);
+  const bool part = velm::refuses_solution_part(s);
+  if (part && std::string_view(s.argument) == "y")
+    raise_invalid(velm::mnemonic(velm::Errc::bad_shape),
+                  "y must have shape (n, " +
+                      std::to_string(regions.size() == 0 ? table.nodes() : s.expected) + "), got " +
+                      shape_text(dims_of(y)));
+  if (part && std::string_view(s.argument) == "regions")
+    raise_invalid(velm::mnemonic(velm::Errc::bad_mesh),
+                  "regions must be the regions' ends, finite and strictly increasing");
+  if (part && std::string_view(s.argument) == "breaks")
+    raise_invalid(velm::mnemonic(velm::Errc::bad_mesh),
+                  "breaks of a multipoint solution must run from 0 to 1");
   raise_python(s);
   const std::size_t n = static_cast<std::size_t>(y.shape(0));
   const Input t = doubles_in(points, "points", false);
   const int order = order_in(order_obj);
   Array out = matrix(n, static_cast<std::size_t>(t.size()));
   run(0, [&](std::span<double>) {
-    return velm::bvp_eval(table, n, span_of(y), span_of(t), order, span_of(out));
+    if (regions.size() == 0)
+      return velm::bvp_eval(table, n, span_of(y), span_of(t), order, span_of(out));
+    return velm::bvp_eval_regions(table, span_of(regions), n, span_of(y), span_of(t), order,
+                                  span_of(out));
   });
   return out;
 }
@@ -72,7 +87,7 @@ void bind_bvp(py::module_& m) {
         py::arg("atol"), py::arg("bc_tol"), py::arg("max_nodes"), py::arg("verbose"),
         py::arg("one_tol") = false, py::arg("max_meshes") = py::none());
   m.def("_bvp_eval", bvp_eval, py::arg("breaks"), py::arg("degrees"), py::arg("y"),
-        py::arg("points"), py::arg("order"));
+        py::arg("points"), py::arg("order"), py::arg("regions") = py::none());
   const velm::BvpOptions core;
   py::dict defaults = m.attr("defaults");
   defaults["solve_bvp"] =

@@ -28,29 +28,36 @@ class PythonFunctions : public PythonCalls {
   bool has_fun_jac() const { return !fun_jac_.is_none(); }
   bool has_bc_jac() const { return !bc_jac_.is_none(); }
 
+  // region: -1, or with multipoint conditions the region (from 0), which
+  // fun and fun_jac then take after y.
   velm::Callback fun(std::span<const double> x, std::span<const double> y,
-                     std::span<const double> p, std::span<double> f) {
+                     std::span<const double> p, std::span<double> f, long region = -1) {
     return call([&] {
       const std::size_t N = x.size();
-      py::object r = invoke(fun_, copy_of(x, {N}), copy_of(y, {n_, N}), p);
+      py::object r = invoke(fun_, copy_of(x, {N}), copy_of(y, {n_, N}), p, region);
       result_to(r, "fun", {n_, N}, f);
     });
   }
 
+  // Multipoint conditions: ya and yb (n, R), and n more residuals a region.
   velm::Callback bc(std::span<const double> ya, std::span<const double> yb,
                     std::span<const double> p, std::span<double> r) {
     return call([&] {
-      py::object v = invoke(bc_, copy_of(ya, {n_}), copy_of(yb, {n_}), p);
-      result_to(v, "bc", {residuals_}, r);
+      const std::size_t R = ya.size() / n_;
+      auto ends = [&](std::span<const double> v) {
+        return R == 1 ? copy_of(v, {n_}) : copy_of(v, {n_, R});
+      };
+      py::object v = invoke(bc_, ends(ya), ends(yb), p);
+      result_to(v, "bc", {residuals_ + n_ * (R - 1)}, r);
     });
   }
 
   velm::Callback fun_jac(std::span<const double> x, std::span<const double> y,
-                         std::span<const double> p, std::span<double> dfdy,
-                         std::span<double> dfdp) {
+                         std::span<const double> p, std::span<double> dfdy, std::span<double> dfdp,
+                         long region = -1) {
     return call([&] {
       const std::size_t N = x.size();
-      py::object r = invoke(fun_jac_, copy_of(x, {N}), copy_of(y, {n_, N}), p);
+      py::object r = invoke(fun_jac_, copy_of(x, {N}), copy_of(y, {n_, N}), p, region);
       if (m_ == 0) {
         result_to(r, "df_dy (fun_jac)", {n_, n_, N}, dfdy);
         return;
@@ -77,8 +84,13 @@ class PythonFunctions : public PythonCalls {
 
  private:
   // f(a, b) without parameters, f(a, b, p) with them, as scipy calls them.
-  py::object invoke(const py::object& f, const Array& a, const Array& b,
-                    std::span<const double> p) const {
+  // With a region (>= 0), f(a, b, region) or f(a, b, region, p).
+  py::object invoke(const py::object& f, const Array& a, const Array& b, std::span<const double> p,
+                    long region = -1) const {
+    if (region >= 0) {
+      if (m_ == 0) return f(a, b, region);
+      return f(a, b, region, copy_of(p, {m_}));
+    }
     if (m_ == 0) return f(a, b);
     return f(a, b, copy_of(p, {m_}));
   }
@@ -115,11 +127,18 @@ PythonProblem::PythonProblem(const py::object& fun, const py::object& bc, const 
   PythonFunctions* f = functions_.get();
   problem_.n = n;
   problem_.fun = [f](auto xs, auto ys, auto ps, auto out) { return f->fun(xs, ys, ps, out); };
+  problem_.fun_region = [f](std::size_t k, auto xs, auto ys, auto ps, auto out) {
+    return f->fun(xs, ys, ps, out, static_cast<long>(k));
+  };
   problem_.bc = [f](auto ya, auto yb, auto ps, auto out) { return f->bc(ya, yb, ps, out); };
-  if (f->has_fun_jac())
+  if (f->has_fun_jac()) {
     problem_.fun_jac = [f](auto xs, auto ys, auto ps, auto dy, auto dp) {
       return f->fun_jac(xs, ys, ps, dy, dp);
     };
+    problem_.fun_jac_region = [f](std::size_t k, auto xs, auto ys, auto ps, auto dy, auto dp) {
+      return f->fun_jac(xs, ys, ps, dy, dp, static_cast<long>(k));
+    };
+  }
   if (f->has_bc_jac())
     problem_.bc_jac = [f](auto ya, auto yb, auto ps, auto dya, auto dyb, auto dp) {
       return f->bc_jac(ya, yb, ps, dya, dyb, dp);
@@ -171,6 +190,8 @@ py::dict solution_dict(const velm::BvpSolution& sol) {
   const std::span<const double> breaks = sol.mesh.breaks();
   d["breaks"] = copy_of(breaks, {elements + 1});
   d["degrees"] = degrees;
+  // Multipoint: the regions' ends, the breaks then of [0, 1].
+  if (!sol.regions.empty()) d["regions"] = array_of(sol.regions, {sol.regions.size()});
   const velm::Report& r = sol.report;
   d["status"] = status_of(r.outcome);
   d["outcome"] = outcome_name(r.outcome);

@@ -20,6 +20,16 @@
 //   |error_c(x)| <= atol_c + rtol |y_c(x)|
 // at every node of the higher-degree solution.
 //
+// Multipoint conditions, as bvp4c takes them: an x that repeats a point
+// (x = {0, 0.2, 0.5, 0.5, 1}) splits [a, b] into regions at the copies, each
+// region's guess its own columns of y. bc then gets ya and yb of n x R
+// values (row by row: ya[c * R + k] is component c at the left end of
+// region k) and returns n R + m residuals, the interface conditions among
+// them; the singular term acts in the first region. A point may be
+// repeated once, and not the first or last. bc_jac is not taken (the
+// conditions are differenced). The solution holds each region's nodes in
+// turn, the interface points twice (see BvpSolution::regions).
+//
 // Callbacks see arrays laid out row by row, component first: y[c * N + j]
 // is component c at point j of N. They return Callback::ok, or failed when
 // the host function raised (the host keeps its error and raises it once the
@@ -56,6 +66,15 @@ using BvpBcJac = std::function<Callback(std::span<const double> ya, std::span<co
                                         std::span<const double> p, std::span<double> dya,
                                         std::span<double> dyb, std::span<double> dp)>;
 
+// Multipoint: f, or its Jacobians, of region k (0-based) at N points of it,
+// as fun and fun_jac take them (x at an interface is that of both regions).
+using BvpRegionFun =
+    std::function<Callback(std::size_t k, std::span<const double> x, std::span<const double> y,
+                           std::span<const double> p, std::span<double> f)>;
+using BvpRegionFunJac = std::function<Callback(std::size_t k, std::span<const double> x,
+                                               std::span<const double> y, std::span<const double> p,
+                                               std::span<double> dfdy, std::span<double> dfdp)>;
+
 struct BvpProblem {
   std::size_t n = 0;          // components
   BvpFun fun;                 // required
@@ -63,9 +82,14 @@ struct BvpProblem {
   BvpFunJac fun_jac;          // optional
   BvpBcJac bc_jac;            // optional
   std::span<const double> x;  // the first mesh: at least two points, strictly increasing
+                              // (or a point repeated: multipoint conditions)
   std::span<const double> y;  // the guess at x: n x x.size()
   std::span<const double> p;  // the parameters' guess (m values)
   std::span<const double> S;  // the singular term: empty, or n x n row by row
+  // Multipoint only: in place of fun and fun_jac when given (fun or
+  // fun_region is required).
+  BvpRegionFun fun_region;
+  BvpRegionFunJac fun_jac_region;
 };
 
 struct BvpOptions {
@@ -91,6 +115,11 @@ struct BvpSolution {
   std::vector<double> element_error;  // per element, its estimate over the tolerance
   std::vector<double> rms_residuals;  // per element, the rms of (y' - f) / (1 + |f|)
   std::vector<double> S;              // the singular term (n x n) or empty
+  // Multipoint: the regions' ends, a = x_0 < ... < x_R = b; mesh is then one
+  // mesh of [0, 1], mapped into region k as x_k + s (x_k+1 - x_k), and x, y,
+  // yp hold region 0's mesh.nodes() columns, then region 1's... Empty for
+  // two points.
+  std::vector<double> regions;
   double a = 0;
   double bc_residual = 0;  // the largest boundary residual
   Report report;
@@ -114,6 +143,22 @@ Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSoluti
 // solve_bvp makes). At a break, the element on its left.
 Status bvp_eval(const MeshTable& mesh, std::size_t n, std::span<const double> y,
                 std::span<const double> points, int order, std::span<double> out);
+
+// bvp_eval of a multipoint solution: mesh, the common one of [0, 1];
+// regions, the R + 1 ends; y, n x R mesh.nodes() (BvpSolution's layout).
+// At an interface between two regions, the mean of their two limits, as
+// deval gives it.
+Status bvp_eval_regions(const MeshTable& mesh, std::span<const double> regions, std::size_t n,
+                        std::span<const double> y, std::span<const double> points, int order,
+                        std::span<double> out);
+
+// restore_bvp_mesh of a saved solution that may be multipoint: regions
+// empty for two points, else the R + 1 ends, strictly increasing, with a
+// mesh of [0, 1] and y of R times its nodes' columns (a fault: argument
+// "regions" or "breaks", or "y" with expected the columns wanted).
+Status restore_bvp_regions(std::span<const double> breaks, std::span<const double> degrees,
+                           std::span<const double> regions, std::size_t rows, std::size_t cols,
+                           MeshTable& mesh, int limit = no_limit) noexcept;
 
 // The mesh of a solution rebuilt from saved parts (a host's copy of what
 // bvp_eval reads): its breaks and each element's degree, a whole number

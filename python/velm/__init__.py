@@ -339,14 +339,25 @@ class BvpInterpolant:
 
     Attributes: breaks, degrees (per element), nodes (x of the result) and
     values (its y), so that the solution can be rebuilt or saved.
+
+    A multipoint solution has regions too, the regions' ends: its breaks
+    and degrees are then of one mesh of [0, 1] that each region maps onto,
+    nodes and values hold each region's nodes in turn, and at an interface
+    between two regions the mean of their two limits counts.
     """
 
-    def __init__(self, breaks, degrees, nodes, values, nu=0):
+    def __init__(self, breaks, degrees, nodes, values, nu=0, regions=None):
         self.breaks = breaks
         self.degrees = degrees
         self.nodes = nodes
         self.values = values
         self._nu = nu
+        if regions is not None:
+            self.regions = regions
+
+    def _eval(self, points, order):
+        return _velm._bvp_eval(self.breaks, self.degrees, self.values, points, order,
+                               getattr(self, "regions", None))
 
     def __call__(self, x, nu=0, extrapolate=None):
         import numpy as np
@@ -354,8 +365,9 @@ class BvpInterpolant:
         t = np.asarray(x, dtype=np.float64)
         flat = t.ravel()
         if len(self.breaks) < 2:  # no mesh to read an interval from: the core's refusal
-            _velm._bvp_eval(self.breaks, self.degrees, self.values, flat, order)
-        a, b = self.breaks[0], self.breaks[-1]
+            self._eval(flat, order)
+        ends = getattr(self, "regions", self.breaks)
+        a, b = ends[0], ends[-1]
         if isinstance(extrapolate, str):
             if extrapolate != "periodic":
                 raise ValueError("extrapolate must be True, False, None or 'periodic', got "
@@ -365,10 +377,9 @@ class BvpInterpolant:
         out = np.full((n, flat.size), np.nan)
         inside = (flat >= a) & (flat <= b)
         if inside.all():
-            out = _velm._bvp_eval(self.breaks, self.degrees, self.values, flat, order)
+            out = self._eval(flat, order)
         elif inside.any():
-            out[:, inside] = _velm._bvp_eval(self.breaks, self.degrees, self.values, flat[inside],
-                                              order)
+            out[:, inside] = self._eval(flat[inside], order)
         if extrapolate is None or extrapolate:
             # The end elements' polynomials, through their nodes.
             for side, end in ((flat < a, slice(0, int(self.degrees[0]) + 1)),
@@ -382,11 +393,13 @@ class BvpInterpolant:
     def derivative(self, nu=1):
         """The nu-th derivative as a solution of its own, as PPoly.derivative."""
         return BvpInterpolant(self.breaks, self.degrees, self.nodes, self.values,
-                              self._nu + _order(nu))
+                              self._nu + _order(nu), getattr(self, "regions", None))
 
     def __repr__(self):
-        return (f"BvpInterpolant({len(self.degrees)} elements on [{self.breaks[0]:g}, "
-                f"{self.breaks[-1]:g}], {self.values.shape[0]} components)")
+        ends = getattr(self, "regions", self.breaks)
+        where = (f" in each of {len(ends) - 1} regions" if hasattr(self, "regions") else "")
+        return (f"BvpInterpolant({len(self.degrees)} elements{where} on [{ends[0]:g}, "
+                f"{ends[-1]:g}], {self.values.shape[0]} components)")
 
 
 def _order(nu):
@@ -426,12 +439,22 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     fun : callable
         ``fun(x, y)``, or ``fun(x, y, p)`` with parameters: x of shape (N,),
         y of shape (n, N), p of shape (k,); returns f of shape (n, N).
+        With multipoint conditions ``fun(x, y, region)`` or ``fun(x, y,
+        region, p)``: the points x of one region, numbered from 0.
     bc : callable
         ``bc(ya, yb)``, or ``bc(ya, yb, p)``: ya and yb of shape (n,);
-        returns the n + k residuals, shape (n + k,).
+        returns the n + k residuals, shape (n + k,). With multipoint
+        conditions ya and yb are of shape (n, R), column r the values at the
+        left and right ends of region r, and bc returns n R + k residuals,
+        the interface conditions (continuity, say) among them.
     x : array_like, shape (N,)
         The first mesh: strictly increasing, x[0] = a and x[-1] = b, at
-        least two points.
+        least two points. Multipoint conditions, as bvp4c takes them: a
+        point given twice (``[0, 0.2, 0.5, 0.5, 1]``) splits [a, b] into
+        regions there, y having a column for each copy. A point may be
+        repeated once, and not x[0] or x[-1] (badNodes, badInterval);
+        bc_jac is not taken then (badOption), and S acts in the first
+        region.
     y : array_like, shape (n, N)
         The guess at x, column j at x[j]. Real values only (scipy also
         solves complex problems; velm does not).
@@ -513,6 +536,13 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
             The last mesh: its element ends and each element's degree.
         nodes : int
             The nodes of the last mesh, len(x).
+        regions : ndarray, shape (R + 1,)
+            Only with multipoint conditions: the regions' ends. x, y and yp
+            then hold each region's nodes in turn (the interface points
+            twice, as bvp4c's sol.x does), breaks and degrees are of the
+            one mesh of [0, 1] mapped into each region, and nodes counts
+            that mesh's nodes. sol gives at an interface the mean of the
+            two regions' limits.
 
     Raises
     ------
@@ -543,13 +573,18 @@ def _bvp_result(r):
     """A solve's result from the module's dict: solve_bvp's, and each point
     of a branch."""
     # The callable keeps its own copies: changing the result's arrays leaves it be.
-    sol = BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), r["y"].copy())
-    return BvpResult(
+    regions = r.get("regions")
+    sol = BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), r["y"].copy(),
+                         regions=None if regions is None else regions.copy())
+    result = BvpResult(
         sol=sol, p=r["p"] if r["p"].size > 0 else None, x=r["x"], y=r["y"], yp=r["yp"],
         rms_residuals=r["rms_residuals"], niter=r["niter"], status=r["status"],
         message=r["message"], success=r["success"], error=r["error"],
         element_error=r["element_error"], breaks=r["breaks"], degrees=r["degrees"],
         nodes=r["nodes"])
+    if regions is not None:
+        result["regions"] = regions
+    return result
 
 
 class ContinuationResult(BvpResult):

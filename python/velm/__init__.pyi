@@ -88,6 +88,7 @@ class BvpInterpolant:
     degrees: npt.NDArray[np.int64]
     nodes: npt.NDArray[np.float64]
     values: npt.NDArray[np.float64]
+    regions: npt.NDArray[np.float64]  # a multipoint solution's only: the regions' ends
     def __call__(self, x: npt.ArrayLike, nu: int = 0,
                  extrapolate: bool | str | None = None) -> npt.NDArray[np.float64]:
         """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly."""
@@ -114,6 +115,7 @@ class BvpResult(_Result):
     breaks: npt.NDArray[np.float64]
     degrees: npt.NDArray[np.int64]
     nodes: int
+    regions: npt.NDArray[np.float64]  # with multipoint conditions only
 
 def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike],
               x: npt.ArrayLike, y: npt.ArrayLike, p: npt.ArrayLike | None = None,
@@ -123,7 +125,8 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               bc_tol: float | None = None,
               atol: float | npt.ArrayLike | None = None, max_meshes: int = 60) -> BvpResult:
     """scipy.integrate.solve_bvp's call; the error itself within atol + tol * |y|
-    (atol None: tol).
+    (atol None: tol). A point repeated in x: multipoint conditions,
+    fun(x, y, region[, p]) and bc(ya, yb[, p]) with ya, yb of shape (n, R).
     See help(velm.solve_bvp)."""
 
 class ContinuationResult(_Result):

@@ -480,6 +480,8 @@ Status solve(const BvpProblem& problem, const BvpOptions& options, const MeshTab
 namespace velm {
 
 Status solve_bvp(const BvpProblem& problem, const BvpOptions& options, BvpSolution& out) {
+  if (detail::bvp::repeats_a_point(problem.x))
+    return detail::bvp::solve_regions(problem, options, out);
   return detail::bvp::solve(problem, options, nullptr, {}, out);
 }
 

@@ -245,4 +245,12 @@ bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vecto
 bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
             Degrees& degrees, BvpSolution& out, Fault& f);
 
+// ---------------------------------------------------------------------------
+// Multipoint conditions (bvp_regions.cpp)
+
+// Whether x repeats a point: multipoint conditions, regions between the copies.
+bool repeats_a_point(std::span<const double> x);
+// The solve of a multipoint problem, as a stacked two-point one.
+Status solve_regions(const BvpProblem& problem, const BvpOptions& options, BvpSolution& out);
+
 }  // namespace velm::detail::bvp

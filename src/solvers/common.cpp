@@ -27,6 +27,7 @@ Errc code_of(Form f) {
     case Form::below_first_mesh:
     case Form::above_largest_step:
     case Form::not_integer:
+    case Form::not_multipoint:
       return Errc::bad_option;
     case Form::no_parameter:
     case Form::matrix_shape:
@@ -38,6 +39,8 @@ Errc code_of(Form f) {
     case Form::not_finite:
     case Form::not_increasing:
     case Form::outside:
+    case Form::point_thrice:
+    case Form::no_regions:
       return Errc::bad_nodes;
     case Form::too_few_values:
     case Form::break_not_finite:
@@ -45,6 +48,7 @@ Errc code_of(Form f) {
     case Form::below_zero:
       return Errc::bad_breaks;
     case Form::too_short:
+    case Form::region_at_end:
       return Errc::bad_interval;
     case Form::solution_part:
       return Errc::bad_mesh;

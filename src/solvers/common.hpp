@@ -29,6 +29,7 @@ enum class Form : unsigned char {
   below_first_mesh,    // fewer nodes allowed than the first mesh has (limit) at degree `expected`
   above_largest_step,  // min_step above the largest step (alpha)
   not_integer,         // no integer from expected to limit
+  not_multipoint,      // an option that multipoint conditions do not take
   // bad_shape: expected, got (a matrix: expected x limit wanted, got x terms[0])
   no_parameter,        // continuation of a problem with no parameter
   matrix_shape,        // not rows x cols
@@ -40,6 +41,8 @@ enum class Form : unsigned char {
   not_finite,      // a value not finite (the toolkit's text)
   not_increasing,  // a value not above the one before
   outside,         // a value outside [alpha, beta] (the toolkit's text)
+  point_thrice,    // a point of a multipoint x repeated more than once
+  no_regions,      // a multipoint x where a solver takes two points only
   // bad_breaks: value, position, second, got
   too_few_values,    // fewer than two (got; the toolkit's text)
   break_not_finite,  // (the toolkit's text)
@@ -48,7 +51,8 @@ enum class Form : unsigned char {
   // bad_mesh: position (the entry of the part, or -1)
   solution_part,  // a saved solution's part that does not fit the rest
   // bad_interval: value and second (the ends), alpha (the least length)
-  too_short,  // an interval too short for the solver's arithmetic
+  too_short,      // an interval too short for the solver's arithmetic
+  region_at_end,  // a multipoint x repeating its first or last point (value)
   // bad_geometry: value
   geometry_number,  // m none of 0, 1, 2
   // out_of_memory
@@ -109,6 +113,10 @@ void say(const std::function<void(const char*)>& print, const char* f, ...)
 Status solve_bvp_from(const BvpProblem& problem, const BvpOptions& options,
                       const MeshTable& first_mesh, std::span<const double> first_values,
                       BvpSolution& out);
+
+// A refusal of an x that repeats a point (multipoint conditions), for the
+// solvers that take two-point conditions only (bvp_regions.cpp).
+Status two_points_only(std::span<const double> x) noexcept;
 
 // The map from values at the nodes t (in [0, 1]) to the coefficients of the
 // Legendre polynomials on [0, 1]: column-major, coefficient i of value j at

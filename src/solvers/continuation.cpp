@@ -684,6 +684,7 @@ void Follower::close() {
 
 Status continuation(const BvpProblem& problem, const ContinuationOptions& options, Branch& out) {
   out = Branch{};
+  if (Status s = detail::two_points_only(problem.x); !s.ok()) return s;
   if (Status s = check_options(problem, options); !s.ok()) return s;
   Follower follower(problem, options, out);
   bool done = false;

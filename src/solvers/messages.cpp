@@ -121,6 +121,30 @@ const char* compose(const Status& s, int base, char* buf, std::size_t size) noex
       std::snprintf(buf, size, "%s must be strictly increasing, got %s%s after %s", name,
                     shown(s.value, v), where, shown(s.second, a));
       break;
+    case Form::point_thrice:
+      std::snprintf(buf, size,
+                    "%s may repeat a point only once (two copies split [a, b] into regions), got "
+                    "%s three times from position %lld",
+                    name, shown(s.value, v), at);
+      break;
+    case Form::no_regions:
+      std::snprintf(buf, size,
+                    "%s must be strictly increasing here: it repeats %s at position %lld, as "
+                    "multipoint conditions do, which continuation does not follow",
+                    name, shown(s.value, v), at);
+      break;
+    case Form::region_at_end:
+      std::snprintf(buf, size,
+                    "%s must not repeat its first or last point, %s: that region would have zero "
+                    "length",
+                    name, shown(s.value, v));
+      break;
+    case Form::not_multipoint:
+      std::snprintf(buf, size,
+                    "%s is not taken with multipoint conditions (x repeats a point); leave it out "
+                    "and the solver differences the conditions",
+                    name);
+      break;
     case Form::below_zero:
       std::snprintf(buf, size, "%s must not start below 0 when m > 0, got %s", name,
                     shown(s.value, v));

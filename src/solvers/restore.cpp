@@ -3,6 +3,7 @@
 // pickle) runs.
 #include <cmath>
 #include <new>
+#include <string_view>
 #include <vector>
 #include <velm/bvp.hpp>
 #include <velm/pdepe.hpp>
@@ -57,6 +58,27 @@ Status restore_bvp_mesh(std::span<const double> breaks, std::span<const double> 
   if (rows == 0 || cols != mesh.nodes()) {
     s = part_refused("y", -1);
     s.expected = static_cast<long long>(mesh.nodes());
+    s.got = static_cast<long long>(cols);
+  }
+  return s;
+}
+
+Status restore_bvp_regions(std::span<const double> breaks, std::span<const double> degrees,
+                           std::span<const double> regions, std::size_t rows, std::size_t cols,
+                           MeshTable& mesh, int limit) noexcept {
+  if (regions.empty()) return restore_bvp_mesh(breaks, degrees, rows, cols, mesh, limit);
+  if (regions.size() < 2) return part_refused("regions", -1);
+  for (std::size_t k = 0; k < regions.size(); ++k)
+    if (!std::isfinite(regions[k]) || (k > 0 && !(regions[k] > regions[k - 1])))
+      return part_refused("regions", static_cast<std::ptrdiff_t>(k));
+  const std::size_t R = regions.size() - 1;
+  Status s = restore_bvp_mesh(breaks, degrees, rows, cols / R, mesh, limit);
+  if (s.ok() && (mesh.breaks().front() != 0 || mesh.breaks().back() != 1))
+    return part_refused("breaks", -1);
+  if ((s.ok() && cols != R * mesh.nodes()) ||
+      (refuses_solution_part(s) && std::string_view(s.argument) == "y")) {
+    s = part_refused("y", -1);
+    s.expected = static_cast<long long>(R * mesh.nodes());
     s.got = static_cast<long long>(cols);
   }
   return s;

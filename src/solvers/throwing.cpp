@@ -15,7 +15,9 @@ BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
 
 std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
   std::vector<double> out(sol.n * points.size());
-  raise_if_refused(bvp_eval(sol.mesh, sol.n, sol.y, points, order, out));
+  raise_if_refused(sol.regions.empty()
+                       ? bvp_eval(sol.mesh, sol.n, sol.y, points, order, out)
+                       : bvp_eval_regions(sol.mesh, sol.regions, sol.n, sol.y, points, order, out));
   return out;
 }
 

@@ -419,9 +419,9 @@ TEST(SolveBvp, RefusesBadInput) {
   const std::vector<Row> rows = {
       {"x not increasing",
        [](auto&, auto&, Vec& x, Vec&) {
-         x = {0, 0.5, 0.5};
+         x = {0, 0.5, 0.4};
        },
-       velm::Errc::bad_nodes, "x must be strictly increasing, got 0.5 at position 2 after 0.5"},
+       velm::Errc::bad_nodes, "x must be strictly increasing, got 0.4 at position 2 after 0.5"},
       {"x one point",
        [](auto&, auto&, Vec& x, Vec& y) {
          x = {0};
@@ -517,7 +517,7 @@ TEST(SolveBvp, RefusesBadInput) {
 TEST(SolveBvp, RefusalTextsFollowTheHostsBase) {
   const Known c = known()[1];
   velm::BvpProblem pb = problem_of(c);
-  const Vec x{0, 0.5, 0.5}, y(3 * c.n, 0.0);
+  const Vec x{0, 0.5, 0.4}, y(3 * c.n, 0.0);
   pb.x = x;
   pb.y = y;
   velm::BvpSolution sol;
@@ -529,9 +529,9 @@ TEST(SolveBvp, RefusalTextsFollowTheHostsBase) {
     const char* text;
   } rows[] = {
       {increasing, 0, velm::Errc::bad_nodes,
-       "x must be strictly increasing, got 0.5 at position 2 after 0.5"},
+       "x must be strictly increasing, got 0.4 at position 2 after 0.5"},
       {increasing, 1, velm::Errc::bad_nodes,
-       "x must be strictly increasing, got 0.5 at position 3 after 0.5"},
+       "x must be strictly increasing, got 0.4 at position 3 after 0.5"},
       {velm::bvp_output_shape("fun", 2, 3, 2, 4), 1, velm::Errc::bad_shape,
        "fun must be 2 x 4, got 2 x 3"},
       {velm::bvp_output_length("bc", 1, 3), 1, velm::Errc::bad_shape,

@@ -508,8 +508,13 @@ velm::Status solve_directly(const BvpCase& c, velm::BvpSolution& sol) {
       for (std::size_t j = 0; j < N; ++j) f[k * N + j] = -y[k * N + j] + x[j];
     return velm::Callback::ok;
   };
+  // With R regions (multipoint, ya and yb n x R): y continuous at the interfaces.
   pb.bc = [n, m](auto ya, auto yb, auto p, auto r) {
-    for (std::size_t i = 0; i < n + m; ++i) r[i] = i < n ? ya[i] - 1 : p[i - n] - yb[(i - n) % n];
+    const std::size_t R = ya.size() / n;
+    for (std::size_t i = 0; i < n; ++i) r[i] = ya[i * R] - 1;
+    for (std::size_t k = 1; k < R; ++k)
+      for (std::size_t i = 0; i < n; ++i) r[k * n + i] = yb[i * R + k - 1] - ya[i * R + k];
+    for (std::size_t q = 0; q < m; ++q) r[R * n + q] = p[q] - yb[(q % n) * R + R - 1];
     return velm::Callback::ok;
   };
   if (c.fun_jac)
@@ -535,14 +540,16 @@ velm::Status solve_directly(const BvpCase& c, velm::BvpSolution& sol) {
   return velm::solve_bvp(pb, c.options, sol);
 }
 
-// A solution of a small problem, for velm_bvp_eval.
-const velm::BvpSolution& known_solution(std::size_t n) {
-  static velm::BvpSolution sols[3];
-  velm::BvpSolution& s = sols[n - 1];
+// A solution of a small problem, for velm_bvp_eval: of two regions
+// (multipoint conditions) or one.
+const velm::BvpSolution& known_solution(std::size_t n, bool regions) {
+  static velm::BvpSolution sols[2][3];
+  velm::BvpSolution& s = sols[regions ? 1 : 0][n - 1];
   if (s.x.empty()) {
     BvpCase c;
     c.n = n;
-    c.x = {0.0, 0.7, 1.5, 2.0};
+    c.x = regions ? std::vector<double>{0.0, 0.7, 0.7, 1.5, 2.0}
+                  : std::vector<double>{0.0, 0.7, 1.5, 2.0};
     c.y.assign(n * c.x.size(), 0.5);
     c.options.rtol = 1e-6;
     if (!solve_directly(c, s).ok()) fail("the known problem was refused");
@@ -555,18 +562,23 @@ mxArray solution_record(const velm::BvpSolution& s) {
   std::vector<double> degrees;
   for (double k : s.mesh.counts()) degrees.push_back(k + 1);
   const std::vector<double> breaks(s.mesh.breaks().begin(), s.mesh.breaks().end());
-  return record({{"x", doubles(s.x, 1, N)},
-                 {"y", from_rows(s.y, s.n, N)},
-                 {"yp", from_rows(s.yp, s.n, N)},
-                 {"solver", text("velm_bvp")},
-                 {"breaks", doubles(breaks, 1, breaks.size())},
-                 {"degrees", doubles(degrees, 1, degrees.size())}});
+  mxArray r = record({{"x", doubles(s.x, 1, N)},
+                      {"y", from_rows(s.y, s.n, N)},
+                      {"yp", from_rows(s.yp, s.n, N)},
+                      {"solver", text("velm_bvp")},
+                      {"breaks", doubles(breaks, 1, breaks.size())},
+                      {"degrees", doubles(degrees, 1, degrees.size())}});
+  if (!s.regions.empty()) {
+    r.names.emplace_back("regions");
+    r.items.push_back(std::make_shared<mxArray>(doubles(s.regions, 1, s.regions.size())));
+  }
+  return r;
 }
 
 // Replaces a field of the struct a with any array, or drops it.
 void mutate_field(FuzzedDataProvider& in, mxArray& a) {
-  static const char* extra[] = {"x",       "y",      "parameters", "breaks",
-                                "degrees", "RelTol", "NMax",       "Nope"};
+  static const char* extra[] = {"x",      "y",    "parameters", "breaks", "degrees",
+                                "RelTol", "NMax", "regions",    "Nope"};
   std::string name = a.names.empty() || in.ConsumeBool()
                          ? in.PickValueInArray(extra)
                          : a.names[in.ConsumeIntegralInRange<std::size_t>(0, a.names.size() - 1)];
@@ -673,7 +685,8 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     args = {handle(kinds[0]), handle(kinds[1]), record(guess), record(options)};
     if (options.empty() && in.ConsumeBool()) args.pop_back();
   } else {
-    const velm::BvpSolution& s = known_solution(in.ConsumeIntegralInRange<std::size_t>(1, 3));
+    const std::size_t n = in.ConsumeIntegralInRange<std::size_t>(1, 3);
+    const velm::BvpSolution& s = known_solution(n, in.ConsumeBool());
     std::vector<double> points(in.ConsumeIntegralInRange<int>(0, 40));
     for (double& t : points) t = in.ConsumeFloatingPointInRange<double>(-0.1, 2.1);
     args = {solution_record(s), doubles(points, 1, points.size())};
@@ -749,8 +762,11 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     if ((k < wanted) == (plhs[k] == untouched)) fail("output slots filled wrongly");
 
   if (eval) {
-    // The mesh of the fields as given, evaluated by the core.
+    // The mesh of the fields as given, evaluated by the core: region by
+    // region when the solution has regions (multipoint conditions).
     const mxArray* sol = prhs[0];
+    const mxArray* regions = field_of(sol, "regions");
+    const std::vector<double> ends = regions != nullptr ? rows_of(regions) : std::vector<double>{};
     const std::vector<double> breaks = rows_of(field_of(sol, "breaks"));
     std::vector<double> counts = rows_of(field_of(sol, "degrees"));
     for (double& k : counts) k -= 1;
@@ -775,8 +791,11 @@ int fuzz_bvp(FuzzedDataProvider& in, int f) {
     const int order = nrhs > 3 && !prhs[3]->data.empty() ? count(*prhs[3]) : 0;
     for (int k = 0; k < wanted; ++k) {
       std::vector<double> want(n * P);
-      if (!velm::bvp_eval(table, n, yr, {values(*prhs[1]), P}, order + k, want).ok())
-        fail("velm_bvp_eval accepted what the core refuses");
+      const std::span<const double> points{values(*prhs[1]), P};
+      const velm::Status s =
+          ends.empty() ? velm::bvp_eval(table, n, yr, points, order + k, want)
+                       : velm::bvp_eval_regions(table, ends, n, yr, points, order + k, want);
+      if (!s.ok()) fail("velm_bvp_eval accepted what the core refuses");
       expect_shape(plhs[k], n, P);
       if (!same_bits(rows_of(plhs[k]), want)) fail("velm_bvp_eval differs from bvp_eval");
     }

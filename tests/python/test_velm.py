@@ -281,7 +281,8 @@ def test_help_shows_signature_and_arguments():
                                         ("pellets", "sphere slope"),
                                         ("danckwerts", "Danckwerts reactor"),
                                         ("mol_diffusion", "sparse Jacobian"),
-                                        ("sphere_heat", "Heat flow into a sphere")])
+                                        ("sphere_heat", "Heat flow into a sphere"),
+                                        ("two_layer_wall", "Heat through two layers")])
 def test_examples_reach_their_exact_solutions(name, says, capsys):
     # Each example asserts its own error against the exact solution.
     here = os.path.dirname(os.path.abspath(__file__))
