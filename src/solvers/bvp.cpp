@@ -469,9 +469,15 @@ Status solve(const BvpProblem& problem, const BvpOptions& options, const MeshTab
   out.m = pr.m;
   out.a = pr.a;
   out.S = pr.S;
+  // The guess is kept for the homotopy, should Newton's method fail from it.
+  const bool fallback = options.homotopy && !pr.has_S();
+  const MeshTable mesh0 = fallback ? mesh : MeshTable{};
+  const std::vector<double> V0 = fallback ? V : std::vector<double>{};
   Driver driver(pr, options, degrees, std::move(mesh), std::move(V));
   if (s = driver.run(); !s.ok()) return s;
   driver.output(out);
+  if (fallback && out.report.outcome == Outcome::no_convergence)
+    return homotopy(problem, options, mesh0, V0, out);
   return {};
 }
 

@@ -245,4 +245,13 @@ bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vecto
 bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
             Degrees& degrees, BvpSolution& out, Fault& f);
 
+// ---------------------------------------------------------------------------
+// After Newton's method failed from the guess (bvp_homotopy.cpp)
+
+// The Newton homotopy from the first mesh and guess V0 (node-major, then
+// p) to the problem; out, which reports the failure, becomes the solution
+// reached, or stays the failure with all the work counted.
+Status homotopy(const BvpProblem& problem, const BvpOptions& options, const MeshTable& mesh0,
+                const std::vector<double>& V0, BvpSolution& out);
+
 }  // namespace velm::detail::bvp
