@@ -2,14 +2,16 @@
 its homotopy (the fallback after Newton's method fails from the guess), and
 scipy's solve_bvp run on the same problems as a peer.
 
-    PYTHONPATH=<velm python dir> /usr/bin/python3 bench/bvp_poor_guess.py [--markdown]
+    build/default/tests/python/venv/bin/python bench/bvp_poor_guess.py
 
-(after a build, build/default/tests/python/venv/bin/python bench/bvp_poor_guess.py).
-Every problem starts from a straight line (or zero) on 11 equally spaced
-points, tol 1e-3 and the default limits (1000 nodes, 60 meshes). Columns:
-status (0 success, 4 Newton's method did not converge...), the seconds of
-the best of three runs, the meshes and the nodes of the last, and the largest
-true error over 2001 points where the solution is known in closed form.
+(the module the build's tests install). Every problem starts from the
+straight line between its boundary values (zero for Bratu's) on 2 or 11
+equally spaced points, tol 1e-3 and velm's default limits (1000 nodes, 60
+meshes; scipy gets 100000 nodes). Each velm cell: status (0 success, 1 node
+limit, 4 Newton's method did not converge) / seconds (best of three) /
+Newton iterations / nodes / the largest true error over 2001 points where
+the solution is known in closed form; scipy's: status / seconds / nodes /
+error.
 """
 import argparse
 import math
@@ -95,11 +97,11 @@ def best_of(k, run):
     return best, out
 
 
-def row(name, value, solver):
+def row(name, value, solver, points):
     fun, bc, guess, truth = solver
-    x = np.linspace(0, 1, 11)
+    x = np.linspace(0, 1, points)
     y = guess(x)
-    cells = [name, "%g" % value]
+    cells = [name, "%g" % value, str(points)]
     for method in ("velm-off", "velm-on", "scipy"):
         with warnings.catch_warnings():
             warnings.simplefilter("ignore")
@@ -113,24 +115,22 @@ def row(name, value, solver):
         if truth is not None and r.status == 0:
             xs = np.linspace(0, 1, 2001)
             err = "%.1e" % np.max(np.abs(r.sol(xs)[0] - truth(xs)))
-        meshes = getattr(r, "meshes", None)
-        nodes = r.x.size
-        cells.append("%d | %.3f | %s | %d | %s" % (r.status, t,
-                                                 "-" if meshes is None else meshes, nodes, err))
+        if method == "scipy":
+            cells.append("%d / %.3f / %d / %s" % (r.status, t, r.x.size, err))
+        else:
+            cells.append("%d / %.3f / %d / %d / %s" % (r.status, t, r.niter, r.x.size, err))
     return cells
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--markdown", action="store_true")
-    args = ap.parse_args()
-    head = ["problem", "value", "velm, homotopy off: status | s | meshes | nodes | error",
-            "velm, homotopy on", "scipy: status | s | - | nodes | error"]
+    argparse.ArgumentParser(description=__doc__.splitlines()[0]).parse_args()
+    head = ["problem", "value", "points", "velm, homotopy off", "velm, homotopy on", "scipy"]
     print("| " + " | ".join(head) + " |")
     print("|" + "---|" * len(head))
     for name, make, values in PROBLEMS:
         for v in values:
-            print("| " + " | ".join(row(name, v, make(v))) + " |", flush=True)
+            for points in (2, 11):
+                print("| " + " | ".join(row(name, v, make(v), points)) + " |", flush=True)
 
 
 if __name__ == "__main__":
