@@ -44,16 +44,17 @@ enum Option {
   opt_BCJacobian,
   opt_Vectorized,
   opt_Stats,
+  opt_Homotopy,
   opt_Verbose,
   n_options
 };
 constexpr const char* option_names[n_options] = {
     "RelTol",    "AbsTol",     "BCTol",      "NMax",  "MaxMeshes", "SingularTerm",
-    "FJacobian", "BCJacobian", "Vectorized", "Stats", "Verbose"};
+    "FJacobian", "BCJacobian", "Vectorized", "Stats", "Homotopy",  "Verbose"};
 // All but the last, Verbose, which the list's "and" comes before.
 constexpr const char* option_list =
     "RelTol, AbsTol, BCTol, NMax, MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized, "
-    "Stats";
+    "Stats, Homotopy";
 
 const double* data_of(const mxArray* a) {
   return mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
@@ -375,6 +376,7 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
   if (const mxArray* v = given[opt_Vectorized])
     session.vectorized = option_switch(call, "Vectorized", v);
   if (const mxArray* v = given[opt_Stats]) in.stats = option_switch(call, "Stats", v);
+  if (const mxArray* v = given[opt_Homotopy]) in.homotopy = option_switch(call, "Homotopy", v);
   if (const mxArray* v = given[opt_SingularTerm]) {
     if (!real_doubles(v))
       call.refuse("badOption", "options.SingularTerm must be a real full double matrix");
@@ -483,6 +485,7 @@ velm::BvpOptions Session::options(const Inputs& in) {
   if (in.has_bc_tol) options.bc_tol = in.bc_tol;
   options.max_nodes = in.max_nodes;
   options.max_meshes = in.max_meshes;
+  options.homotopy = in.homotopy;
   options.verbose = in.verbose;
   options.print = [this](const char* line) { print(line); };
   return options;

@@ -38,6 +38,7 @@ struct Inputs {
   std::size_t max_nodes = velm::BvpOptions{}.max_nodes;
   int max_meshes = velm::BvpOptions{}.max_meshes;
   int verbose = velm::BvpOptions{}.verbose;
+  bool homotopy = velm::BvpOptions{}.homotopy;
   bool stats = false;
 };
 

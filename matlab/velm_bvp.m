@@ -46,6 +46,12 @@
 %                   (and (n + m) x m); or a cell of those constant matrices
 %     Vectorized    'on' or 'off' (default): how odefun is called
 %     Stats         'on' prints a summary of the solve
+%     Homotopy      'on' (default) or 'off': when Newton's method fails from
+%                   the guess (after its own retries on split meshes), the
+%                   solve follows a homotopy from the guess to the problem
+%                   (y' = lam f + (1 - lam) y0', lam from 0 to 1) before it
+%                   gives up; its meshes count against MaxMeshes. Not with a
+%                   SingularTerm
 %     Verbose       0 (default) silent, 1 a line at the end, 2 a line per mesh
 %     MaxPoints     velm_continuation's, ignored here
 %   p1, p2, ...  bvp4c's extra parameters (options may be [] before them):

@@ -23,6 +23,8 @@
 %     BCJacobian    the partial derivatives of the conditions
 %     Vectorized    'on' or 'off' ('off')
 %     Stats         'on' or 'off' ('off')
+%     Homotopy      'on' or 'off' ('on'): a homotopy from the guess when
+%                   Newton's method fails from it
 %     Verbose       0, 1 or 2 (0)
 %     MaxPoints     most points of a branch, for velm_continuation (200);
 %                   velm_bvp ignores it
@@ -34,7 +36,7 @@
 %   See also: velm_bvp, velm_bvpinit.
 function options = velm_bvpset (varargin)
   names = {'RelTol', 'AbsTol', 'BCTol', 'NMax', 'MaxMeshes', 'SingularTerm', 'FJacobian', ...
-           'BCJacobian', 'Vectorized', 'Stats', 'Verbose', 'MaxPoints'};
+           'BCJacobian', 'Vectorized', 'Stats', 'Homotopy', 'Verbose', 'MaxPoints'};
   if (nargin == 0 && nargout == 0)
     fprintf ('velm_bvp options, [] for the default:\n');
     fprintf ('  RelTol        [ positive scalar {1e-3} ]\n');
@@ -47,6 +49,7 @@ function options = velm_bvpset (varargin)
     fprintf ('  BCJacobian    [ function_handle | cell ]\n');
     fprintf ('  Vectorized    [ on | {off} ]\n');
     fprintf ('  Stats         [ on | {off} ]\n');
+    fprintf ('  Homotopy      [ {on} | off ]\n');
     fprintf ('  Verbose       [ {0} | 1 | 2 ]\n');
     fprintf ('  MaxPoints     [ integer {200}, velm_continuation ]\n');
     return;
@@ -114,6 +117,7 @@ end
 %! o = velm_bvpset (o, struct ('stats', 'on', 'RelTol', []));
 %! assert (o.Stats, 'on');
 %! assert (o.RelTol, 1e-4);
+%! assert (velm_bvpset ('hom', 'off').Homotopy, 'off');
 %!test
 %! o = velm_bvpset ('MaxPoints', 400, 'maxm', 12);
 %! assert ([o.MaxPoints, o.MaxMeshes], [400, 12]);

@@ -24,9 +24,10 @@
 %   pspan    [lo hi]: the branch ends where lam leaves it
 %   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol, NMax,
 %            MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized,
-%            Stats, Verbose; velm_bvpset makes them, MaxPoints too) and
-%            those of the branch, set as fields (opts.MaxPoints = 400) or
-%            in struct (...):
+%            Stats, Verbose; velm_bvpset makes them, MaxPoints too; a
+%            Homotopy given is not used: a point missed gets a shorter
+%            step) and those of the branch, set as fields (opts.MaxPoints
+%            = 400) or in struct (...):
 %     MaxPoints  the most points of the branch (default 200)
 %     Step       the first arclength step (default (hi - lo) / 50)
 %     MaxStep    the largest step (default (hi - lo) / 5)

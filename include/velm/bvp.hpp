@@ -103,6 +103,10 @@ struct BvpOptions {
   int max_meshes = 60;                     // the most meshes tried (1 to meshes_limit)
   int verbose = 0;                         // 0 silent, 1 a summary, 2 a line per mesh
   std::function<void(const char*)> print;  // where the verbose lines go (one call a line)
+  // When Newton's method fails from the guess (after its retries on split
+  // meshes): a homotopy from the guess to the problem before the solve
+  // gives up, its meshes counted in max_meshes (not with a singular term).
+  bool homotopy = true;
 };
 
 struct BvpSolution {

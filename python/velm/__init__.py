@@ -420,7 +420,7 @@ _pde_defaults = _velm.defaults["pdepe"]
 def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
               tol=_bvp_defaults["tol"], max_nodes=_bvp_defaults["max_nodes"],
               verbose=_bvp_defaults["verbose"], bc_tol=None, atol=_bvp_defaults["atol"],
-              max_meshes=_bvp_defaults["max_meshes"]):
+              max_meshes=_bvp_defaults["max_meshes"], homotopy=_bvp_defaults["homotopy"]):
     """Solve a boundary-value problem for a first-order system of ODEs.
 
     Finds y(x) on [a, b] (and the unknown parameters p) with::
@@ -498,6 +498,12 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         The most meshes tried, 1 to 100000 (velm's; scipy has none). A solve
         that needs more ends with status 5, or 4 when Newton's method was
         still failing.
+    homotopy : bool
+        velm's: when Newton's method fails from the guess (after its own
+        retries on finer meshes), follow the Newton homotopy from the
+        guess to the problem before giving up (True, the default); False
+        ends with the failure (status 4) at once. Problems with S skip it.
+        The meshes it solves count against max_meshes.
 
     Returns
     -------
@@ -565,7 +571,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     The same problem gives the same bits every time.
     """
     r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, atol, bc_tol, max_nodes,
-                         verbose, one_tol=True, max_meshes=max_meshes)
+                         verbose, one_tol=True, max_meshes=max_meshes,
+                         homotopy=bool(homotopy))
     return _bvp_result(r)
 
 

@@ -123,7 +123,8 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               bc_jac: Callable[..., Any] | None = None, tol: float = 1e-3,
               max_nodes: int = 1000, verbose: int = 0,
               bc_tol: float | None = None,
-              atol: float | npt.ArrayLike | None = None, max_meshes: int = 60) -> BvpResult:
+              atol: float | npt.ArrayLike | None = None, max_meshes: int = 60,
+              homotopy: bool = True) -> BvpResult:
     """scipy.integrate.solve_bvp's call; the error itself within atol + tol * |y|
     (atol None: tol). A point repeated in x: multipoint conditions,
     fun(x, y, region[, p]) and bc(ya, yb[, p]) with ya, yb of shape (n, R).

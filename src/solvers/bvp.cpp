@@ -472,7 +472,12 @@ Status solve(const BvpProblem& problem, const BvpOptions& options, const MeshTab
   Driver driver(pr, options, degrees, std::move(mesh), std::move(V));
   if (s = driver.run(); !s.ok()) return s;
   driver.output(out);
-  return {};
+  if (!options.homotopy || pr.has_S() || out.report.outcome != Outcome::no_convergence) return {};
+  // Newton's method failed from the guess: the homotopy from it, made again.
+  MeshTable mesh0;
+  std::vector<double> V0;
+  if (s = first_guess(problem, options, pr, first_mesh, first_values, mesh0, V0); !s.ok()) return s;
+  return homotopy(problem, options, mesh0, V0, out);
 }
 
 }  // namespace velm::detail::bvp

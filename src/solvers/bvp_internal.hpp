@@ -253,4 +253,12 @@ bool repeats_a_point(std::span<const double> x);
 // The solve of a multipoint problem, as a stacked two-point one.
 Status solve_regions(const BvpProblem& problem, const BvpOptions& options, BvpSolution& out);
 
+// After Newton's method failed from the guess (bvp_homotopy.cpp)
+
+// The homotopy from the first mesh and guess V0 (node-major, then
+// p) to the problem; out, which reports the failure, becomes the solution
+// reached, or stays the failure with all the work counted.
+Status homotopy(const BvpProblem& problem, const BvpOptions& options, const MeshTable& mesh0,
+                const std::vector<double>& V0, BvpSolution& out);
+
 }  // namespace velm::detail::bvp

@@ -686,7 +686,11 @@ Status continuation(const BvpProblem& problem, const ContinuationOptions& option
   out = Branch{};
   if (Status s = detail::two_points_only(problem.x); !s.ok()) return s;
   if (Status s = check_options(problem, options); !s.ok()) return s;
-  Follower follower(problem, options, out);
+  // A point the corrector misses is the branch's to handle, with a shorter
+  // step, not the homotopy's.
+  ContinuationOptions own = options;
+  own.bvp.homotopy = false;
+  Follower follower(problem, own, out);
   bool done = false;
   if (Status s = follower.first_points(done); !s.ok() || done) return s;
   if (Status s = follower.steps(); !s.ok()) return s;

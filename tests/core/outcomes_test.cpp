@@ -187,4 +187,158 @@ TEST(BvpOutcomes, NodeLimitAtTheGuessesPoints) {
   EXPECT_EQ(refused.limit, static_cast<long long>(q.x.size()));
 }
 
+// log cosh z without overflow.
+double log_cosh(double z) {
+  z = std::fabs(z);
+  return z + std::log1p(std::exp(-2 * z)) - std::log(2.0);
+}
+
+// eps y'' = 1 - y'^2, y(0) = A, y(1) = B (|B - A| < 1): y = eps log cosh((x -
+// c) / eps) + d, a corner at c, where B - A fixes c; and eps y'' = y y',
+// y(0) = 1, y(1) = -1: y = -k tanh(k (x - 1/2) / (2 eps)), k tanh(k / (4
+// eps)) = 1, a shock at 1/2. From the straight line between the boundary
+// values, on the points given.
+struct Layer {
+  const char* name;
+  bool burgers;
+  double eps, A, B;
+  std::size_t points;
+  bool jacobian;  // fun_jac given
+};
+
+struct LayerProblem {
+  Vec x, y;
+  velm::BvpProblem pb;
+  double c = 0.5, d = 0, k = 1;
+  const Layer& l;
+  explicit LayerProblem(const Layer& layer) : l(layer) {
+    const std::size_t M = l.points;
+    const double slope = l.B - l.A;
+    for (std::size_t j = 0; j < M; ++j) x.push_back(static_cast<double>(j) / (M - 1));
+    for (std::size_t j = 0; j < M; ++j) y.push_back(l.A + slope * x[j]);
+    for (std::size_t j = 0; j < M; ++j) y.push_back(slope);
+    const double eps = l.eps;
+    const bool burgers = l.burgers;
+    pb.n = 2;
+    pb.fun = [eps, burgers](Span xs, Span v, Span, Out f) {
+      const std::size_t N = xs.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        f[j] = v[N + j];
+        f[N + j] = burgers ? v[j] * v[N + j] / eps : (1 - v[N + j] * v[N + j]) / eps;
+      }
+      return Callback::ok;
+    };
+    if (l.jacobian)
+      pb.fun_jac = [eps, burgers](Span xs, Span v, Span, Out J, Out) {
+        const std::size_t N = xs.size();
+        for (std::size_t j = 0; j < N; ++j) {
+          J[j] = 0;
+          J[N + j] = 1;
+          J[2 * N + j] = burgers ? v[N + j] / eps : 0;
+          J[3 * N + j] = burgers ? v[j] / eps : -2 * v[N + j] / eps;
+        }
+        return Callback::ok;
+      };
+    const double A = l.A, B = l.B;
+    pb.bc = [A, B](Span ya, Span yb, Span, Out r) {
+      r[0] = ya[0] - A;
+      r[1] = yb[0] - B;
+      return Callback::ok;
+    };
+    pb.x = x;
+    pb.y = y;
+    if (burgers) {
+      for (int i = 0; i < 200; ++i) k = 1 / std::tanh(k / (4 * eps));
+      return;
+    }
+    // B - A = eps (log cosh((1 - c) / eps) - log cosh(c / eps)) falls as c rises.
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      const double gap = eps * (log_cosh((1 - mid) / eps) - log_cosh(mid / eps)) - (B - A);
+      (gap > 0 ? lo : hi) = mid;
+    }
+    c = 0.5 * (lo + hi);
+    d = A - eps * log_cosh(c / eps);
+  }
+  double exact(double t) const {
+    return l.burgers ? -k * std::tanh(k * (t - 0.5) / (2 * l.eps))
+                     : l.eps * log_cosh((t - c) / l.eps) + d;
+  }
+};
+
+// Layers that Newton's method does not reach from a straight line: the
+// homotopy from it does, to a true error within ten times the tolerance;
+// switched off, the solve ends as it did without it.
+TEST(BvpHomotopy, ReachesLayersFromAStraightLine) {
+  for (const Layer& l : {Layer{"corner", false, 1e-3, 1, 1.5, 11, false},
+                         Layer{"corner, fun_jac", false, 1e-3, 1, 1.5, 11, true},
+                         Layer{"corner near b", false, 1e-4, 1, 0.2, 2, false},
+                         Layer{"shock", true, 1e-2, 1, -1, 3, false}}) {
+    SCOPED_TRACE(l.name);
+    LayerProblem lp(l);
+    velm::BvpOptions o;
+    o.homotopy = false;
+    velm::BvpSolution off, on;
+    ASSERT_TRUE(velm::solve_bvp(lp.pb, o, off).ok());
+    EXPECT_EQ(off.report.outcome, velm::Outcome::no_convergence) << off.message;
+    o.homotopy = true;
+    ASSERT_TRUE(velm::solve_bvp(lp.pb, o, on).ok());
+    ASSERT_TRUE(on.success()) << on.message;
+    EXPECT_LE(on.report.meshes, o.max_meshes);
+    EXPECT_GT(on.report.meshes, off.report.meshes);  // the failed attempt's meshes counted
+    Vec t(1001);
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<double>(i) / 1000;
+    const Vec y = velm::bvp_eval(on, t, 0);
+    double worst = 0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      const double want = lp.exact(t[i]);
+      worst = std::max(worst, std::fabs(y[i] - want) / (o.rtol * (1 + std::fabs(want))));
+    }
+    EXPECT_LE(worst, 10) << "true error over the tolerance";
+  }
+}
+
+// Past the fold of y'' = -lam (1 + y + y^2 / 2) (lam = 5) there is no
+// solution: the homotopy gives up within max_meshes, and the solve ends
+// with Newton's failure and the iterate it had before the homotopy began.
+TEST(BvpHomotopy, NoSolutionEndsInNoConvergenceWithinTheMeshes) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  pb.fun = [](Span x, Span y, Span, Out f) {
+    const std::size_t N = x.size();
+    for (std::size_t j = 0; j < N; ++j) {
+      f[j] = y[N + j];
+      f[N + j] = -5 * (1 + y[j] + 0.5 * y[j] * y[j]);
+    }
+    return Callback::ok;
+  };
+  pb.bc = [](Span ya, Span yb, Span, Out r) {
+    r[0] = ya[0];
+    r[1] = yb[0];
+    return Callback::ok;
+  };
+  const Vec x{0, 0.5, 1}, y{0, 0, 0, 0, 0, 0};
+  pb.x = x;
+  pb.y = y;
+  for (const int limit : {20, 60, 300}) {
+    SCOPED_TRACE(limit);
+    velm::BvpOptions o;
+    o.max_meshes = limit;
+    o.homotopy = false;
+    velm::BvpSolution off, on;
+    ASSERT_TRUE(velm::solve_bvp(pb, o, off).ok());
+    o.homotopy = true;
+    ASSERT_TRUE(velm::solve_bvp(pb, o, on).ok());
+    EXPECT_EQ(off.report.outcome, velm::Outcome::no_convergence) << off.message;
+    EXPECT_EQ(on.report.outcome, velm::Outcome::no_convergence) << on.message;
+    EXPECT_LE(on.report.meshes, limit);
+    EXPECT_GE(on.report.meshes, off.report.meshes);
+    EXPECT_EQ(on.y, off.y);
+    EXPECT_NE(on.message.find("on " + std::to_string(on.report.meshes) + " meshes"),
+              std::string::npos)
+        << on.message;
+  }
+}
+
 }  // namespace

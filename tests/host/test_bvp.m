@@ -197,6 +197,34 @@ warning ("on", "velm_bvp:notConverged");
 enough = velm_bvpset ("RelTol", 1e-8, "MaxMeshes", many.stats.nmeshes, "MaxPoints", 3);
 assert (isequal (velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), enough), many));
 
+% --- Homotopy: a corner layer from a straight line --------------------------------
+% 1e-3 y'' = 1 - y'^2, y(0) = 1, y(1) = 1.5: y = eps log cosh ((x - c) / eps) + d,
+% the corner at c = 1/4 (to far below the tolerance). Newton's method fails
+% from the line; the homotopy reaches the solution, 'off' ends with the failure.
+eps_c = 1e-3;
+corner = @(x, y) [y(2, :); (1 - y(2, :) .^ 2) / eps_c];
+corner_bc = @(a, b) [a(1) - 1; b(1) - 1.5];
+straight = velm_bvpinit (linspace (0, 1, 11), @(x) [1 + 0.5 * x; 0.5]);
+logcosh = @(z) abs (z) + log1p (exp (-2 * abs (z))) - log (2);
+corner_y = @(x) eps_c * logcosh ((x - 0.25) / eps_c) + 1 - eps_c * logcosh (0.25 / eps_c);
+reached = velm_bvp (corner, corner_bc, straight, velm_bvpset ("Vectorized", "on"));
+assert (reached.stats.success, reached.message);
+xi = linspace (0, 1, 1001);
+assert (max (abs (velm_bvp_eval (reached, xi)(1, :) - corner_y (xi)) ./ (1 + abs (corner_y (xi)))) < 1e-2);
+warning ("off", "velm_bvp:notConverged");
+missed = velm_bvp (corner, corner_bc, straight, velm_bvpset ("Vectorized", "on", "Homotopy", "off"));
+warning ("on", "velm_bvp:notConverged");
+assert (strcmp (missed.stats.outcome, "no_convergence"), missed.stats.outcome);
+assert (missed.stats.nmeshes < reached.stats.nmeshes && reached.stats.nmeshes <= 60);
+assert (isequal (velm_bvp (corner, corner_bc, straight, velm_bvpset ("Vectorized", "on", "Homotopy", true)), reached));
+try
+  velm_bvp (corner, corner_bc, straight, velm_bvpset ("Homotopy", "maybe"));
+  error ("test:bvp", "Homotopy 'maybe' was taken");
+catch err
+  assert (strcmp (err.identifier, "velm_bvp:badOption") && ...
+          ! isempty (strfind (err.message, "options.Homotopy must be 'on' or 'off'")), err.message);
+end
+
 % --- bvp4c's extra parameters after options ([] holding their place) ------------
 % odefun, bcfun and both Jacobians take them after their own inputs, point by
 % point and vectorised, with and without unknown parameters, with the bits of

@@ -624,6 +624,61 @@ def test_outcomes_have_scipys_status_codes(solve, status, message):
 
 
 # ---------------------------------------------------------------------------
+# The homotopy after Newton's method fails from the guess
+
+EPS_CORNER = 1e-3
+
+
+def corner_fun(x, y):
+    # eps y'' = 1 - y'^2, y(0) = 1, y(1) = 1.5: a corner at x = 1/4.
+    return np.vstack((y[1], (1 - y[1] ** 2) / EPS_CORNER))
+
+
+def corner_bc(ya, yb):
+    return np.array([ya[0] - 1, yb[0] - 1.5])
+
+
+def corner_exact(x):
+    logcosh = lambda z: np.abs(z) + np.log1p(np.exp(-2 * np.abs(z))) - np.log(2)
+    return EPS_CORNER * (logcosh((x - 0.25) / EPS_CORNER) - logcosh(0.25 / EPS_CORNER)) + 1
+
+
+X_LINE = np.linspace(0, 1, 11)
+Y_LINE = np.vstack((1 + 0.5 * X_LINE, 0.5 * np.ones_like(X_LINE)))
+
+
+def test_the_homotopy_reaches_a_corner_from_a_straight_line(capsys):
+    assert velm._velm.defaults["solve_bvp"]["homotopy"] is True
+    res = velm.solve_bvp(corner_fun, corner_bc, X_LINE, Y_LINE, verbose=2)
+    lines = capsys.readouterr().out.splitlines()
+    assert res.success, res.message
+    xs = np.linspace(0, 1, 1001)
+    want = corner_exact(xs)
+    assert np.max(np.abs(res.sol(xs)[0] - want) / (1 + np.abs(want))) <= 10 * 1e-3
+    assert any(line.startswith("homotopy: lambda") for line in lines)
+    assert lines[-1] == res.message
+    off = velm.solve_bvp(corner_fun, corner_bc, X_LINE, Y_LINE, homotopy=False)
+    assert off.status == 4 and off.message.startswith("stopped: Newton's method did not")
+    assert off.niter < res.niter
+
+
+def test_the_users_exception_during_the_homotopy_propagates():
+    calls = [0]
+
+    def counted(x, y):
+        calls[0] += 1
+        if calls[0] == limit:
+            raise ZeroDivisionError("in the homotopy")
+        return corner_fun(x, y)
+
+    limit = -1
+    velm.solve_bvp(counted, corner_bc, X_LINE, Y_LINE, homotopy=False)
+    limit, calls[0] = calls[0] + 10, 0  # past the calls of the first attempt
+    with pytest.raises(ZeroDivisionError, match="in the homotopy"):
+        velm.solve_bvp(counted, corner_bc, X_LINE, Y_LINE)
+
+
+# ---------------------------------------------------------------------------
 # verbose, threads and bits
 
 def test_max_meshes_ends_the_solve_at_its_count():
