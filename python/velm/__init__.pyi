@@ -87,10 +87,12 @@ class BvpInterpolant:
     breaks: npt.NDArray[np.float64]
     degrees: npt.NDArray[np.int64]
     nodes: npt.NDArray[np.float64]
-    values: npt.NDArray[np.float64]
+    values: npt.NDArray[np.float64] | npt.NDArray[np.complex128]
     def __call__(self, x: npt.ArrayLike, nu: int = 0,
-                 extrapolate: bool | str | None = None) -> npt.NDArray[np.float64]:
-        """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly."""
+                 extrapolate: bool | str | None = None
+                 ) -> npt.NDArray[np.float64] | npt.NDArray[np.complex128]:
+        """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly;
+        complex for a complex problem's solution."""
     def derivative(self, nu: int = 1) -> "BvpInterpolant":
         """The nu-th derivative as a callable of its own."""
 
@@ -103,10 +105,10 @@ class _Result(dict[str, Any]):
 
 class BvpResult(_Result):
     sol: BvpInterpolant
-    p: npt.NDArray[np.float64] | None
+    p: npt.NDArray[np.float64] | npt.NDArray[np.complex128] | None
     x: npt.NDArray[np.float64]
-    y: npt.NDArray[np.float64]
-    yp: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64] | npt.NDArray[np.complex128]
+    yp: npt.NDArray[np.float64] | npt.NDArray[np.complex128]
     rms_residuals: npt.NDArray[np.float64]
     niter: int
     error: npt.NDArray[np.float64]
@@ -121,9 +123,11 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               bc_jac: Callable[..., Any] | None = None, tol: float = 1e-3,
               max_nodes: int = 1000, verbose: int = 0,
               bc_tol: float | None = None,
-              atol: float | npt.ArrayLike | None = None, max_meshes: int = 60) -> BvpResult:
+              atol: float | npt.ArrayLike | None = None, max_meshes: int = 60,
+              residual_tol: float | None = None) -> BvpResult:
     """scipy.integrate.solve_bvp's call; the error itself within atol + tol * |y|
-    (atol None: tol).
+    (atol None: tol), and the relative residual within residual_tol (None: tol;
+    0: not checked); complex y or p solve a complex problem.
     See help(velm.solve_bvp)."""
 
 class ContinuationResult(_Result):
