@@ -12,8 +12,11 @@ assert_equal: those on the size of the mesh (``sol.x.size``), which is
 scipy's own node count, and those on the texts printed with verbose
 (scipy's words). Every other assertion runs as scipy wrote it.
 
-    PYTHONPATH=build/default/python /usr/bin/python3 bench/scipy_bvp_suite.py
     build/default/tests/python/venv/bin/python bench/scipy_bvp_suite.py [-v] [test_name ...]
+
+(the module as ctest's python.install puts it into the build tree's
+virtual environment, with the system's numpy, scipy and pytest; -v also
+lists the assertions skipped, and whether they would have held).
 
 Prints one line per test (pass, or fail with the assertion's first line)
 and exits 1 when any fails.
@@ -21,6 +24,7 @@ and exits 1 when any fails.
 import argparse
 import importlib.util
 import inspect
+import linecache
 import os
 import sys
 import traceback
@@ -44,10 +48,17 @@ def skipping(check, skipped):
     """check, but not where the calling line names scipy's mesh or words."""
 
     def wrapped(*args, **kwargs):
-        caller = inspect.stack(context=1)[1]
-        line = caller.code_context[0] if caller.code_context else ""
+        caller = sys._getframe(1)
+        line = linecache.getline(caller.f_code.co_filename, caller.f_lineno)
         if any(mark in line for mark in SKIPPED):
-            skipped.append(f"{caller.function}:{caller.lineno}: {line.strip()}")
+            # Run, for the record, but let it not decide the test.
+            try:
+                check(*args, **kwargs)
+                held = "holds"
+            except AssertionError:
+                held = "fails"
+            where = f"{caller.f_code.co_name}:{caller.f_lineno}: {line.strip()}"
+            skipped[where, held] = skipped.get((where, held), 0) + 1
             return None
         return check(*args, **kwargs)
 
@@ -60,7 +71,7 @@ def main():
     parser.add_argument("-v", action="store_true", help="list the skipped assertions too")
     args = parser.parse_args()
     module, path = load_scipy_tests()
-    skipped = []
+    skipped = {}
     module.solve_bvp = velm.solve_bvp
     module.assert_ = skipping(module.assert_, skipped)
     module.assert_equal = skipping(module.assert_equal, skipped)
@@ -82,8 +93,8 @@ def main():
             line = frames[-1].lineno if frames else "?"
             print(f"FAIL  {name}: {type(e).__name__} at line {line}: {first[:150]}")
     if args.v:
-        for s in skipped:
-            print("skipped  " + s)
+        for (where, held), times in skipped.items():
+            print(f"skipped  {where} ({held}, {times}x)")
     print(f"{len(tests) - failed} of {len(tests)} pass")
     return 1 if failed else 0
 

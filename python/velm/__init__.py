@@ -444,10 +444,10 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         problem: fun and bc (and fun_jac, bc_jac) see complex y and p and
         may return complex values; it is solved as the real problem of the
         2n real and imaginary parts (and 2k parameters), its Jacobians
-        taken as those of functions analytic in y and p, and x, y, yp, p
-        and sol come back complex. A message's component n + c is then the
-        imaginary part of component c, and shapes in an error count both
-        parts.
+        taken as those of functions analytic in y and p, and y, yp, p and
+        sol come back complex (error: the larger of each component's two
+        parts). A message's component n + c is then the imaginary part of
+        component c, and shapes in an error count both parts.
     p : array_like, shape (k,), or None
         The parameters' guess; None (the default) for no parameters.
     S : array_like, shape (n, n), or None
