@@ -20,9 +20,10 @@
 %            a solution of velm_bvp is a guess too
 %   k        which parameter is followed, 1 to numel (solinit.parameters)
 %   pspan    [lo hi]: the branch ends where lam leaves it
-%   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol, NMax,
-%            MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized,
-%            Stats, Verbose; velm_bvpset makes them, MaxPoints too) and
+%   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol,
+%            ResidualTol, NMax, MaxMeshes, SingularTerm, FJacobian,
+%            BCJacobian, Vectorized, Stats, Verbose; velm_bvpset makes
+%            them, MaxPoints too) and
 %            those of the branch, set as fields (opts.MaxPoints = 400) or
 %            in struct (...):
 %     MaxPoints  the most points of the branch (default 200)

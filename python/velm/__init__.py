@@ -667,7 +667,8 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
                  tol=_branch_defaults["tol"], max_points=_branch_defaults["max_points"],
                  step=None, measure=None, verbose=_branch_defaults["verbose"], S=None,
                  fun_jac=None, bc_jac=None, max_nodes=_branch_defaults["max_nodes"],
-                 max_meshes=_branch_defaults["max_meshes"]):
+                 max_meshes=_branch_defaults["max_meshes"],
+                 residual_tol=_branch_defaults["residual_tol"]):
     """Follow a branch of solutions of a boundary-value problem in one parameter.
 
     The problem is solve_bvp's, ``dy/dx = f(x, y, p) + S y / (x - a)``,
@@ -711,6 +712,9 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         0 silent, 1 a summary, 2 a line per point, written to sys.stdout.
     S, fun_jac, bc_jac, max_nodes, max_meshes
         As for solve_bvp, for each point's solve; bc_jac's arrays have n + m - 1 rows.
+    residual_tol : float
+        As for solve_bvp, but 0 (no residual checked) by default, as in
+        velm_continuation: tol bounds each point's error.
 
     Returns
     -------
@@ -779,7 +783,7 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         error.mnemonic = "badShape"
         raise error
     r = _velm._continuation(fun, bc, x, y, p, k, span[0], span[1], S, fun_jac, bc_jac, tol,
-                            max_points, step, max_nodes, verbose, max_meshes)
+                            max_points, step, max_nodes, verbose, max_meshes, residual_tol)
     points = [_bvp_result(d) for d in r["points"]]
     folds = [_bvp_result(d) for d in r["folds"]]
     m = np.size(p)

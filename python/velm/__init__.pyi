@@ -150,7 +150,8 @@ def continuation(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayL
                  measure: Callable[[BvpResult], float] | None = None, verbose: int = 0,
                  S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
                  bc_jac: Callable[..., Any] | None = None,
-                 max_nodes: int = 1000, max_meshes: int = 60) -> ContinuationResult:
+                 max_nodes: int = 1000, max_meshes: int = 60,
+                 residual_tol: float = 0.0) -> ContinuationResult:
     """The branch of a solve_bvp problem in lam = p[k] over p_span, through its folds;
     bc returns n + m - 1 residuals. See help(velm.continuation)."""
 
