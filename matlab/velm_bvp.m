@@ -73,7 +73,8 @@
 %     parameters  the parameters found (only with unknown parameters)
 %     solver      'velm_bvp'
 %     stats       nmeshes, niter (Newton iterations), nnodes, nelements,
-%                 maxerr (the largest error estimate over the tolerance),
+%                 maxerr (the largest error estimate over the tolerance;
+%                 with ResidualTol, or residual over it, if larger),
 %                 maxres (the largest rms over an element of the residual
 %                 (y' - f) / (1 + |f|)), bcres (the largest boundary
 %                 residual), the calls of

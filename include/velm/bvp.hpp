@@ -90,7 +90,8 @@ struct BvpSolution {
                                       // at a break the element on its left)
   std::vector<double> p;              // the parameters (m)
   std::vector<double> error;          // per component, the largest estimated error
-  std::vector<double> element_error;  // per element, its estimate over the tolerance
+  std::vector<double> element_error;  // per element, its estimate over the tolerance (with
+                                      // residual_tol, or its residual over that if larger)
   std::vector<double> rms_residuals;  // per element, the rms of (y' - f) / (1 + |f|)
   std::vector<double> S;              // the singular term (n x n) or empty
   double a = 0;

@@ -536,7 +536,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         error : ndarray, shape (n,)
             velm's: the largest estimated error of each component.
         element_error : ndarray
-            Per element, its estimate over the tolerance (<= 1 when met).
+            Per element, its estimate over the tolerance (<= 1 when met);
+            with residual_tol, its residual over that when larger.
         breaks, degrees : ndarray
             The last mesh: its element ends and each element's degree.
         nodes : int

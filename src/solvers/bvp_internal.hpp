@@ -240,7 +240,8 @@ Plan split_worst(const MeshTable& mesh, const std::vector<double>& residual);
 // ---------------------------------------------------------------------------
 // The outputs (bvp_output.cpp)
 
-// I - S factored, for y'(a) = (I - S)^(-1) f(a, y(a)); false when singular.
+// I - S factored; false when singular (no solution is then smooth at a,
+// where y'(a) = (I - S)^(-1) f(a, y(a))).
 bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vector<Int>& piv);
 // Each element's rms relative residual (y' - f) / (1 + |f|) at its k + 1
 // residual Gauss points, and its largest 2-norm over the components at one
