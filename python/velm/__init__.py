@@ -498,7 +498,10 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         that tol bounds the residual as scipy's does (as well as velm's
         error estimate); 0 checks no residual, as velm's other hosts and
         C++ do by default (velm_bvpset's ResidualTol, BvpOptions'
-        residual_tol).
+        residual_tol). The check costs nodes, and in a thin layer, where
+        the residual is the error of y' over the layer's width squared,
+        it may not be met where the error is (the solve stops short, as
+        scipy's does): residual_tol=0 then.
 
     Returns
     -------
