@@ -95,7 +95,8 @@ struct BvpSolution {
   std::vector<double> rms_residuals;  // per element, the rms of (y' - f) / (1 + |f|)
   std::vector<double> S;              // the singular term (n x n) or empty
   double a = 0;
-  double bc_residual = 0;  // the largest boundary residual
+  double bc_residual = 0;       // the largest boundary residual
+  bool residual_bound = false;  // report.error is a residual over residual_tol, not the error's
   Report report;
   int component = -1;               // where the outcome arose: the component, or -1,
   double where_a = 0, where_b = 0;  // and the x interval, when it has one;

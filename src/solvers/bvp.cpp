@@ -410,6 +410,7 @@ void Driver::output(BvpSolution& out) {
                                                        std::numeric_limits<double>::infinity());
   out.error = have_best_ ? best_est_.component
                          : std::vector<double>(n, std::numeric_limits<double>::infinity());
+  out.residual_bound = have_best_ && best_est_.residual_top;
   Fault last;
   const bool interrupted = outcome_ == Outcome::interrupted ||
                            (outcome_ == Outcome::callback_failed && !fault_.nonfinite);

@@ -220,6 +220,7 @@ struct Estimate {
   std::vector<double> tail;       // per element: what degree k cannot hold, over tolerance
   std::vector<int> worst;         // per element: the component of its largest error
   std::vector<double> component;  // per component: the largest error
+  bool residual_top = false;      // r's largest is a residual's (weigh_residuals)
   Fault fault;
   bool stop = false;  // a user function failed: stop the solve
 };

@@ -2,6 +2,7 @@
 // residuals at more points than it was collocated at (also the residual
 // check of a mesh, with a residual tolerance), the boundary check, and the
 // report's one-line message; bvp_eval and the hosts' shape check.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -110,10 +111,14 @@ void weigh_residuals(const Problem& pr, const MeshTable& mesh, const std::vector
     est.stop = true;
     return;
   }
+  double error = 0, both = 0;
   for (std::size_t e = 0; e < peak.size(); ++e) {
+    error = std::max(error, est.r[e]);
     const double ratio = peak[e] / pr.residual_tol;
     if (!(ratio <= est.r[e])) est.r[e] = ratio;
+    if (!(est.r[e] <= both)) both = est.r[e];
   }
+  est.residual_top = !(both <= error);
 }
 
 bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
@@ -202,26 +207,28 @@ std::string bvp_message(const BvpSolution& sol, int base) {
   const Report& r = sol.report;
   const std::size_t elements = sol.mesh.elements().size();
   const int c = sol.component + base, i = sol.residual + base;
+  // What r.error measures: the error's estimate, or a residual over its own tolerance.
+  const char* what = sol.residual_bound ? "the relative residual" : "the estimated error";
   switch (r.outcome) {
     case Outcome::converged:
       std::snprintf(line, sizeof line,
-                    "converged: the estimated error is within the tolerance (%s of it at most) "
-                    "on %zu nodes in %zu elements",
-                    detail::six_digits(r.error, e), r.nodes, elements);
+                    "converged: %s is within the tolerance (%s of it at most) on %zu nodes in %zu "
+                    "elements",
+                    what, detail::six_digits(r.error, e), r.nodes, elements);
       break;
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
-                    "stopped: the next mesh needs more nodes than allowed; the estimated error is "
-                    "%s times the tolerance on %zu nodes, and the solution least resolved in "
-                    "[%s, %s], component %d",
-                    detail::six_digits(r.error, e), r.nodes, detail::six_digits(sol.where_a, a),
-                    detail::six_digits(sol.where_b, b), c);
+                    "stopped: the next mesh needs more nodes than allowed; %s is %s times the "
+                    "tolerance on %zu nodes, and the solution least resolved in [%s, %s], "
+                    "component %d",
+                    what, detail::six_digits(r.error, e), r.nodes,
+                    detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::tolerance_missed:
       std::snprintf(line, sizeof line,
-                    "stopped after %d meshes: the estimated error is %s times the tolerance on "
-                    "%zu nodes, and the solution least resolved in [%s, %s], component %d",
-                    r.meshes, detail::six_digits(r.error, e), r.nodes,
+                    "stopped after %d meshes: %s is %s times the tolerance on %zu nodes, and the "
+                    "solution least resolved in [%s, %s], component %d",
+                    r.meshes, what, detail::six_digits(r.error, e), r.nodes,
                     detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::no_convergence:

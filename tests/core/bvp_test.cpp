@@ -345,6 +345,14 @@ TEST(SolveBvp, TheResidualToleranceBoundsTheResidual) {
       EXPECT_LE(s.report.residual, row.below);
     for (const double r : s.element_error) EXPECT_LE(r, 1.0);
   }
+  // One out of reach stops the solve, and the message says which measure.
+  velm::BvpOptions o = options(1e-3);
+  o.residual_tol = 1e-13;
+  o.max_nodes = 300;
+  const velm::BvpSolution s = velm::solve_bvp(problem_of(c), o);
+  EXPECT_FALSE(s.success());
+  EXPECT_TRUE(s.residual_bound);
+  EXPECT_NE(s.message.find("the relative residual is"), std::string::npos) << s.message;
 }
 
 TEST(SolveBvp, StopsShortWithTheBestSolutionAndWhy) {
