@@ -8,6 +8,7 @@ guess and functions). Prints the unknowns and the time of each.
 
     build/default/tests/python/venv/bin/python bench/bench_bvp.py
 """
+import functools
 import timeit
 
 import numpy as np
@@ -67,8 +68,10 @@ velm_time = best(velm_solve)
 
 tol, sol, scipy_error = smallest_tol(solve_bvp)
 scipy_time = best(lambda: scipy_solve(tol), repeat=3)
-ours_tol, ours, ours_error = smallest_tol(velm.solve_bvp)
-ours_time = best(lambda: scipy_solve(ours_tol, velm.solve_bvp))
+# velm's tol on the error alone, the solve these figures have measured.
+velm_solve_bvp = functools.partial(velm.solve_bvp, residual_tol=0)
+ours_tol, ours, ours_error = smallest_tol(velm_solve_bvp)
+ours_time = best(lambda: scipy_solve(ours_tol, velm_solve_bvp))
 
 print(f"eps y'' + y' = 0, eps = {EPS:g}, to a maximum error of {GOAL:g} (on 20001 points)")
 print(f"  velm mesh + spsolve  {len(M.x):7d} unknowns  error {velm_error:.1e}  {velm_time * 1e3:8.2f} ms")

@@ -26,8 +26,13 @@ def start(p, kind="table"):
 
 
 def solve(which, p, tol, max_nodes=100_000, jac=True, kind="table", **kw):
+    """One solve; velm's with its tol on the error alone (residual_tol=0)
+    unless kw says otherwise: what these benchmarks compare is velm's error
+    control, not the residual check its solve_bvp adds by default."""
     x, y = start(p, kind)
     call = scipy_solve_bvp if which == "scipy" else velm.solve_bvp
+    if which != "scipy":
+        kw.setdefault("residual_tol", 0)
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")
         with np.errstate(all="ignore"):

@@ -17,6 +17,7 @@ scipy's share on the same problems alongside (the smaller ones).
     taskset -c 3 build/default/tests/python/venv/bin/python bench/bvp_overhead.py
     ... bench/bvp_overhead.py --rows    # fun builds a row per component
 """
+import functools
 import os
 import sys
 import time
@@ -105,8 +106,10 @@ def main():
         for w in (10, 30, 100, 300, 1000, 3000):
             if n * w > 8 * 3000:
                 continue
-            td, sd, rd = measure(velm.solve_bvp, n, w, False, tol)
-            tj, sj, rj = measure(velm.solve_bvp, n, w, True, tol)
+            # velm's tol on the error alone, the solve these figures have measured.
+            ours = functools.partial(velm.solve_bvp, residual_tol=0)
+            td, sd, rd = measure(ours, n, w, False, tol)
+            tj, sj, rj = measure(ours, n, w, True, tol)
             line = (f"{n:3d} {w:6d} | {len(rj.x):7d} {n * len(rj.x):8d} {td * 1e3:9.1f} {sd:6.0%} "
                     f"{tj * 1e3:8.1f} {sj:6.0%}")
             if not (rd.success and rj.success):

@@ -22,6 +22,7 @@ constexpr Rename argument_names[] = {{"fun", "odefun"},
                                      {"rtol", "options.RelTol"},
                                      {"atol", "options.AbsTol"},
                                      {"bc_tol", "options.BCTol"},
+                                     {"residual_tol", "options.ResidualTol"},
                                      {"max_nodes", "options.NMax"},
                                      {"max_meshes", "options.MaxMeshes"},
                                      {"verbose", "options.Verbose"},
@@ -37,6 +38,7 @@ enum Option {
   opt_RelTol,
   opt_AbsTol,
   opt_BCTol,
+  opt_ResidualTol,
   opt_NMax,
   opt_MaxMeshes,
   opt_SingularTerm,
@@ -49,12 +51,12 @@ enum Option {
   n_options
 };
 constexpr const char* option_names[n_options] = {
-    "RelTol",    "AbsTol",     "BCTol",      "NMax",  "MaxMeshes", "SingularTerm",
-    "FJacobian", "BCJacobian", "Vectorized", "Stats", "Homotopy",  "Verbose"};
+    "RelTol",    "AbsTol",     "BCTol",      "ResidualTol", "NMax",     "MaxMeshes", "SingularTerm",
+    "FJacobian", "BCJacobian", "Vectorized", "Stats",       "Homotopy", "Verbose"};
 // All but the last, Verbose, which the list's "and" comes before.
 constexpr const char* option_list =
-    "RelTol, AbsTol, BCTol, NMax, MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized, "
-    "Stats, Homotopy";
+    "RelTol, AbsTol, BCTol, ResidualTol, NMax, MaxMeshes, SingularTerm, FJacobian, BCJacobian, "
+    "Vectorized, Stats, Homotopy";
 
 const double* data_of(const mxArray* a) {
   return mxGetNumberOfElements(a) > 0 ? mxGetPr(a) : nullptr;
@@ -366,6 +368,8 @@ void read_options(const Call& call, int k, Inputs& in, Session& session,
     in.bc_tol = option_value(call, "BCTol", v);
     in.has_bc_tol = true;
   }
+  if (const mxArray* v = given[opt_ResidualTol])
+    in.residual_tol = option_value(call, "ResidualTol", v);
   if (const mxArray* v = given[opt_NMax])
     in.max_nodes = static_cast<std::size_t>(option_whole(call, "NMax", v, 2, INT_MAX));
   if (const mxArray* v = given[opt_MaxMeshes])
@@ -483,6 +487,7 @@ velm::BvpOptions Session::options(const Inputs& in) {
   options.rtol = in.rtol;
   options.atol.assign(in.atol.begin(), in.atol.end());
   if (in.has_bc_tol) options.bc_tol = in.bc_tol;
+  options.residual_tol = in.residual_tol;
   options.max_nodes = in.max_nodes;
   options.max_meshes = in.max_meshes;
   options.homotopy = in.homotopy;

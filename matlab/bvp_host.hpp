@@ -34,6 +34,7 @@ struct Inputs {
   std::size_t n = 0, M = 0;
   double rtol = velm::BvpOptions{}.rtol, bc_tol = 0;
   bool has_bc_tol = false;  // BCTol given; otherwise the core takes RelTol
+  double residual_tol = velm::BvpOptions{}.residual_tol;
   std::span<const double> atol;
   std::size_t max_nodes = velm::BvpOptions{}.max_nodes;
   int max_meshes = velm::BvpOptions{}.max_meshes;

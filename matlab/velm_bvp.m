@@ -9,7 +9,11 @@
 %   parameters p (none unless solinit has them). The solution is a
 %   continuous piecewise polynomial, collocated at the Gauss points of each
 %   element; the mesh is refined (elements split or raised in degree) until
-%   the estimated error of every component meets AbsTol + RelTol * |y|.
+%   the estimated error of every component meets AbsTol + RelTol * |y|
+%   (and, with ResidualTol, the residual meets that). Complex problems are
+%   refused, as bvp4c refuses them: split one into its real and imaginary
+%   parts (2n real components), or call velm.solve_bvp from Python, which
+%   does that split itself.
 %
 %   odefun   dydx = odefun (x, y), or odefun (x, y, p) with parameters: the
 %            n x 1 column f at the point x (a scalar) and y (n x 1). With
@@ -30,6 +34,12 @@
 %     AbsTol        absolute tolerance, one value or one per component
 %                   (default RelTol)
 %     BCTol         the largest boundary residual allowed (default RelTol)
+%     ResidualTol   the largest relative residual between the nodes, >= 0
+%                   (default 0: not checked): at the k + 1 Gauss points and
+%                   both ends of each element of degree k, the 2-norm over
+%                   the components of (y' - f) / (1 + |f|); elements above
+%                   it are refined as those above the error's tolerance
+%                   are (RelTol bounds the error, not this residual)
 %     NMax          the most nodes of a mesh (default 1000)
 %     MaxMeshes     the most meshes tried, 1 to 100000 (default 60); a
 %                   solve that needs more falls short
@@ -62,11 +72,16 @@
 %   sol is a struct with
 %     x           the nodes of the final mesh, 1 x N (every break and the
 %                 free nodes of each element)
-%     y, yp       the solution and f(x, y, p) + S y / (x - a) there, n x N
+%     y, yp       the solution and its derivative there, n x N: yp is
+%                 velm_bvp_eval (sol, sol.x, 1), at a break the derivative
+%                 of the element on its left (f(x, y, p) + S y / (x - a)
+%                 only within the residual: the solution satisfies the
+%                 equations at the Gauss points)
 %     parameters  the parameters found (only with unknown parameters)
 %     solver      'velm_bvp'
 %     stats       nmeshes, niter (Newton iterations), nnodes, nelements,
-%                 maxerr (the largest error estimate over the tolerance),
+%                 maxerr (the largest error estimate over the tolerance;
+%                 with ResidualTol, or residual over it, if larger),
 %                 maxres (the largest rms over an element of the residual
 %                 (y' - f) / (1 + |f|)), bcres (the largest boundary
 %                 residual), the calls of
@@ -136,6 +151,8 @@ end
 %!                 velm_bvpinit (linspace (0, pi / 2, 4), [0.5 0.5]), velm_bvpset ('RelTol', 1e-8));
 %! assert (sol.stats.success);
 %! assert (sol.y(1, :), sin (sol.x), 1e-7);
-%! assert (sol.yp(1, :), sol.y(2, :), 1e-12);
+%! [~, yp] = velm_bvp_eval (sol, sol.x);
+%! assert (isequal (sol.yp, yp));
+%! assert (sol.yp(1, :), sol.y(2, :), 1e-7);
 %!error <odefun must be 2 x 1> velm_bvp (@(x, y) y(1), @(a, b) [a(1); b(1)], velm_bvpinit ([0 1], [0 0]))
 %!error id=velm_bvp:badOption velm_bvp (@(x, y) y, @(a, b) a, velm_bvpinit ([0 1], 0), struct ('Reltol', 1e-3, 'MaxIter', 3))

@@ -16,6 +16,7 @@
 %     RelTol        relative tolerance (1e-3)
 %     AbsTol        absolute tolerance, one value or one per component (RelTol)
 %     BCTol         largest boundary residual (RelTol)
+%     ResidualTol   largest relative residual between the nodes (0: none)
 %     NMax          most nodes of a mesh (1000)
 %     MaxMeshes     most meshes tried (60)
 %     SingularTerm  the n x n matrix S of y' = S y / (x - a) + f
@@ -35,13 +36,14 @@
 %
 %   See also: velm_bvp, velm_bvpinit.
 function options = velm_bvpset (varargin)
-  names = {'RelTol', 'AbsTol', 'BCTol', 'NMax', 'MaxMeshes', 'SingularTerm', 'FJacobian', ...
-           'BCJacobian', 'Vectorized', 'Stats', 'Homotopy', 'Verbose', 'MaxPoints'};
+  names = {'RelTol', 'AbsTol', 'BCTol', 'ResidualTol', 'NMax', 'MaxMeshes', 'SingularTerm', ...
+           'FJacobian', 'BCJacobian', 'Vectorized', 'Stats', 'Homotopy', 'Verbose', 'MaxPoints'};
   if (nargin == 0 && nargout == 0)
     fprintf ('velm_bvp options, [] for the default:\n');
     fprintf ('  RelTol        [ positive scalar {1e-3} ]\n');
     fprintf ('  AbsTol        [ positive scalar or vector {RelTol} ]\n');
     fprintf ('  BCTol         [ positive scalar {RelTol} ]\n');
+    fprintf ('  ResidualTol   [ scalar >= 0 {0}: not checked ]\n');
     fprintf ('  NMax          [ integer {1000} ]\n');
     fprintf ('  MaxMeshes     [ integer {60} ]\n');
     fprintf ('  SingularTerm  [ n x n matrix ]\n');

@@ -22,12 +22,12 @@
 %            (velm_continuation:badNodes)
 %   k        which parameter is followed, 1 to numel (solinit.parameters)
 %   pspan    [lo hi]: the branch ends where lam leaves it
-%   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol, NMax,
-%            MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized,
-%            Stats, Verbose; velm_bvpset makes them, MaxPoints too; a
-%            Homotopy given is not used: a point missed gets a shorter
-%            step) and those of the branch, set as fields (opts.MaxPoints
-%            = 400) or in struct (...):
+%   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol,
+%            ResidualTol, NMax, MaxMeshes, SingularTerm, FJacobian,
+%            BCJacobian, Vectorized, Stats, Verbose; velm_bvpset makes
+%            them, MaxPoints too; a Homotopy given is not used: a point
+%            missed gets a shorter step) and those of the branch, set as
+%            fields (opts.MaxPoints = 400) or in struct (...):
 %     MaxPoints  the most points of the branch (default 200)
 %     Step       the first arclength step (default (hi - lo) / 50)
 %     MaxStep    the largest step (default (hi - lo) / 5)

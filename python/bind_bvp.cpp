@@ -18,10 +18,11 @@ py::dict solve_bvp(const py::object& fun, const py::object& bc, const py::object
                    const py::object& fun_jac, const py::object& bc_jac, const py::object& rtol_in,
                    const py::object& atol_in, const py::object& bc_tol_in,
                    const py::object& max_nodes_in, const py::object& verbose, bool one_tol,
-                   const py::object& max_meshes, bool homotopy) {
+                   const py::object& max_meshes, const py::object& residual_tol, bool homotopy) {
   PythonProblem problem(fun, bc, x_in, y_in, p_in, S_in, fun_jac, bc_jac, 0);
   velm::BvpOptions options = options_in(rtol_in, atol_in, bc_tol_in, max_nodes_in, one_tol);
   if (!max_meshes.is_none()) options.max_meshes = int_in(max_meshes, "max_meshes");
+  if (!residual_tol.is_none()) options.residual_tol = real_in(residual_tol, "residual_tol");
   options.homotopy = homotopy;
   options.verbose = verbose_in(verbose);
   options.print = problem.printer();
@@ -87,7 +88,7 @@ void bind_bvp(py::module_& m) {
         py::arg("p"), py::arg("S"), py::arg("fun_jac"), py::arg("bc_jac"), py::arg("rtol"),
         py::arg("atol"), py::arg("bc_tol"), py::arg("max_nodes"), py::arg("verbose"),
         py::arg("one_tol") = false, py::arg("max_meshes") = py::none(),
-        py::arg("homotopy") = velm::BvpOptions{}.homotopy);
+        py::arg("residual_tol") = py::none(), py::arg("homotopy") = velm::BvpOptions{}.homotopy);
   m.def("_bvp_eval", bvp_eval, py::arg("breaks"), py::arg("degrees"), py::arg("y"),
         py::arg("points"), py::arg("order"), py::arg("regions") = py::none());
   const velm::BvpOptions core;
@@ -96,7 +97,8 @@ void bind_bvp(py::module_& m) {
       // atol: None, for tol (the core's empty atol, which takes rtol).
       py::dict(py::arg("tol") = core.rtol, py::arg("atol") = py::none(),
                py::arg("max_nodes") = core.max_nodes, py::arg("verbose") = core.verbose,
-               py::arg("max_meshes") = core.max_meshes, py::arg("homotopy") = core.homotopy);
+               py::arg("max_meshes") = core.max_meshes, py::arg("residual_tol") = core.residual_tol,
+               py::arg("homotopy") = core.homotopy);
 }
 
 }  // namespace velm_python

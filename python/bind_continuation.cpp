@@ -45,12 +45,13 @@ py::dict continuation(const py::object& fun, const py::object& bc, const py::obj
                       const py::object& fun_jac, const py::object& bc_jac, const py::object& tol_in,
                       const py::object& max_points_in, const py::object& step_in,
                       const py::object& max_nodes_in, const py::object& verbose,
-                      const py::object& max_meshes) {
+                      const py::object& max_meshes, const py::object& residual_tol) {
   PythonProblem problem(fun, bc, x_in, y_in, p_in, S_in, fun_jac, bc_jac, 1);
   velm::ContinuationOptions options;
   options.bvp = options_in(tol_in, py::none(), py::none(), max_nodes_in, true);
   options.bvp.print = problem.printer();
   options.bvp.max_meshes = int_in(max_meshes, "max_meshes");
+  options.bvp.residual_tol = real_in(residual_tol, "residual_tol");
   int k = 0, max_points = 0;
   raise_python(velm::check::whole_count("k", integer_in(k_in, "k"), 0, k));
   options.k = static_cast<std::size_t>(k);
@@ -76,13 +77,14 @@ void bind_continuation(py::module_& m) {
   m.def("_continuation", continuation, py::arg("fun"), py::arg("bc"), py::arg("x"), py::arg("y"),
         py::arg("p"), py::arg("k"), py::arg("lo"), py::arg("hi"), py::arg("S"), py::arg("fun_jac"),
         py::arg("bc_jac"), py::arg("tol"), py::arg("max_points"), py::arg("step"),
-        py::arg("max_nodes"), py::arg("verbose"), py::arg("max_meshes"));
+        py::arg("max_nodes"), py::arg("verbose"), py::arg("max_meshes"), py::arg("residual_tol"));
   const velm::ContinuationOptions core;
   py::dict defaults = m.attr("defaults");
   defaults["continuation"] =
       py::dict(py::arg("k") = core.k, py::arg("tol") = core.bvp.rtol,
                py::arg("max_points") = core.max_points, py::arg("max_nodes") = core.bvp.max_nodes,
-               py::arg("verbose") = core.verbose, py::arg("max_meshes") = core.bvp.max_meshes);
+               py::arg("verbose") = core.verbose, py::arg("max_meshes") = core.bvp.max_meshes,
+               py::arg("residual_tol") = core.bvp.residual_tol);
 }
 
 }  // namespace velm_python

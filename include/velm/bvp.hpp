@@ -96,6 +96,7 @@ struct BvpOptions {
   double rtol = 1e-3;            // relative tolerance (> 0)
   std::vector<double> atol;      // absolute: empty for rtol, one value, or one per component
   std::optional<double> bc_tol;  // the largest boundary residual allowed; none: rtol
+  double residual_tol = 0;       // the largest relative residual between the nodes; 0: none
   std::size_t max_nodes = 1000;  // the most nodes a mesh may have (per component)
   int degree = 0;                // the first mesh's degree; 0: 4, or less to fit max_nodes
   int max_degree = 16;           // the highest degree of an element
@@ -113,10 +114,12 @@ struct BvpSolution {
   std::size_t n = 0, m = 0;
   MeshTable mesh;                     // the breaks, and k_e - 1 free nodes in element e
   std::vector<double> x;              // the nodes (N)
-  std::vector<double> y, yp;          // n x N: the solution and f(x, y, p) + S y / (x - a)
+  std::vector<double> y, yp;          // n x N: the solution and its derivative (bvp_eval's,
+                                      // at a break the element on its left)
   std::vector<double> p;              // the parameters (m)
   std::vector<double> error;          // per component, the largest estimated error
-  std::vector<double> element_error;  // per element, its estimate over the tolerance
+  std::vector<double> element_error;  // per element, its estimate over the tolerance (with
+                                      // residual_tol, or its residual over that if larger)
   std::vector<double> rms_residuals;  // per element, the rms of (y' - f) / (1 + |f|)
   std::vector<double> S;              // the singular term (n x n) or empty
   // Multipoint: the regions' ends, a = x_0 < ... < x_R = b; mesh is then one
@@ -125,7 +128,8 @@ struct BvpSolution {
   // two points.
   std::vector<double> regions;
   double a = 0;
-  double bc_residual = 0;  // the largest boundary residual
+  double bc_residual = 0;       // the largest boundary residual
+  bool residual_bound = false;  // report.error is a residual over residual_tol, not the error's
   Report report;
   int component = -1;               // where the outcome arose: the component, or -1,
   double where_a = 0, where_b = 0;  // and the x interval, when it has one;

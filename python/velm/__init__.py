@@ -361,6 +361,13 @@ class BvpInterpolant:
 
     def __call__(self, x, nu=0, extrapolate=None):
         import numpy as np
+        if np.iscomplexobj(self.values):
+            # A complex solution: its real and imaginary parts, each a real one.
+            n = self.values.shape[0]
+            both = BvpInterpolant(self.breaks, self.degrees, self.nodes,
+                                  np.vstack((self.values.real, self.values.imag)), self._nu)
+            out = both(x, nu, extrapolate)
+            return out[:n] + 1j * out[n:]
         order = self._nu + _order(nu)
         t = np.asarray(x, dtype=np.float64)
         flat = t.ravel()
@@ -420,7 +427,8 @@ _pde_defaults = _velm.defaults["pdepe"]
 def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
               tol=_bvp_defaults["tol"], max_nodes=_bvp_defaults["max_nodes"],
               verbose=_bvp_defaults["verbose"], bc_tol=None, atol=_bvp_defaults["atol"],
-              max_meshes=_bvp_defaults["max_meshes"], homotopy=_bvp_defaults["homotopy"]):
+              max_meshes=_bvp_defaults["max_meshes"], residual_tol=None,
+              homotopy=_bvp_defaults["homotopy"]):
     """Solve a boundary-value problem for a first-order system of ODEs.
 
     Finds y(x) on [a, b] (and the unknown parameters p) with::
@@ -456,8 +464,14 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         bc_jac is not taken then (badOption), and S acts in the first
         region.
     y : array_like, shape (n, N)
-        The guess at x, column j at x[j]. Real values only (scipy also
-        solves complex problems; velm does not).
+        The guess at x, column j at x[j]. When y or p is complex, so is the
+        problem: fun and bc (and fun_jac, bc_jac) see complex y and p and
+        may return complex values; it is solved as the real problem of the
+        2n real and imaginary parts (and 2k parameters), its Jacobians
+        taken as those of functions analytic in y and p, and y, yp, p and
+        sol come back complex (error: the larger of each component's two
+        parts). A message's component n + c is then the imaginary part of
+        component c, and shapes in an error count both parts.
     p : array_like, shape (k,), or None
         The parameters' guess; None (the default) for no parameters.
     S : array_like, shape (n, n), or None
@@ -479,7 +493,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         interval instead, which bounds the error only through the
         problem's conditioning; rms_residuals reports that measure here too.
         Below 100 eps (2.2e-14) the relative part is taken as 100 eps, the
-        level of the solution's own rounding.
+        level of the solution's own rounding. With residual_tol (on by
+        default here, at tol), the residual is bounded as well.
     max_nodes : int
         The most nodes a mesh may have. velm refuses a value below len(x),
         where scipy returns status 1 at once.
@@ -498,10 +513,23 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         The most meshes tried, 1 to 100000 (velm's; scipy has none). A solve
         that needs more ends with status 5, or 4 when Newton's method was
         still failing.
+    residual_tol : float or None
+        The largest relative residual allowed between the nodes: at the
+        k + 1 Gauss points of each element of degree k (other than the k
+        the solution is collocated at), the 2-norm over the components of
+        ``(y' - f) / (1 + |f|)``; elements above it are refined as those
+        above the error's tolerance are. None (the default) takes tol, so
+        that tol bounds the residual as scipy's does (as well as velm's
+        error estimate); 0 checks no residual, as velm's other hosts and
+        C++ do by default (velm_bvpset's ResidualTol, BvpOptions'
+        residual_tol). The check costs nodes, and in a thin layer, where
+        the residual is the error of y' over the layer's width squared,
+        it may not be met where the error is (the solve stops short, as
+        scipy's does): residual_tol=0 then.
     homotopy : bool
         velm's: when Newton's method fails from the guess (after its own
-        retries on finer meshes), follow the Newton homotopy from the
-        guess to the problem before giving up (True, the default); False
+        retries on finer meshes), follow a homotopy from the guess to
+        the problem before giving up (True, the default); False
         ends with the failure (status 4) at once. Problems with S skip it.
         The meshes it solves count against max_meshes.
 
@@ -518,7 +546,11 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         x : ndarray, shape (N,)
             The nodes of the last mesh.
         y, yp : ndarray, shape (n, N)
-            The solution and its derivative f(x, y, p) + S y / (x - a) there.
+            The solution and its derivative there: yp is sol(x, 1), the
+            derivative of the polynomial of the element on the node's left
+            at a break (equal to f(x, y, p) + S y / (x - a) only within the
+            residual, as the solution satisfies the equations at the Gauss
+            points).
         rms_residuals : ndarray
             Per element, the rms of (y' - f) / (1 + |f|) (scipy: per interval).
         niter : int
@@ -537,7 +569,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         error : ndarray, shape (n,)
             velm's: the largest estimated error of each component.
         element_error : ndarray
-            Per element, its estimate over the tolerance (<= 1 when met).
+            Per element, its estimate over the tolerance (<= 1 when met);
+            with residual_tol, its residual over that when larger.
         breaks, degrees : ndarray
             The last mesh: its element ends and each element's degree.
         nodes : int
@@ -559,7 +592,8 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         wrong shape (badShape), or one with no finite values at the first guess
         (badFunction, naming the component and x).
     TypeError
-        A function that is not callable, or returns no real numbers.
+        A function that is not callable, or that returns no real numbers
+        in a real problem (or no numbers in a complex one).
     Exception
         Whatever fun, bc, fun_jac or bc_jac raised, KeyboardInterrupt too:
         the solve stops at once and the same exception propagates.
@@ -570,10 +604,83 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
     while a Python function runs, so other threads proceed in between.
     The same problem gives the same bits every time.
     """
+    if residual_tol is None:
+        residual_tol = tol
+    complex_problem = _is_complex(y) or (p is not None and _is_complex(p))
+    if complex_problem:
+        fun, bc, y, p, S, fun_jac, bc_jac, atol, n = _real_problem(fun, bc, y, p, S, fun_jac,
+                                                                  bc_jac, atol)
     r = _velm._solve_bvp(fun, bc, x, y, p, S, fun_jac, bc_jac, tol, atol, bc_tol, max_nodes,
                          verbose, one_tol=True, max_meshes=max_meshes,
+                         residual_tol=residual_tol,
                          homotopy=bool(homotopy))
+    if complex_problem:
+        r = _complex_result(r, n)
     return _bvp_result(r)
+
+
+def _is_complex(v):
+    """Whether v holds complex numbers; what is no array at all the core refuses."""
+    import numpy as np
+    try:
+        return np.iscomplexobj(v)
+    except (TypeError, ValueError):
+        return False
+
+
+def _real_problem(fun, bc, y, p, S, fun_jac, bc_jac, atol):
+    """A complex problem of n components and k parameters as the real one
+    of their 2n real and imaginary parts, then 2k: f and the boundary
+    residuals split the same way, and a Jacobian J (complex, of functions
+    analytic in y and p) as [[Re J, -Im J], [Im J, Re J]]."""
+    import numpy as np
+    y = np.asarray(y, dtype=complex)
+    n = y.shape[0] if y.ndim == 2 else 0
+
+    def whole(v):
+        v = np.asarray(v)
+        return v[:len(v) // 2] + 1j * v[len(v) // 2:]
+
+    def split(v):
+        # What has no rows is handed on whole, for the core to refuse.
+        v = np.asarray(v)
+        return np.concatenate((v.real, v.imag), axis=0) if v.ndim and v.dtype != object else v
+
+    def blocks(J):
+        J = np.asarray(J)
+        return np.concatenate((np.concatenate((J.real, -J.imag), axis=1),
+                               np.concatenate((J.imag, J.real), axis=1)), axis=0)
+
+    def real_fun(x, Y, *P):
+        return split(fun(x, whole(Y), *map(whole, P)))
+
+    def real_bc(ya, yb, *P):
+        return split(bc(whole(ya), whole(yb), *map(whole, P)))
+
+    def real_fun_jac(x, Y, *P):
+        J = fun_jac(x, whole(Y), *map(whole, P))
+        return tuple(map(blocks, J)) if P else blocks(J)
+
+    def real_bc_jac(ya, yb, *P):
+        # The residuals' rows split as the residuals are.
+        return tuple(blocks(J) for J in bc_jac(whole(ya), whole(yb), *map(whole, P)))
+
+    atol = atol if atol is None or np.ndim(atol) == 0 else np.concatenate((atol, atol))
+    return (real_fun, real_bc, split(y), None if p is None else split(np.ravel(p)),
+            None if S is None else blocks(S), None if fun_jac is None else real_fun_jac,
+            None if bc_jac is None else real_bc_jac, atol, n)
+
+
+def _complex_result(r, n):
+    """The real problem's result as the complex one's: its parts joined."""
+    import numpy as np
+    r = dict(r)
+    for key in ("y", "yp"):
+        r[key] = r[key][:n] + 1j * r[key][n:]
+    k = r["p"].size // 2
+    r["p"] = r["p"][:k] + 1j * r["p"][k:]
+    r["error"] = np.maximum(r["error"][:n], r["error"][n:])
+    return r
 
 
 def _bvp_result(r):
@@ -607,7 +714,8 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
                  tol=_branch_defaults["tol"], max_points=_branch_defaults["max_points"],
                  step=None, measure=None, verbose=_branch_defaults["verbose"], S=None,
                  fun_jac=None, bc_jac=None, max_nodes=_branch_defaults["max_nodes"],
-                 max_meshes=_branch_defaults["max_meshes"]):
+                 max_meshes=_branch_defaults["max_meshes"],
+                 residual_tol=_branch_defaults["residual_tol"]):
     """Follow a branch of solutions of a boundary-value problem in one parameter.
 
     The problem is solve_bvp's, ``dy/dx = f(x, y, p) + S y / (x - a)``,
@@ -651,6 +759,9 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         0 silent, 1 a summary, 2 a line per point, written to sys.stdout.
     S, fun_jac, bc_jac, max_nodes, max_meshes
         As for solve_bvp, for each point's solve; bc_jac's arrays have n + m - 1 rows.
+    residual_tol : float
+        As for solve_bvp, but 0 (no residual checked) by default, as in
+        velm_continuation: tol bounds each point's error.
 
     Returns
     -------
@@ -719,7 +830,7 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         error.mnemonic = "badShape"
         raise error
     r = _velm._continuation(fun, bc, x, y, p, k, span[0], span[1], S, fun_jac, bc_jac, tol,
-                            max_points, step, max_nodes, verbose, max_meshes)
+                            max_points, step, max_nodes, verbose, max_meshes, residual_tol)
     points = [_bvp_result(d) for d in r["points"]]
     folds = [_bvp_result(d) for d in r["folds"]]
     m = np.size(p)

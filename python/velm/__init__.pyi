@@ -87,11 +87,13 @@ class BvpInterpolant:
     breaks: npt.NDArray[np.float64]
     degrees: npt.NDArray[np.int64]
     nodes: npt.NDArray[np.float64]
-    values: npt.NDArray[np.float64]
+    values: npt.NDArray[np.float64] | npt.NDArray[np.complex128]
     regions: npt.NDArray[np.float64]  # a multipoint solution's only: the regions' ends
     def __call__(self, x: npt.ArrayLike, nu: int = 0,
-                 extrapolate: bool | str | None = None) -> npt.NDArray[np.float64]:
-        """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly."""
+                 extrapolate: bool | str | None = None
+                 ) -> npt.NDArray[np.float64] | npt.NDArray[np.complex128]:
+        """The nu-th derivative at x: shape (n,) + np.shape(x), as scipy's PPoly;
+        complex for a complex problem's solution."""
     def derivative(self, nu: int = 1) -> "BvpInterpolant":
         """The nu-th derivative as a callable of its own."""
 
@@ -104,10 +106,10 @@ class _Result(dict[str, Any]):
 
 class BvpResult(_Result):
     sol: BvpInterpolant
-    p: npt.NDArray[np.float64] | None
+    p: npt.NDArray[np.float64] | npt.NDArray[np.complex128] | None
     x: npt.NDArray[np.float64]
-    y: npt.NDArray[np.float64]
-    yp: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64] | npt.NDArray[np.complex128]
+    yp: npt.NDArray[np.float64] | npt.NDArray[np.complex128]
     rms_residuals: npt.NDArray[np.float64]
     niter: int
     error: npt.NDArray[np.float64]
@@ -124,10 +126,12 @@ def solve_bvp(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayLike
               max_nodes: int = 1000, verbose: int = 0,
               bc_tol: float | None = None,
               atol: float | npt.ArrayLike | None = None, max_meshes: int = 60,
-              homotopy: bool = True) -> BvpResult:
+              residual_tol: float | None = None, homotopy: bool = True) -> BvpResult:
     """scipy.integrate.solve_bvp's call; the error itself within atol + tol * |y|
-    (atol None: tol). A point repeated in x: multipoint conditions,
-    fun(x, y, region[, p]) and bc(ya, yb[, p]) with ya, yb of shape (n, R).
+    (atol None: tol), and the relative residual within residual_tol (None: tol;
+    0: not checked); complex y or p solve a complex problem. A point repeated in
+    x: multipoint conditions, fun(x, y, region[, p]) and bc(ya, yb[, p]) with
+    ya, yb of shape (n, R).
     See help(velm.solve_bvp)."""
 
 class ContinuationResult(_Result):
@@ -150,7 +154,8 @@ def continuation(fun: Callable[..., npt.ArrayLike], bc: Callable[..., npt.ArrayL
                  measure: Callable[[BvpResult], float] | None = None, verbose: int = 0,
                  S: npt.ArrayLike | None = None, fun_jac: Callable[..., Any] | None = None,
                  bc_jac: Callable[..., Any] | None = None,
-                 max_nodes: int = 1000, max_meshes: int = 60) -> ContinuationResult:
+                 max_nodes: int = 1000, max_meshes: int = 60,
+                 residual_tol: float = 0.0) -> ContinuationResult:
     """The branch of a solve_bvp problem in lam = p[k] over p_span, through its folds;
     bc returns n + m - 1 residuals. See help(velm.continuation)."""
 

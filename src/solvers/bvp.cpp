@@ -89,6 +89,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (s = check_finite("S", pb.S); !s.ok()) return s;
   if (s = tolerances(o.rtol, o.atol, n); !s.ok()) return s;
   if (o.bc_tol) s = positive("bc_tol", *o.bc_tol);
+  if (s.ok()) s = not_negative("residual_tol", o.residual_tol);
   if (!s.ok()) return s;
   if (o.max_nodes < M) return too_few_nodes(M, o.max_nodes);
   if (s = integer("max_degree", o.max_degree, 1, 60); !s.ok()) return s;
@@ -109,6 +110,7 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
   if (o.atol.size() == 1) pr.atol.assign(n, o.atol[0]);
   if (o.atol.size() == n) pr.atol.assign(o.atol.begin(), o.atol.end());
   pr.bc_tol = o.bc_tol ? *o.bc_tol : pr.rtol;
+  pr.residual_tol = o.residual_tol;
   return {};
 }
 
@@ -269,6 +271,7 @@ Status Driver::step(int round, bool& done) {
   if (nr.end == NewtonEnd::no_convergence) return after_no_convergence(round, nr, start, done);
   failures_ = 0;
   Estimate est = estimate(pr_, mesh_, V_, degrees_);
+  if (!est.stop && pr_.residual_tol > 0) weigh_residuals(pr_, mesh_, V_, degrees_, est);
   if (est.stop) {
     fault_ = est.fault;
     outcome_ = fault_.outcome;
@@ -407,6 +410,7 @@ void Driver::output(BvpSolution& out) {
                                                        std::numeric_limits<double>::infinity());
   out.error = have_best_ ? best_est_.component
                          : std::vector<double>(n, std::numeric_limits<double>::infinity());
+  out.residual_bound = have_best_ && best_est_.residual_top;
   Fault last;
   const bool interrupted = outcome_ == Outcome::interrupted ||
                            (outcome_ == Outcome::callback_failed && !fault_.nonfinite);

@@ -45,11 +45,12 @@ Status legendre_map(const std::vector<double>& t, std::vector<double>& out);
 // them from the element's nodes (k x p, row by row); the same at the k + 1
 // Gauss points of the residual check; and for an element of this degree
 // as the estimate's higher one, the map from values at its nodes to the
-// Legendre coefficients on it (p x p, held by Degrees' maps).
+// Legendre coefficients on it (p x p, held by Degrees' maps); and the
+// derivative rows at the element's two ends (2 x p).
 struct Degree {
   int p = 0;
   std::vector<double> g, P, D;
-  std::vector<double> rg, RP, RD;
+  std::vector<double> rg, RP, RD, ED;
   const double* legendre = nullptr;
 };
 
@@ -73,6 +74,7 @@ struct Problem {
   std::vector<double> S;  // n x n or empty
   double a = 0, b = 1;
   double rtol = 0, bc_tol = 0;
+  double residual_tol = 0;   // 0: the residual is not checked
   std::vector<double> atol;  // n
   bool has_S() const { return !S.empty(); }
 };
@@ -218,6 +220,7 @@ struct Estimate {
   std::vector<double> tail;       // per element: what degree k cannot hold, over tolerance
   std::vector<int> worst;         // per element: the component of its largest error
   std::vector<double> component;  // per component: the largest error
+  bool residual_top = false;      // r's largest is a residual's (weigh_residuals)
   Fault fault;
   bool stop = false;  // a user function failed: stop the solve
 };
@@ -238,8 +241,22 @@ Plan split_worst(const MeshTable& mesh, const std::vector<double>& residual);
 // ---------------------------------------------------------------------------
 // The outputs (bvp_output.cpp)
 
-// I - S factored, for y'(a) = (I - S)^(-1) f(a, y(a)); false when singular.
+// I - S factored; false when singular (no solution is then smooth at a,
+// where y'(a) = (I - S)^(-1) f(a, y(a))).
 bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vector<Int>& piv);
+// Each element's rms relative residual (y' - f) / (1 + |f|) at its k + 1
+// residual Gauss points, and its largest 2-norm over the components at one
+// of them or, with ends, at one of its two ends too (where the residual of
+// a collocation solution peaks; not at a with a singular term). False when
+// fun failed (f says how).
+bool residuals(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
+               Degrees& degrees, bool ends, std::vector<double>& rms, std::vector<double>& peak,
+               Fault& f);
+// With a residual tolerance, each element's largest residual (ends
+// included) over it folded into est.r: an element above either tolerance
+// is refined. est.stop when fun failed.
+void weigh_residuals(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
+                     Degrees& degrees, Estimate& est);
 // x, y, yp, the residuals and the boundary check of V on the mesh. False
 // when a user function failed (f says how).
 bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,

@@ -1,9 +1,12 @@
 // The solution's outputs: its values and derivative at the nodes, the
-// residuals at more points than it was collocated at, the boundary check,
-// and the report's one-line message; bvp_eval and the hosts' shape check.
+// residuals at more points than it was collocated at (also the residual
+// check of a mesh, with a residual tolerance), the boundary check, and the
+// report's one-line message; bvp_eval and the hosts' shape check.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 
 #include "../toolkit/storage.hpp"
@@ -19,54 +22,24 @@ bool factor_singular_term(const Problem& pr, std::vector<double>& lu, std::vecto
   return dense_lu(n, n, lu.data(), piv);
 }
 
-bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
-            Degrees& degrees, BvpSolution& out, Fault& f) {
-  const std::size_t n = pr.n, m = pr.m, N = mesh.nodes();
+bool residuals(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
+               Degrees& degrees, bool ends, std::vector<double>& rms, std::vector<double>& peak,
+               Fault& f) {
+  const std::size_t n = pr.n, N = mesh.nodes(), E = mesh.elements().size();
   const auto els = mesh.elements();
-  out.x.assign(N, 0.0);
-  for (std::size_t e = 0; e < els.size(); ++e)
-    for (int j = e == 0 ? 0 : 1; j < els[e].nodes; ++j)
-      out.x[els[e].first + static_cast<std::size_t>(j)] = mesh.node(e, j);
-  out.y.assign(n * N, 0.0);
-  for (std::size_t j = 0; j < N; ++j)
-    for (std::size_t c = 0; c < n; ++c) out.y[c * N + j] = V[j * n + c];
-  out.p.assign(V.begin() + static_cast<std::ptrdiff_t>(N * n), V.end());
-  out.yp.assign(n * N, 0.0);
-  if (aborted(pr.user->fun(out.x, out.y, out.p, out.yp), f, "fun")) return false;
-  for (std::size_t j = 0; j < N; ++j) {
-    if (!pr.has_S()) break;
-    if (out.x[j] == pr.a) {
-      std::vector<double> lu, rhs(n);
-      std::vector<Int> piv;
-      for (std::size_t c = 0; c < n; ++c) rhs[c] = out.yp[c * N + j];
-      if (factor_singular_term(pr, lu, piv)) {
-        apply_lower(n, n, lu.data(), piv, rhs.data());
-        apply_upper_inverse(n, n, lu.data(), rhs.data());
-      }
-      for (std::size_t c = 0; c < n; ++c) out.yp[c * N + j] = rhs[c];
-      continue;
-    }
-    const double over = 1 / (out.x[j] - pr.a);
-    std::vector<double> add(n, 0.0);
-    for (std::size_t c = 0; c < n; ++c)
-      for (std::size_t q = 0; q < n; ++q) add[c] = add[c] + pr.S[c * n + q] * out.y[q * N + j];
-    for (std::size_t c = 0; c < n; ++c) out.yp[c * N + j] = out.yp[c * N + j] + add[c] * over;
-  }
-  // Relative residuals at k + 1 Gauss points of every element.
-  std::vector<double> xr, yr, dr, fr;
-  std::vector<std::size_t> start(els.size() + 1, 0);
-  std::vector<const Degree*> ops(els.size());
-  for (std::size_t e = 0; e < els.size(); ++e) {
+  const std::span<const double> params(V.data() + N * n, pr.m);
+  // The points: every element's residual Gauss points, then with ends
+  // each element's a and b.
+  std::vector<std::size_t> start(E + 1, 0);
+  std::vector<const Degree*> ops(E);
+  for (std::size_t e = 0; e < E; ++e) {
     Status s;
     ops[e] = degrees.get(mesh.unit(e), s);
     start[e + 1] = start[e] + ops[e]->rg.size();
   }
-  const std::size_t G = start.back();
-  xr.resize(G);
-  yr.assign(n * G, 0.0);
-  dr.assign(n * G, 0.0);
-  fr.assign(n * G, 0.0);
-  for (std::size_t e = 0; e < els.size(); ++e) {
+  const std::size_t G = start.back(), T = G + (ends ? 2 * E : 0);
+  std::vector<double> xr(T), yr(n * T, 0.0), dr(n * T, 0.0), fr(n * T, 0.0);
+  for (std::size_t e = 0; e < E; ++e) {
     const Degree& d = *ops[e];
     const std::size_t p = static_cast<std::size_t>(d.p);
     const double h = els[e].b - els[e].a, inverse = 1 / h;
@@ -79,30 +52,95 @@ bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>&
           v = v + d.RP[i * p + j] * V[(els[e].first + j) * n + c];
           dv = dv + d.RD[i * p + j] * V[(els[e].first + j) * n + c];
         }
-        yr[c * G + g] = v;
-        dr[c * G + g] = dv * inverse;
+        yr[c * T + g] = v;
+        dr[c * T + g] = dv * inverse;
       }
     }
-  }
-  if (aborted(pr.user->fun(xr, yr, out.p, fr), f, "fun")) return false;
-  out.rms_residuals.assign(els.size(), 0.0);
-  for (std::size_t e = 0; e < els.size(); ++e) {
-    double sum = 0;
-    for (std::size_t g = start[e]; g < start[e + 1]; ++g) {
-      const double over = pr.has_S() ? 1 / (xr[g] - pr.a) : 0;
+    for (std::size_t i = 0; ends && i < 2; ++i) {
+      const std::size_t g = G + 2 * e + i, at = els[e].first + (i == 0 ? 0 : p - 1);
+      xr[g] = i == 0 ? els[e].a : els[e].b;
       for (std::size_t c = 0; c < n; ++c) {
-        double rhs = fr[c * G + g];
-        if (pr.has_S()) {
-          double sy = 0;
-          for (std::size_t q = 0; q < n; ++q) sy = sy + pr.S[c * n + q] * yr[q * G + g];
-          rhs = rhs + sy * over;
-        }
-        const double rel = (dr[c * G + g] - rhs) / (1 + std::fabs(rhs));
-        sum = sum + rel * rel;
+        double dv = 0;
+        for (std::size_t j = 0; j < p; ++j)
+          dv = dv + d.ED[i * p + j] * V[(els[e].first + j) * n + c];
+        yr[c * T + g] = V[at * n + c];
+        dr[c * T + g] = dv * inverse;
       }
     }
-    out.rms_residuals[e] = std::sqrt(sum / static_cast<double>(start[e + 1] - start[e]));
   }
+  if (aborted(pr.user->fun(xr, yr, params, fr), f, "fun")) return false;
+  // The relative residual at point g: its squares added to sum one by one
+  // (the rms's order), and their own sum returned.
+  const auto squares = [&](std::size_t g, double& sum) {
+    const double over = pr.has_S() ? 1 / (xr[g] - pr.a) : 0;
+    double here = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      double rhs = fr[c * T + g];
+      if (pr.has_S()) {
+        double sy = 0;
+        for (std::size_t q = 0; q < n; ++q) sy = sy + pr.S[c * n + q] * yr[q * T + g];
+        rhs = rhs + sy * over;
+      }
+      const double rel = (dr[c * T + g] - rhs) / (1 + std::fabs(rhs));
+      sum = sum + rel * rel;
+      here = here + rel * rel;
+    }
+    return here;
+  };
+  rms.assign(E, 0.0);
+  peak.assign(E, 0.0);
+  // The larger, or what is not a number (that the element is refined).
+  const auto raise = [](double& to, double v) {
+    if (!(v <= to)) to = v;
+  };
+  for (std::size_t e = 0; e < E; ++e) {
+    double sum = 0, unused = 0;
+    for (std::size_t g = start[e]; g < start[e + 1]; ++g)
+      raise(peak[e], std::sqrt(squares(g, sum)));
+    rms[e] = std::sqrt(sum / static_cast<double>(start[e + 1] - start[e]));
+    for (std::size_t g = G + 2 * e; ends && g < G + 2 * e + 2; ++g)
+      if (!(pr.has_S() && xr[g] == pr.a)) raise(peak[e], std::sqrt(squares(g, unused)));
+  }
+  return true;
+}
+
+void weigh_residuals(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
+                     Degrees& degrees, Estimate& est) {
+  std::vector<double> rms, peak;
+  if (!residuals(pr, mesh, V, degrees, true, rms, peak, est.fault)) {
+    est.stop = true;
+    return;
+  }
+  double error = 0, both = 0;
+  for (std::size_t e = 0; e < peak.size(); ++e) {
+    error = std::max(error, est.r[e]);
+    const double ratio = peak[e] / pr.residual_tol;
+    if (!(ratio <= est.r[e])) est.r[e] = ratio;
+    if (!(est.r[e] <= both)) both = est.r[e];
+  }
+  est.residual_top = !(both <= error);
+}
+
+bool finish(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
+            Degrees& degrees, BvpSolution& out, Fault& f) {
+  const std::size_t n = pr.n, m = pr.m, N = mesh.nodes();
+  const auto els = mesh.elements();
+  out.x.assign(N, 0.0);
+  for (std::size_t e = 0; e < els.size(); ++e)
+    for (int j = e == 0 ? 0 : 1; j < els[e].nodes; ++j)
+      out.x[els[e].first + static_cast<std::size_t>(j)] = mesh.node(e, j);
+  out.y.assign(n * N, 0.0);
+  for (std::size_t j = 0; j < N; ++j)
+    for (std::size_t c = 0; c < n; ++c) out.y[c * N + j] = V[j * n + c];
+  out.p.assign(V.begin() + static_cast<std::ptrdiff_t>(N * n), V.end());
+  // yp is the derivative of the solution returned, as bvp_eval gives it at
+  // the nodes (a host's interpolant at its own x gives the same bits), not
+  // f there: the solution satisfies the equations at the Gauss points only.
+  out.yp.assign(n * N, 0.0);
+  if (!velm::bvp_eval(mesh, n, out.y, out.x, 1, out.yp).ok())
+    out.yp.assign(n * N, std::numeric_limits<double>::quiet_NaN());
+  std::vector<double> peak;
+  if (!residuals(pr, mesh, V, degrees, false, out.rms_residuals, peak, f)) return false;
   // The boundary residuals.
   std::vector<double> ya(n), yb(n), r(n + m);
   for (std::size_t c = 0; c < n; ++c) {
@@ -169,26 +207,28 @@ std::string bvp_message(const BvpSolution& sol, int base) {
   const Report& r = sol.report;
   const std::size_t elements = sol.mesh.elements().size();
   const int c = sol.component + base, i = sol.residual + base;
+  // What r.error measures: the error's estimate, or a residual over its own tolerance.
+  const char* what = sol.residual_bound ? "the relative residual" : "the estimated error";
   switch (r.outcome) {
     case Outcome::converged:
       std::snprintf(line, sizeof line,
-                    "converged: the estimated error is within the tolerance (%s of it at most) "
-                    "on %zu nodes in %zu elements",
-                    detail::six_digits(r.error, e), r.nodes, elements);
+                    "converged: %s is within the tolerance (%s of it at most) on %zu nodes in %zu "
+                    "elements",
+                    what, detail::six_digits(r.error, e), r.nodes, elements);
       break;
     case Outcome::node_limit:
       std::snprintf(line, sizeof line,
-                    "stopped: the next mesh needs more nodes than allowed; the estimated error is "
-                    "%s times the tolerance on %zu nodes, and the solution least resolved in "
-                    "[%s, %s], component %d",
-                    detail::six_digits(r.error, e), r.nodes, detail::six_digits(sol.where_a, a),
-                    detail::six_digits(sol.where_b, b), c);
+                    "stopped: the next mesh needs more nodes than allowed; %s is %s times the "
+                    "tolerance on %zu nodes, and the solution least resolved in [%s, %s], "
+                    "component %d",
+                    what, detail::six_digits(r.error, e), r.nodes,
+                    detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::tolerance_missed:
       std::snprintf(line, sizeof line,
-                    "stopped after %d meshes: the estimated error is %s times the tolerance on "
-                    "%zu nodes, and the solution least resolved in [%s, %s], component %d",
-                    r.meshes, detail::six_digits(r.error, e), r.nodes,
+                    "stopped after %d meshes: %s is %s times the tolerance on %zu nodes, and the "
+                    "solution least resolved in [%s, %s], component %d",
+                    r.meshes, what, detail::six_digits(r.error, e), r.nodes,
                     detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::no_convergence:

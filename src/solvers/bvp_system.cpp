@@ -119,6 +119,7 @@ const Degree* Degrees::get(const UnitElement& u, Status& s) {
     if (s.ok()) s = gauss_points(k + 1, d->rg);
     if (s.ok()) s = rows_at(u.t, d->rg, 0, d->RP);
     if (s.ok()) s = rows_at(u.t, d->rg, 1, d->RD);
+    if (s.ok()) s = rows_at(u.t, {0.0, 1.0}, 1, d->ED);
     if (s.ok()) d->legendre = legendre_.get(u, s);
     if (!s.ok()) return nullptr;
     cache_[p] = std::move(d);

@@ -210,7 +210,9 @@ TEST(SolveBvp, KnownSolutionsWithinTheirTolerance) {
     if (!c.p.empty()) {
       EXPECT_NEAR(s.p[0], c.p_exact, 10 * c.tol);
     }
-    // yp is f at the nodes: y' of the exact solution there.
+    // yp is the derivative of the solution returned, as bvp_eval gives it
+    // at the nodes, and near y' of the exact solution there.
+    EXPECT_EQ(s.yp, velm::bvp_eval(s, s.x, 1));
     for (std::size_t j = 0; j < s.x.size(); ++j) {
       const double d = c.exact_slope(s.x[j]);
       EXPECT_LE(std::fabs(s.yp[j] - d), 1e3 * c.tol * (1 + std::fabs(d))) << "x = " << s.x[j];
@@ -319,6 +321,38 @@ TEST(SolveBvp, LayersGetGradedMeshesOfFewNodes) {
       error = std::max(error, std::fabs(y[i] - std::expm1(-t[i] / eps) / std::expm1(-1 / eps)));
     EXPECT_LE(error, 1e-7) << eps;
   }
+}
+
+TEST(SolveBvp, TheResidualToleranceBoundsTheResidual) {
+  // The layer of width 1e-3 at tol 1e-3: the error estimate is met while
+  // the relative residual in the layer is still far above tol. With
+  // residual_tol every element's rms residual (at its k + 1 Gauss points,
+  // where the check looks too) is within it, and the error still meets tol.
+  const Known c = known()[0];
+  struct Row {
+    double residual_tol;
+    double below;  // the largest rms residual; 0: above 1e-2
+  };
+  for (const Row row : {Row{0, 0}, Row{1e-3, 1e-3}, Row{1e-6, 1e-6}}) {
+    SCOPED_TRACE(row.residual_tol);
+    velm::BvpOptions o = options(1e-3);
+    o.residual_tol = row.residual_tol;
+    const velm::BvpSolution s = velm::solve_bvp(problem_of(c), o);
+    ASSERT_TRUE(s.success()) << s.message;
+    if (row.below == 0)
+      EXPECT_GT(s.report.residual, 1e-2);
+    else
+      EXPECT_LE(s.report.residual, row.below);
+    for (const double r : s.element_error) EXPECT_LE(r, 1.0);
+  }
+  // One out of reach stops the solve, and the message says which measure.
+  velm::BvpOptions o = options(1e-3);
+  o.residual_tol = 1e-13;
+  o.max_nodes = 300;
+  const velm::BvpSolution s = velm::solve_bvp(problem_of(c), o);
+  EXPECT_FALSE(s.success());
+  EXPECT_TRUE(s.residual_bound);
+  EXPECT_NE(s.message.find("the relative residual is"), std::string::npos) << s.message;
 }
 
 TEST(SolveBvp, StopsShortWithTheBestSolutionAndWhy) {
@@ -450,6 +484,10 @@ TEST(SolveBvp, RefusesBadInput) {
        velm::Errc::bad_shape, "atol must have 2 values, got 3"},
       {"bc_tol 0", [](auto&, auto& o, Vec&, Vec&) { o.bc_tol = 0; }, velm::Errc::bad_tolerance,
        "bc_tol must be finite and greater than 0, got 0"},
+      {"residual_tol negative", [](auto&, auto& o, Vec&, Vec&) { o.residual_tol = -1e-3; },
+       velm::Errc::bad_tolerance, "residual_tol must be finite and at least 0, got -0.001"},
+      {"residual_tol NaN", [nan](auto&, auto& o, Vec&, Vec&) { o.residual_tol = nan; },
+       velm::Errc::bad_tolerance, "residual_tol must be finite and at least 0, got NaN"},
       {"max_nodes", [](auto&, auto& o, Vec&, Vec&) { o.max_nodes = 2; }, velm::Errc::bad_option,
        "max_nodes must be at least 3 (the points of x), got 2"},
       {"max_nodes below the first mesh of the degree",

@@ -57,12 +57,40 @@ for k = 1:rows (cases)
   assert (max (abs (y - exact (xi))(:)) < tol, "%s: velm_bvp_eval", what);
   assert (size (yp), [2 37]);
   assert (sol.error' <= 1e-10 + 1e-8 * max (abs (sol.y), [], 2)' + eps, what);
+  % sol.yp is the derivative of the solution returned, as velm_bvp_eval
+  % gives it at the nodes (at a break, the element on its left).
+  [~, at_nodes] = velm_bvp_eval (sol, sol.x);
+  assert (isequal (sol.yp, at_nodes), "%s: yp", what);
 end
 
-% The same y'' = -y solved with the singular term's solution compared: S y
-% / (x - a) is included in sol.yp.
+% The singular term's solution: S y / (x - a) is in the equation its
+% derivative sol.yp meets within the tolerance.
 sol = velm_bvp (cases{3, 2:5});
-assert (sol.yp(2, 2:end), -sol.y(1, 2:end).^5 - 2 * sol.y(2, 2:end) ./ sol.x(2:end), 1e-12);
+assert (sol.yp(2, 2:end), -sol.y(1, 2:end).^5 - 2 * sol.y(2, 2:end) ./ sol.x(2:end), 1e-6);
+
+% ResidualTol: eps y'' + (1 + x) y' = y, y(0) = 0, y(1) = 2, has a layer at
+% 0 that the error estimate resolves while the residual in it is still
+% large; with ResidualTol the rms over each element of the relative
+% residual (y' - f) / (1 + |f|), on 401 points, is within it.
+ode = @(x, y) [y(2, :); (y(1, :) - (1 + x) .* y(2, :)) / 1e-3];
+layer = {ode, @(a, b) [a(1); b(1) - 2], velm_bvpinit(linspace(0, 1, 5), [0 0])};
+for c = {0, 1e-3, 1e-5}
+  sol = velm_bvp (layer{:}, velm_bvpset ("Vectorized", "on", "ResidualTol", c{1}));
+  assert (sol.stats.success, sol.message);
+  worst = 0;
+  for e = 1:numel (sol.degrees)
+    t = linspace (sol.breaks(e), sol.breaks(e + 1), 401);
+    [y, yp] = velm_bvp_eval (sol, t);
+    f = ode (t, y);
+    r2 = sum (((yp - f) ./ (1 + abs (f))).^2, 1);
+    worst = max (worst, sqrt (trapz (t, r2) / (t(end) - t(1))));
+  end
+  if (c{1} == 0)
+    assert (worst > 0.1, "the layer's residual, unchecked: %g", worst);
+  else
+    assert (worst <= c{1}, "ResidualTol %g: %g", c{1}, worst);
+  end
+end
 
 % --- bvp4c's example y'' + |y| = 0, y(0) = 0, y(4) = -2: two solutions -------
 odefun = @(x, y) [y(2); -abs(y(1))];
@@ -163,14 +191,14 @@ end
 
 % A SingularTerm that is not symmetric, as written (row by row on the
 % page): y'' = (y - 2 y') / x, S = [0 0; 1 -2], smooth where y(0) = 2 y'(0).
-% yp is f + S y / x at every node after 0, recomputed here.
+% yp meets y' = f + S y / x at every node after 0, recomputed here.
 S = [0 0; 1 -2];
 sing = velm_bvp (@(x, y) [y(2, :); zeros(1, columns (y))], @(a, b) [a(1) - 2 * a(2); b(1) - 1], ...
                  velm_bvpinit (linspace (0, 1, 5), [1; 0.5]), velm_bvpset ("RelTol", 1e-8, "SingularTerm", S));
 assert (sing.stats.success, sing.message);
 after0 = sing.x > 0;
 want = [sing.y(2, after0); zeros(1, nnz (after0))] + S * sing.y(:, after0) ./ sing.x(after0);
-assert (max (abs (sing.yp(:, after0) - want)(:)) < 1e-10 * max (abs (want(:))));
+assert (max (abs (sing.yp(:, after0) - want)(:)) < 1e-6 * max (abs (want(:))));
 
 % Stats and Verbose print; a quiet solve prints nothing.
 text = evalc ("velm_bvp (odefun, bcfun, velm_bvpinit (linspace (0, 4, 5), [1 0]), velm_bvpset ('Stats', 'on'));");
@@ -298,6 +326,9 @@ errors = {
   "RelTol 0", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", 0)), "velm_bvp:badTolerance", "options.RelTol must be finite and greater than 0";
   "RelTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("RelTol", -1e-3)), "velm_bvp:badTolerance", "options.RelTol";
   "BCTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("BCTol", -1)), "velm_bvp:badTolerance", "options.BCTol must be finite and greater than 0, got -1";
+  "ResidualTol negative", @() velm_bvp(odefun, two, g, velm_bvpset("ResidualTol", -1)), "velm_bvp:badTolerance", "options.ResidualTol must be finite and at least 0, got -1";
+  "ResidualTol Inf", @() velm_bvp(odefun, two, g, velm_bvpset("ResidualTol", Inf)), "velm_bvp:badTolerance", "options.ResidualTol must be finite and at least 0, got Inf";
+  "a complex guess (bvp4c's call takes none)", @() velm_bvp(odefun, two, struct("x", [0 4], "y", [1i 0; 0 0])), "velm_bvp:badGuess", "solinit.y must be a real full double array, got complex double";
   "AbsTol of three values", @() velm_bvp(odefun, two, g, velm_bvpset("AbsTol", [1 2 3] * 1e-6)), "velm_bvp:badShape", "options.AbsTol";
   "NMax below the points of x", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 4)), "velm_bvp:badOption", "options.NMax must be at least 5";
   "NMax not whole", @() velm_bvp(odefun, two, g, velm_bvpset("NMax", 10.5)), "velm_bvp:badOption", "options.NMax";

@@ -57,6 +57,21 @@ assert (isequal (branch.measure, cellfun (@(s) s.y(1, 1), branch.sols)));
 maxy = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "Measure", @(s) max (s.y(1, :))));
 assert (isequal (maxy.measure, ymax) && isequal (rmfield (maxy, "measure"), rmfield (branch, "measure")));
 
+% ResidualTol reaches each point's solve: at RelTol 1e-3 the points'
+% residuals (stats.maxres, the largest rms over an element) reach 1e-2
+% unchecked, and stay within ResidualTol when it is set.
+loose = velm_bvpset ("RelTol", 1e-3, "Vectorized", "on");
+for c = {0, 1e-5}
+  b = velm_continuation (@bratu, bc, init, 1, [0.05 4], velm_bvpset (loose, "ResidualTol", c{1}));
+  assert (b.success, b.message);
+  worst = max (cellfun (@(s) s.stats.maxres, b.sols));
+  if (c{1} == 0)
+    assert (worst > 1e-2, "the residual unchecked: %g", worst);
+  else
+    assert (worst <= c{1}, "ResidualTol %g: %g", c{1}, worst);
+  end
+end
+
 % An AbsTol per component serves the corrector's and the fold's systems too.
 percomp = velm_continuation (@bratu, bc, init, 1, [0.05 4], setfield (tight, "AbsTol", [1e-10 1e-9]));
 assert (percomp.success && isequal (percomp.fold_located, true), percomp.message);

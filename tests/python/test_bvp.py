@@ -133,8 +133,11 @@ def test_solutions_meet_the_tolerance_against_exact_ones(name, tol):
     # The estimate per component covers the true error at the nodes.
     true_error = np.max(np.abs(res.y - exact(res.x)), axis=1)
     assert np.all(true_error <= res.error + 1e-15), (true_error, res.error)
-    # yp is f at the solution, and the solution's derivative is near it.
-    assert np.allclose(res.yp, fun(res.x, res.y), rtol=1e-13, atol=1e-13 * np.abs(res.yp).max())
+    # yp is the derivative of the solution returned, and f at it within the
+    # tolerance's reach.
+    assert np.allclose(res.yp, res.sol(res.x, 1), rtol=1e-13, atol=1e-13 * np.abs(res.yp).max())
+    assert np.allclose(res.yp, fun(res.x, res.y), rtol=30 * tol,
+                       atol=30 * tol * np.abs(res.yp).max())
     derivative = res.sol(dense, 1)
     scale = 1 + np.abs(exact(dense)[1]).max()
     assert np.max(np.abs(derivative[0] - exact(dense)[1])) <= 30 * tol * scale
@@ -308,10 +311,117 @@ def test_the_singular_term_of_a_sphere(k):
         exact = np.sinc(k * t / np.pi)
         assert within(res.sol(t)[0], exact, tol), worst(res.sol(t)[0], exact)
         assert abs(res.y[1, 0]) <= tol
-        # yp includes the singular term: y'' = -k^2 y - 2 y' / x inside.
+        # yp is the solution's derivative, which meets the singular term's
+        # equation y'' = -k^2 y - 2 y' / x inside.
+        assert np.allclose(res.yp, res.sol(res.x, 1), rtol=1e-13, atol=1e-13)
         inner = res.x > 0
         assert np.allclose(res.yp[1, inner], -k**2 * res.y[0, inner] - 2 * res.y[1, inner]
-                           / res.x[inner], rtol=1e-10, atol=1e-10)
+                           / res.x[inner], rtol=30 * tol, atol=30 * tol)
+
+
+# y'' = C y, y(0) = i, y(1) = 1: y = i cosh(r x) + (1 - i cosh r) sinh(r x) / sinh r,
+# r = sqrt(C); as its real parts (u1, u2, v1, v2) written out by hand.
+C_WAVE = -4 + 3j
+R_WAVE = np.sqrt(C_WAVE)
+COMPLEX_WAVE = dict(
+    fun=lambda x, y: np.vstack((y[1], C_WAVE * y[0])),
+    bc=lambda ya, yb: np.array([ya[0] - 1j, yb[0] - 1]),
+    exact=lambda x: np.array([1j * np.cosh(R_WAVE * x) + (1 - 1j * np.cosh(R_WAVE))
+                              * np.sinh(R_WAVE * x) / np.sinh(R_WAVE)]),
+    fun_jac=lambda x, y: np.array([[np.zeros(x.size), np.ones(x.size)],
+                                   [np.full(x.size, C_WAVE), np.zeros(x.size)]]),
+    bc_jac=lambda ya, yb: (np.array([[1, 0], [0, 0]]), np.array([[0, 0], [1, 0]])))
+WAVE_PARTS = dict(
+    fun=lambda x, y: np.vstack((y[1], C_WAVE.real * y[0] - C_WAVE.imag * y[2], y[3],
+                                C_WAVE.imag * y[0] + C_WAVE.real * y[2])),
+    bc=lambda ya, yb: np.array([ya[0], yb[0] - 1, ya[2] - 1, yb[2]]))
+# y' = p y, y(0) = 1, y(1) = e^q: p = q, one complex parameter.
+Q_GROWTH = 1 + 2j
+COMPLEX_GROWTH = dict(
+    fun=lambda x, y, p: p[0] * y,
+    bc=lambda ya, yb, p: np.array([ya[0] - 1, yb[0] - np.exp(Q_GROWTH)]),
+    fun_jac=lambda x, y, p: (np.full((1, 1, x.size), p[0]), y[np.newaxis]),
+    bc_jac=lambda ya, yb, p: (np.array([[1], [0]]), np.array([[0], [1]]), np.zeros((2, 1))))
+
+
+@pytest.mark.parametrize("jacobians", [False, True])
+def test_a_complex_problem_is_solved_as_its_real_parts(jacobians):
+    x = np.linspace(0, 1, 5)
+    given = dict(fun_jac=COMPLEX_WAVE["fun_jac"], bc_jac=COMPLEX_WAVE["bc_jac"]) if jacobians \
+        else {}
+    res = velm.solve_bvp(COMPLEX_WAVE["fun"], COMPLEX_WAVE["bc"], x,
+                         np.zeros((2, x.size), complex), tol=1e-8, **given)
+    parts = velm.solve_bvp(WAVE_PARTS["fun"], WAVE_PARTS["bc"], x, np.zeros((4, x.size)),
+                           tol=1e-8)
+    assert res.success and parts.success, (res.message, parts.message)
+    assert res.y.dtype == res.yp.dtype == res.sol(0.5).dtype == np.complex128
+    assert res.y.shape == res.yp.shape == (2, res.x.size) and res.error.shape == (2,)
+    t = np.linspace(0, 1, 201)
+    assert np.allclose(res.sol(t)[:1], COMPLEX_WAVE["exact"](t), rtol=0, atol=1e-7)
+    both = parts.sol(t)
+    assert np.allclose(res.sol(t), both[:2] + 1j * both[2:], rtol=0, atol=1e-7)
+    assert np.array_equal(res.sol(res.x), res.y)
+    assert np.allclose(res.sol(res.x, 1), res.yp, rtol=1e-13, atol=1e-13 * np.abs(res.yp).max())
+
+
+@pytest.mark.parametrize("jacobians", [False, True])
+def test_a_complex_parameter_is_found(jacobians):
+    x = np.linspace(0, 1, 6)
+    p0 = 1 + 1.7j
+    given = dict(fun_jac=COMPLEX_GROWTH["fun_jac"], bc_jac=COMPLEX_GROWTH["bc_jac"]) \
+        if jacobians else {}
+    res = velm.solve_bvp(COMPLEX_GROWTH["fun"], COMPLEX_GROWTH["bc"], x,
+                         np.exp(p0 * x)[np.newaxis], p=[p0], tol=1e-8, **given)
+    assert res.success, res.message
+    assert res.p.dtype == np.complex128 and res.p.shape == (1,)
+    assert abs(res.p[0] - Q_GROWTH) <= 1e-7
+    t = np.linspace(0, 1, 51)
+    assert np.allclose(res.sol(t)[0], np.exp(Q_GROWTH * t), rtol=0, atol=1e-6)
+
+
+def test_a_real_guess_with_a_complex_parameter_makes_the_problem_complex():
+    x = np.linspace(0, 1, 6)
+    res = velm.solve_bvp(COMPLEX_GROWTH["fun"], COMPLEX_GROWTH["bc"], x, np.ones((1, 6)),
+                         p=np.array([1 + 1.7j]), tol=1e-8)
+    assert res.success and res.y.dtype == np.complex128
+    assert abs(res.p[0] - Q_GROWTH) <= 1e-7
+
+
+# eps y'' + (1 + x) y' = y, y(0) = 0, y(1) = 2: a layer at 0 that the error
+# estimate resolves long before the residual in it is small.
+EPS_RESIDUAL = 1e-3
+RESIDUAL_LAYER = dict(fun=lambda x, y: np.vstack((y[1], (y[0] - (1 + x) * y[1]) / EPS_RESIDUAL)),
+                      bc=lambda ya, yb: np.array([ya[0], yb[0] - 2]), x=np.linspace(0, 1, 5),
+                      y=np.zeros((2, 5)))
+
+
+def dense_rms_residuals(res, fun):
+    """Per element, the rms over it of |(y' - f) / (1 + |f|)| on 401 points
+    (scipy's measure of its tol), by the trapezoidal rule."""
+    out = []
+    for a, b in zip(res.breaks[:-1], res.breaks[1:]):
+        t = np.linspace(a, b, 401)
+        f = fun(t, res.sol(t))
+        r2 = np.sum(((res.sol(t, 1) - f) / (1 + np.abs(f))) ** 2, axis=0)
+        out.append(np.sqrt(np.sum((r2[1:] + r2[:-1]) / 2 * np.diff(t)) / (b - a)))
+    return np.array(out)
+
+
+@pytest.mark.parametrize("tol, residual_tol, bound", [
+    (1e-3, 0, None),       # no residual check: only the error is bounded
+    (1e-3, None, 1e-3),    # the default: tol bounds the residual too
+    (1e-3, 1e-5, 1e-5),
+    (1e-6, 1e-3, 1e-3),
+])
+def test_the_residual_tolerance_bounds_the_residual(tol, residual_tol, bound):
+    res = velm.solve_bvp(**RESIDUAL_LAYER, tol=tol, residual_tol=residual_tol, max_nodes=100000)
+    assert res.success, res.message
+    rms = dense_rms_residuals(res, RESIDUAL_LAYER["fun"])
+    if bound is None:
+        assert rms.max() > 100 * tol  # what the check is there for
+    else:
+        assert rms.max() <= bound, rms.max()
+    assert np.all(res.element_error <= 1)
 
 
 def bratu_jac(x, y):
@@ -463,6 +573,10 @@ REFUSALS = [
      r"x must span an interval at least 1e-150 long \(on a shorter one the solver's 1/h\^2 "
      r"overflows double arithmetic\), got \[0, 1e-300\]"),
     (call(max_meshes=0), "badOption", "max_meshes must be an integer from 1 to 100000, got 0"),
+    (call(residual_tol=-1e-3), "badTolerance", "residual_tol must be finite and at least 0, got "
+     "-0.001"),
+    (call(residual_tol=np.inf), "badTolerance", "residual_tol must be finite and at least 0, got "
+     "Inf"),
     (call(max_meshes=10**6), "badOption", "max_meshes must be an integer from 1 to 100000"),
     (call(max_meshes=-2**40), "badOption", "max_meshes must be an integer from 1 to 100000"),
 ]
@@ -481,7 +595,6 @@ def test_refusals_name_the_argument(solve, mnemonic, pattern):
     (call(fun=3), "fun must be callable, got int"),
     (call(bc=None), "bc must be callable, got NoneType"),
     (call(fun_jac="jac"), "fun_jac must be callable or None, got str"),
-    (call(y=Y5 + 0j), "y must be real numbers, got an array of dtype complex128"),
     (call(fun=lambda x, y: (y + 1j).astype(complex)),
      "fun must return real numbers, got an array of dtype complex128"),
     (call(fun=lambda x, y: None), "fun must return real numbers, got an array of dtype object"),
@@ -776,7 +889,8 @@ def test_solutions_are_the_cores_bit_for_bit():
             want[name, field] = np.array([float(v) for v in values])
     assert {name for name, _ in want} == set(REF_CASES)
     for name, case in REF_CASES.items():
-        res = velm.solve_bvp(**case, max_nodes=100000)
+        # The core's default checks no residual; solve_bvp's (scipy's tol) does.
+        res = velm.solve_bvp(**case, max_nodes=100000, residual_tol=0)
         p = np.zeros(0) if res.p is None else res.p
         for field, got in (("x", res.x), ("y", res.y), ("yp", res.yp), ("p", p),
                            ("error", res.error)):

@@ -135,6 +135,16 @@ def test_bratus_branch_turns_at_its_fold(tol, fold_error):
     assert abs(res.fold_sols[0](0.0)[1] - 4) <= 4 * tol
 
 
+@pytest.mark.parametrize("residual_tol", [0, 1e-5])
+def test_each_point_meets_the_residual_tolerance(residual_tol):
+    # At tol 1e-3 the residuals of the points reach 1e-2 unchecked (the
+    # default); with residual_tol every point's residual is within it.
+    res = branch(tol=1e-3, residual_tol=residual_tol)
+    assert res.success, res.message
+    worst = max(point.rms_residuals.max() for point in res.points)
+    assert worst > 1e-2 if residual_tol == 0 else worst <= residual_tol, worst
+
+
 def test_fold_after_is_the_point_the_fold_follows():
     # Between that point and the next by y'(0), 4 at the fold, for folds
     # on either side of the middle one of the three points around it.
