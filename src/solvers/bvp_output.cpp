@@ -39,6 +39,11 @@ bool residuals(const Problem& pr, const MeshTable& mesh, const std::vector<doubl
   }
   const std::size_t G = start.back(), T = G + (ends ? 2 * E : 0);
   std::vector<double> xr(T), yr(n * T, 0.0), dr(n * T, 0.0), fr(n * T, 0.0);
+  // With ends (the check against a residual tolerance), what rounding alone
+  // leaves of the residual: |y'|'s terms times eps, and f's change when y
+  // moves by a few units of its last place. No mesh gets the residual below
+  // that, where f is a small difference of large terms (in a thin layer).
+  std::vector<double> da(ends ? n * T : 0, 0.0), fq(ends ? n * T : 0, 0.0);
   for (std::size_t e = 0; e < E; ++e) {
     const Degree& d = *ops[e];
     const std::size_t p = static_cast<std::size_t>(d.p);
@@ -47,28 +52,49 @@ bool residuals(const Problem& pr, const MeshTable& mesh, const std::vector<doubl
       const std::size_t g = start[e] + i;
       xr[g] = detail::map_point({els[e].a, els[e].b}, h, d.rg[i]);
       for (std::size_t c = 0; c < n; ++c) {
-        double v = 0, dv = 0;
+        double v = 0, dv = 0, terms = 0;
         for (std::size_t j = 0; j < p; ++j) {
           v = v + d.RP[i * p + j] * V[(els[e].first + j) * n + c];
           dv = dv + d.RD[i * p + j] * V[(els[e].first + j) * n + c];
+          terms = terms + std::fabs(d.RD[i * p + j] * V[(els[e].first + j) * n + c]);
         }
         yr[c * T + g] = v;
         dr[c * T + g] = dv * inverse;
+        if (ends) da[c * T + g] = terms * inverse;
       }
     }
     for (std::size_t i = 0; ends && i < 2; ++i) {
       const std::size_t g = G + 2 * e + i, at = els[e].first + (i == 0 ? 0 : p - 1);
       xr[g] = i == 0 ? els[e].a : els[e].b;
       for (std::size_t c = 0; c < n; ++c) {
-        double dv = 0;
-        for (std::size_t j = 0; j < p; ++j)
+        double dv = 0, terms = 0;
+        for (std::size_t j = 0; j < p; ++j) {
           dv = dv + d.ED[i * p + j] * V[(els[e].first + j) * n + c];
+          terms = terms + std::fabs(d.ED[i * p + j] * V[(els[e].first + j) * n + c]);
+        }
         yr[c * T + g] = V[at * n + c];
         dr[c * T + g] = dv * inverse;
+        da[c * T + g] = terms * inverse;
       }
     }
   }
   if (aborted(pr.user->fun(xr, yr, params, fr), f, "fun")) return false;
+  if (ends) {
+    std::vector<double> yq(yr);
+    for (double& v : yq) v = v + 4 * eps * std::fabs(v);
+    if (aborted(pr.user->fun(xr, yq, params, fq), f, "fun")) return false;
+  }
+  // The rounding floor of the relative residual at point g (with ends).
+  const auto floor_at = [&](std::size_t g) {
+    double sum = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+      const double rhs = std::fabs(fr[c * T + g]);
+      const double v =
+          (std::fabs(fq[c * T + g] - fr[c * T + g]) + 4 * eps * da[c * T + g]) / (1 + rhs);
+      sum = sum + v * v;
+    }
+    return std::sqrt(sum);
+  };
   // The relative residual at point g: its squares added to sum one by one
   // (the rms's order), and their own sum returned.
   const auto squares = [&](std::size_t g, double& sum) {
@@ -93,13 +119,19 @@ bool residuals(const Problem& pr, const MeshTable& mesh, const std::vector<doubl
   const auto raise = [](double& to, double v) {
     if (!(v <= to)) to = v;
   };
+  // With ends, a residual within ten times its rounding floor counts as
+  // the tolerance met: the peak is scaled down by how far the floor lifts
+  // the tolerance.
+  const auto scaled = [&](std::size_t g, double v) {
+    return ends ? v / std::max(1.0, 10 * floor_at(g) / pr.residual_tol) : v;
+  };
   for (std::size_t e = 0; e < E; ++e) {
     double sum = 0, unused = 0;
     for (std::size_t g = start[e]; g < start[e + 1]; ++g)
-      raise(peak[e], std::sqrt(squares(g, sum)));
+      raise(peak[e], scaled(g, std::sqrt(squares(g, sum))));
     rms[e] = std::sqrt(sum / static_cast<double>(start[e + 1] - start[e]));
     for (std::size_t g = G + 2 * e; ends && g < G + 2 * e + 2; ++g)
-      if (!(pr.has_S() && xr[g] == pr.a)) raise(peak[e], std::sqrt(squares(g, unused)));
+      if (!(pr.has_S() && xr[g] == pr.a)) raise(peak[e], scaled(g, std::sqrt(squares(g, unused))));
   }
   return true;
 }

@@ -347,12 +347,21 @@ TEST(SolveBvp, TheResidualToleranceBoundsTheResidual) {
   }
   // One out of reach stops the solve, and the message says which measure.
   velm::BvpOptions o = options(1e-3);
-  o.residual_tol = 1e-13;
-  o.max_nodes = 300;
+  o.residual_tol = 1e-10;
+  o.max_nodes = 60;
   const velm::BvpSolution s = velm::solve_bvp(problem_of(c), o);
   EXPECT_FALSE(s.success());
   EXPECT_TRUE(s.residual_bound);
   EXPECT_NE(s.message.find("the relative residual is"), std::string::npos) << s.message;
+  // One below what rounding leaves of the residual (10 eps |f| and the
+  // rounding of y' from the nodes) is met where the residual reaches that
+  // floor, not chased to the node limit.
+  o.residual_tol = 1e-16;
+  o.max_nodes = 5000;
+  const velm::BvpSolution floor = velm::solve_bvp(problem_of(c), o);
+  ASSERT_TRUE(floor.success()) << floor.message;
+  EXPECT_LT(floor.report.residual, 1e-10);
+  EXPECT_LT(floor.x.size(), 1000u);
 }
 
 TEST(SolveBvp, StopsShortWithTheBestSolutionAndWhy) {
