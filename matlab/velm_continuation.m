@@ -22,7 +22,9 @@
 %   pspan    [lo hi]: the branch ends where lam leaves it
 %   options  a struct of velm_bvp's options (RelTol, AbsTol, BCTol, NMax,
 %            MaxMeshes, SingularTerm, FJacobian, BCJacobian, Vectorized,
-%            Stats, Verbose; velm_bvpset makes them, MaxPoints too) and
+%            Stats, Verbose; velm_bvpset makes them, MaxPoints too;
+%            FJacobian and BCJacobian serve every point's Newton's method
+%            and the linearisation that locates the folds) and
 %            those of the branch, set as fields (opts.MaxPoints = 400) or
 %            in struct (...):
 %     MaxPoints  the most points of the branch (default 200)
