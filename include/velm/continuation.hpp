@@ -28,7 +28,9 @@
 // fun_jac and bc_jac when the problem has them, else from Richardson-
 // extrapolated central differences (errors near 3e-13 relative); the
 // normalisation is a running integral as one more component. The
-// corrector passes fun_jac and bc_jac to its Newton's method too. The
+// corrector passes fun_jac and bc_jac to its Newton's method too, and the
+// extended system's Newton's method takes its second derivatives from
+// differences of them. The
 // running integrals do not drive the mesh (their errors only move a point
 // along the branch); a corrector whose meshes never settle is tried once
 // more from the last point's mesh halved before the step is shortened.

@@ -202,6 +202,36 @@ double largest_abs(std::span<const double> v) {
   return top;
 }
 
+// out = f_y phi + f_p psi at P points from fun_jac's arrays (n x n x P and
+// n x m x P), phi n x P, psi the m parameters' direction.
+void jac_times(std::size_t n, std::size_t m, std::size_t P, const std::vector<double>& dfdy,
+               const std::vector<double>& dfdp, std::span<const double> phi,
+               std::span<const double> psi, std::span<double> out) {
+  for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t j = 0; j < P; ++j) {
+      double v = 0;
+      for (std::size_t d = 0; d < n; ++d) v = v + dfdy[(r * n + d) * P + j] * phi[d * P + j];
+      for (std::size_t l = 0; l < m; ++l) v = v + dfdp[(r * m + l) * P + j] * psi[l];
+      out[r * P + j] = v;
+    }
+}
+
+// out = bc_ya pa + bc_yb pb + bc_p psi from bc_jac's arrays (nb rows).
+void bc_jac_times(std::size_t n, std::size_t m, std::size_t nb, const std::vector<double>& dya,
+                  const std::vector<double>& dyb, const std::vector<double>& dp,
+                  std::span<const double> pa, std::span<const double> pb,
+                  std::span<const double> psi, std::span<double> out) {
+  for (std::size_t i = 0; i < nb; ++i) {
+    double v = 0;
+    for (std::size_t d = 0; d < n; ++d) v = v + dya[i * n + d] * pa[d] + dyb[i * n + d] * pb[d];
+    for (std::size_t l = 0; l < m; ++l) v = v + dp[i * m + l] * psi[l];
+    out[i] = v;
+  }
+}
+
+// A forward-difference step for a Newton's method's derivative at v.
+double newton_step(double v) { return std::sqrt(eps) * (1 + std::fabs(v)); }
+
 class Tracer {
  public:
   Tracer(const BvpProblem& user, const ContinuationOptions& o) : user_(user), o_(o) {
@@ -398,14 +428,7 @@ class Tracer {
     if (user_.fun_jac) {
       std::vector<double> dfdy(n * n * P), dfdp(n * m * P);
       const Callback c = user_.fun_jac(x, y, p, dfdy, dfdp);
-      if (c != Callback::ok) return c;
-      for (std::size_t r = 0; r < n; ++r)
-        for (std::size_t j = 0; j < P; ++j) {
-          double v = 0;
-          for (std::size_t d = 0; d < n; ++d) v = v + dfdy[(r * n + d) * P + j] * phi[d * P + j];
-          for (std::size_t l = 0; l < m; ++l) v = v + dfdp[(r * m + l) * P + j] * psi[l];
-          out[r * P + j] = v;
-        }
+      if (c == Callback::ok) jac_times(n, m, P, dfdy, dfdp, phi, psi, out);
       return c;
     }
     const BvpFun& fun = user_.fun;
@@ -441,13 +464,7 @@ class Tracer {
     if (user_.bc_jac) {
       std::vector<double> dya(nb * n), dyb(nb * n), dp(nb * m);
       const Callback c = user_.bc_jac(ya, yb, p, dya, dyb, dp);
-      if (c != Callback::ok) return c;
-      for (std::size_t i = 0; i < nb; ++i) {
-        double v = 0;
-        for (std::size_t d = 0; d < n; ++d) v = v + dya[i * n + d] * pa[d] + dyb[i * n + d] * pb[d];
-        for (std::size_t l = 0; l < m; ++l) v = v + dp[i * m + l] * psi[l];
-        out[i] = v;
-      }
+      if (c == Callback::ok) bc_jac_times(n, m, nb, dya, dyb, dp, pa, pb, psi, out);
       return c;
     }
     std::vector<double> u(ya.begin(), ya.end()), v(pa.begin(), pa.end());
@@ -463,6 +480,122 @@ class Tracer {
           return bc(w.subspan(0, n), w.subspan(n, n), w.subspan(2 * n, m), r);
         },
         u, v, hu, ho, out);
+  }
+
+  // The extended parameters: p, then psi for every p_l but p[k]; psi
+  // spread over the m parameters, 0 at k.
+  void split(std::span<const double> pe, std::vector<double>& p, std::vector<double>& psi) const {
+    const std::size_t m = m_, k = o_.k;
+    p.assign(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(m));
+    psi.assign(m, 0.0);
+    for (std::size_t l = 0, q = m; l < m; ++l)
+      if (l != k) psi[l] = pe[q++];
+  }
+
+  // The extended system's df/dy and df/dp from the user's fun_jac: f_y and
+  // f_p where they stand, |phi|^2's 2 phi / (b - a), and the derivatives of
+  // f_y phi + f_p psi in y and p by forward differences of fun_jac (for
+  // Newton's method only; the residuals take fun_jac itself).
+  BvpFunJac fold_fun_jac() const {
+    return [this](std::span<const double> x, std::span<const double> y, std::span<const double> pe,
+                  std::span<double> dfdy, std::span<double> dfdp) {
+      const std::size_t n = n_, m = m_, k = o_.k, P = x.size(), ne = 2 * n + 1, me = 2 * m - 1;
+      std::vector<double> p, psi, uy(n * n * P), up(n * m * P), lin(n * P), moved(n * P);
+      split(pe, p, psi);
+      const std::span<const double> yy = y.subspan(0, n * P), phi = y.subspan(n * P, n * P);
+      Callback c = user_.fun_jac(x, yy, p, uy, up);
+      if (c != Callback::ok) return c;
+      jac_times(n, m, P, uy, up, phi, psi, lin);
+      std::fill(dfdy.begin(), dfdy.end(), 0.0);
+      std::fill(dfdp.begin(), dfdp.end(), 0.0);
+      for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t j = 0; j < P; ++j) {
+          for (std::size_t d = 0; d < n; ++d) {
+            dfdy[(r * ne + d) * P + j] = uy[(r * n + d) * P + j];
+            dfdy[((n + r) * ne + n + d) * P + j] = uy[(r * n + d) * P + j];
+          }
+          for (std::size_t l = 0, q = m; l < m; ++l) {
+            dfdp[(r * me + l) * P + j] = up[(r * m + l) * P + j];
+            if (l != k) dfdp[((n + r) * me + q++) * P + j] = up[(r * m + l) * P + j];
+          }
+          dfdy[(2 * n * ne + n + r) * P + j] = 2 * phi[r * P + j] / (b_ - a_);
+        }
+      std::vector<double> ym(yy.begin(), yy.end()), pm(p), step(P), jy(n * n * P), jp(n * m * P);
+      for (std::size_t d = 0; d < n; ++d) {
+        for (std::size_t j = 0; j < P; ++j) {
+          step[j] = newton_step(yy[d * P + j]);
+          ym[d * P + j] = yy[d * P + j] + step[j];
+        }
+        if ((c = user_.fun_jac(x, ym, p, jy, jp)) != Callback::ok) return c;
+        jac_times(n, m, P, jy, jp, phi, psi, moved);
+        for (std::size_t r = 0; r < n; ++r)
+          for (std::size_t j = 0; j < P; ++j)
+            dfdy[((n + r) * ne + d) * P + j] = (moved[r * P + j] - lin[r * P + j]) / step[j];
+        for (std::size_t j = 0; j < P; ++j) ym[d * P + j] = yy[d * P + j];
+      }
+      for (std::size_t l = 0; l < m; ++l) {
+        const double h = newton_step(p[l]);
+        pm[l] = p[l] + h;
+        if ((c = user_.fun_jac(x, yy, pm, jy, jp)) != Callback::ok) return c;
+        pm[l] = p[l];
+        jac_times(n, m, P, jy, jp, phi, psi, moved);
+        for (std::size_t i = 0; i < n * P; ++i)
+          dfdp[((n + i / P) * me + l) * P + i % P] = (moved[i] - lin[i]) / h;
+      }
+      return c;
+    };
+  }
+
+  // The extended system's boundary derivatives from the user's bc_jac, in
+  // the same way: the linearised rows differenced in ya, yb and p.
+  BvpBcJac fold_bc_jac() const {
+    return [this](std::span<const double> ya, std::span<const double> yb,
+                  std::span<const double> pe, std::span<double> dya, std::span<double> dyb,
+                  std::span<double> dp) {
+      const std::size_t n = n_, m = m_, k = o_.k, nb = n + m - 1, ne = 2 * n + 1, me = 2 * m - 1;
+      std::vector<double> p, psi, A(nb * n), B(nb * n), C(nb * m), lin(nb), moved(nb);
+      split(pe, p, psi);
+      const std::span<const double> pa = ya.subspan(n, n), pb = yb.subspan(n, n);
+      std::vector<double> a(ya.begin(), ya.begin() + static_cast<std::ptrdiff_t>(n)),
+          b(yb.begin(), yb.begin() + static_cast<std::ptrdiff_t>(n)), pm(p);
+      Callback c = user_.bc_jac(a, b, p, A, B, C);
+      if (c != Callback::ok) return c;
+      bc_jac_times(n, m, nb, A, B, C, pa, pb, psi, lin);
+      std::fill(dya.begin(), dya.end(), 0.0);
+      std::fill(dyb.begin(), dyb.end(), 0.0);
+      std::fill(dp.begin(), dp.end(), 0.0);
+      for (std::size_t i = 0; i < nb; ++i) {
+        for (std::size_t d = 0; d < n; ++d) {
+          dya[i * ne + d] = dya[(nb + i) * ne + n + d] = A[i * n + d];
+          dyb[i * ne + d] = dyb[(nb + i) * ne + n + d] = B[i * n + d];
+        }
+        for (std::size_t l = 0, q = m; l < m; ++l) {
+          dp[i * me + l] = C[i * m + l];
+          if (l != k) dp[(nb + i) * me + q++] = C[i * m + l];
+        }
+      }
+      dya[2 * nb * ne + 2 * n] = 1;
+      dyb[(2 * nb + 1) * ne + 2 * n] = 1;
+      std::vector<double> jA(nb * n), jB(nb * n), jC(nb * m);
+      // Column `col` of the linearised rows: bc_jac at v moved by h.
+      const auto column = [&](double& v, std::span<double> out, std::size_t cols, std::size_t col) {
+        const double v0 = v, h = newton_step(v0);
+        v = v0 + h;
+        const Callback r = user_.bc_jac(a, b, pm, jA, jB, jC);
+        v = v0;
+        if (r != Callback::ok) return r;
+        bc_jac_times(n, m, nb, jA, jB, jC, pa, pb, psi, moved);
+        for (std::size_t i = 0; i < nb; ++i) out[(nb + i) * cols + col] = (moved[i] - lin[i]) / h;
+        return r;
+      };
+      for (std::size_t d = 0; d < n; ++d)
+        if ((c = column(a[d], dya, ne, d)) != Callback::ok ||
+            (c = column(b[d], dyb, ne, d)) != Callback::ok)
+          return c;
+      for (std::size_t l = 0; l < m; ++l)
+        if ((c = column(pm[l], dp, me, l)) != Callback::ok) return c;
+      return c;
+    };
   }
 
   // The fold near `near` (between the two neighbours), from the extended
@@ -481,20 +614,11 @@ class Tracer {
     const double scale = std::sqrt(integral(near.mesh, phi2) / length);
     if (!(scale > 0)) return false;
     for (double& v : phi) v = v / scale;
-    // The extended parameters: p, then psi for every p_l but p[k]; psi
-    // spread over the m parameters, 0 at k.
-    auto split = [k, m](std::span<const double> pe, std::vector<double>& p,
-                        std::vector<double>& psi) {
-      p.assign(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(m));
-      psi.assign(m, 0.0);
-      for (std::size_t l = 0, q = m; l < m; ++l)
-        if (l != k) psi[l] = pe[q++];
-    };
     BvpProblem q;
     q.n = ne;
     const BvpFun& fun = user_.fun;
-    q.fun = [this, &fun, &split, n, length](std::span<const double> x, std::span<const double> y,
-                                            std::span<const double> pe, std::span<double> f) {
+    q.fun = [this, &fun, n, length](std::span<const double> x, std::span<const double> y,
+                                    std::span<const double> pe, std::span<double> f) {
       const std::size_t P = x.size();
       std::vector<double> p, psi;
       split(pe, p, psi);
@@ -512,8 +636,8 @@ class Tracer {
     };
     const BvpBc& bc = user_.bc;
     const std::size_t nb = n + m - 1;
-    q.bc = [this, &bc, &split, n, nb](std::span<const double> ya, std::span<const double> yb,
-                                      std::span<const double> pe, std::span<double> r) {
+    q.bc = [this, &bc, n, nb](std::span<const double> ya, std::span<const double> yb,
+                              std::span<const double> pe, std::span<double> r) {
       std::vector<double> p, psi;
       split(pe, p, psi);
       Callback c = bc(ya.subspan(0, n), yb.subspan(0, n), p, r.subspan(0, nb));
@@ -525,6 +649,8 @@ class Tracer {
       r[2 * nb + 1] = yb[2 * n] - 1;
       return Callback::ok;
     };
+    if (user_.fun_jac) q.fun_jac = fold_fun_jac();
+    if (user_.bc_jac) q.bc_jac = fold_bc_jac();
     const std::vector<double> S = blocks_of(user_.S, n, 2, ne);
     q.S = S;
     std::vector<double> guess(ne * N, 0.0);
