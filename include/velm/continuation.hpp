@@ -33,7 +33,8 @@
 // differences of them. The
 // running integrals do not drive the mesh (their errors only move a point
 // along the branch); a corrector whose meshes never settle is tried once
-// more from the last point's mesh halved before the step is shortened.
+// more from the last point's mesh halved before the step is shortened, and
+// an extended system once more from its best solution's mesh halved.
 // The branch goes on past the fold.
 #include <cstddef>
 #include <functional>

@@ -109,6 +109,25 @@ bool halved(const MeshTable& mesh, std::size_t rows, const std::vector<double>& 
   return bvp_eval(mesh, rows, y, x, 0, yout).ok();
 }
 
+// Newton's method converged on every mesh, but the meshes did not settle:
+// the tolerance missed after three meshes at least (an estimate hovering at
+// the tolerance, elements raised and lowered in turn).
+bool unsettled(const BvpSolution& s) {
+  return s.report.outcome == Outcome::tolerance_missed && s.report.meshes >= 3;
+}
+
+// The solve once more from values y on `mesh` halved, where the estimate
+// starts well within the tolerance; out is left as it was when the halved
+// mesh would exceed max_nodes.
+Status again_halved(BvpProblem q, const BvpOptions& options, const MeshTable& mesh,
+                    std::size_t rows, const std::vector<double>& y, std::span<const double> p,
+                    BvpSolution& out) {
+  MeshTable finer;
+  std::vector<double> carried;
+  if (!halved(mesh, rows, y, finer, carried) || finer.nodes() > options.max_nodes) return {};
+  return solve_from(std::move(q), options, finer, rows, carried, p, out);
+}
+
 // The first rows of an augmented solution: the user's n components.
 BvpSolution first_rows(const BvpSolution& a, std::size_t n) {
   BvpSolution s;
@@ -345,16 +364,9 @@ class Tracer {
     const BvpOptions options = widened(o_.bvp, n, na);
     refusal = solve_from(q, options, p1.mesh, na, guess, p, augmented);
     if (!refusal.ok()) return false;
-    // Newton's method converged on every mesh, but the meshes did not
-    // settle (an estimate hovering at the tolerance, raised and lowered in
-    // turn; it takes three meshes at least): the step is not at fault.
-    // Once more from p1's mesh halved, where the estimate starts well
-    // within the tolerance.
-    MeshTable finer;
-    std::vector<double> carried;
-    if (augmented.report.outcome == Outcome::tolerance_missed && augmented.report.meshes >= 3 &&
-        halved(p1.mesh, na, guess, finer, carried) && finer.nodes() <= o_.bvp.max_nodes) {
-      refusal = solve_from(std::move(q), options, finer, na, carried, p, augmented);
+    // Meshes that did not settle are no fault of the step.
+    if (unsettled(augmented)) {
+      refusal = again_halved(std::move(q), options, p1.mesh, na, guess, p, augmented);
       if (!refusal.ok()) return false;
     }
     out = first_rows(augmented, n);
@@ -662,8 +674,14 @@ class Tracer {
     for (std::size_t l = 0; l < m; ++l)
       if (l != k) p.push_back((after.p[l] - before.p[l]) / scale);
     BvpSolution extended;
-    if (!solve_from(std::move(q), widened(o_.bvp, n, ne), near.mesh, ne, guess, p, extended).ok())
-      return false;
+    const BvpOptions options = widened(o_.bvp, n, ne);
+    if (!solve_from(q, options, near.mesh, ne, guess, p, extended).ok()) return false;
+    if (unsettled(extended)) {
+      // Once more from the best solution reached, on its mesh halved.
+      const MeshTable mesh = extended.mesh;
+      const std::vector<double> y = extended.y, pe = extended.p;
+      if (!again_halved(std::move(q), options, mesh, ne, y, pe, extended).ok()) return false;
+    }
     if (!extended.success()) return false;
     out = first_rows(extended, n);
     out.p.resize(m);  // the null vector's parameter part is not the problem's

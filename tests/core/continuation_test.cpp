@@ -127,6 +127,24 @@ TEST(Continuation, NonIsothermalPelletsThroughBothFolds) {
   }
 }
 
+// From an 11-point mesh at 1e-8 the extended system's meshes for the
+// extinction fold were raised and lowered in a cycle until the solve gave
+// up, and the fold stayed unlocated; it is solved once more on its best
+// mesh halved. The folds as doc/continuation.md gives them (tol 1e-10).
+TEST(Continuation, PelletSlabFoldsFromAFinerMesh) {
+  Vec x(11), y(22, 0.0);
+  for (std::size_t i = 0; i < 11; ++i) {
+    x[i] = static_cast<double>(i) / 10;
+    y[i] = 1;
+  }
+  const Vec p{0.01}, S;
+  const velm::Branch br = velm::continuation(pellet(false, x, y, p, S), options(1e-8, 0.005, 3));
+  ASSERT_TRUE(br.success()) << br.message;
+  ASSERT_EQ(br.fold_lam.size(), 2u);
+  EXPECT_NEAR(br.fold_lam[0] / 0.3708873694544 - 1, 0, 1e-11);
+  EXPECT_NEAR(br.fold_lam[1] / 0.2791600098847 - 1, 0, 1e-11);
+}
+
 TEST(Continuation, SameBitsEveryRun) {
   Bratu a, b;
   const velm::Branch x = velm::continuation(a.pb, options(1e-8, 0.05, 4));
