@@ -211,7 +211,8 @@ Callback along(const std::function<Callback(std::span<const double>, std::span<d
 // scale and of its derivatives over that of u), at about 3.5e-13: below the
 // tightest tolerance a fold is located to. v = 0 needs no step (g(u) - g(u)).
 double richardson_step(double u_max, double v_max) {
-  static const double relative = std::pow(360 * eps, 0.2);
+  // (360 eps)^(1/5) as a literal: a library's pow may round it otherwise.
+  constexpr double relative = 0.0024018647322747687;
   return v_max > 0 ? relative * (1 + u_max) / v_max : 1;
 }
 
