@@ -26,8 +26,10 @@
 %            ResidualTol, NMax, MaxMeshes, SingularTerm, FJacobian,
 %            BCJacobian, Vectorized, Stats, Verbose; velm_bvpset makes
 %            them, MaxPoints too; a Homotopy given is not used: a point
-%            missed gets a shorter step) and those of the branch, set as
-%            fields (opts.MaxPoints = 400) or in struct (...):
+%            missed gets a shorter step; FJacobian and BCJacobian serve
+%            every point's Newton's method and the linearisation that
+%            locates the folds) and those of the branch, set as fields
+%            (opts.MaxPoints = 400) or in struct (...):
 %     MaxPoints  the most points of the branch (default 200)
 %     Step       the first arclength step (default (hi - lo) / 50)
 %     MaxStep    the largest step (default (hi - lo) / 5)

@@ -24,8 +24,18 @@
 //
 // with p[k] among the unknowns: (phi, psi) is the null vector of the
 // linearised problem, psi its part in the parameters other than p[k]. The
-// derivatives are central differences of fun and bc, the normalisation a
-// running integral as one more component; the branch goes on past the fold.
+// derivatives f_y phi + f_p psi and their boundary counterpart come from
+// fun_jac and bc_jac when the problem has them, else from Richardson-
+// extrapolated central differences (errors near 3e-13 relative); the
+// normalisation is a running integral as one more component. The
+// corrector passes fun_jac and bc_jac to its Newton's method too, and the
+// extended system's Newton's method takes its second derivatives from
+// differences of them. The
+// running integrals do not drive the mesh (their errors only move a point
+// along the branch); a corrector whose meshes never settle is tried once
+// more from the last point's mesh halved before the step is shortened, and
+// an extended system once more from its best solution's mesh halved.
+// The branch goes on past the fold.
 #include <cstddef>
 #include <functional>
 #include <vector>

@@ -759,6 +759,8 @@ def continuation(fun, bc, x, y, p, k=_branch_defaults["k"], p_span=None,
         0 silent, 1 a summary, 2 a line per point, written to sys.stdout.
     S, fun_jac, bc_jac, max_nodes, max_meshes
         As for solve_bvp, for each point's solve; bc_jac's arrays have n + m - 1 rows.
+        fun_jac and bc_jac also give the linearisation that locates the folds
+        (without them: extrapolated differences, to about 3e-13 relative).
     residual_tol : float
         As for solve_bvp, but 0 (no residual checked) by default, as in
         velm_continuation: tol bounds each point's error.

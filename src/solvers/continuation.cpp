@@ -70,14 +70,62 @@ Status solve_from(BvpProblem q, const BvpOptions& options, const MeshTable& mesh
 }
 
 // The options of a helper system of `rows` components whose first n are
-// the user's: a per-component atol keeps the user's values for those, and
-// the added components (a running integral, a null vector) get the
-// smallest of them.
+// the user's and whose last is a running integral: the user's atol for
+// the first n (one value, or rtol, when not given per component), the
+// smallest of them for the others (a null vector). The running integral
+// (of the arclength condition, or of |phi|^2) gets atol 1: its error only
+// moves the point along the branch or rescales phi, so it must not drive
+// the mesh (where its estimate hovers at the tolerance the mesh was seen to
+// be raised and lowered in a cycle until the solve gave up).
 BvpOptions widened(const BvpOptions& o, std::size_t n, std::size_t rows) {
-  if (o.atol.size() <= 1 || o.atol.size() != n) return o;
   BvpOptions w = o;
-  w.atol.resize(rows, *std::min_element(o.atol.begin(), o.atol.end()));
+  if (o.atol.size() != n) w.atol.assign(n, o.atol.empty() ? o.rtol : o.atol[0]);
+  w.atol.resize(rows - 1, *std::min_element(w.atol.begin(), w.atol.end()));
+  w.atol.push_back(1.0);
   return w;
+}
+
+// The mesh with every element halved (the same degrees), and values y
+// (rows components at the nodes of mesh) carried to it.
+bool halved(const MeshTable& mesh, std::size_t rows, const std::vector<double>& y, MeshTable& out,
+            std::vector<double>& yout) {
+  const auto br = mesh.breaks();
+  const auto counts = mesh.counts();
+  std::vector<double> breaks{br.front()}, n_interior;
+  for (std::size_t e = 0; e + 1 < br.size(); ++e) {
+    breaks.push_back((br[e] + br[e + 1]) / 2);
+    breaks.push_back(br[e + 1]);
+    n_interior.push_back(counts[e]);
+    n_interior.push_back(counts[e]);
+  }
+  if (!MeshTable::make(breaks, n_interior, MeshKind::lobatto, {}, Geometry::none, out).ok())
+    return false;
+  std::vector<double> x(out.nodes());
+  const auto els = out.elements();
+  for (std::size_t e = 0; e < els.size(); ++e)
+    for (int j = 0; j < els[e].nodes; ++j)
+      x[els[e].first + static_cast<std::size_t>(j)] = out.node(e, j);
+  yout.assign(rows * x.size(), 0.0);
+  return bvp_eval(mesh, rows, y, x, 0, yout).ok();
+}
+
+// Newton's method converged on every mesh, but the meshes did not settle:
+// the tolerance missed after three meshes at least (an estimate hovering at
+// the tolerance, elements raised and lowered in turn).
+bool unsettled(const BvpSolution& s) {
+  return s.report.outcome == Outcome::tolerance_missed && s.report.meshes >= 3;
+}
+
+// The solve once more from values y on `mesh` halved, where the estimate
+// starts well within the tolerance; out is left as it was when the halved
+// mesh would exceed max_nodes.
+Status again_halved(BvpProblem q, const BvpOptions& options, const MeshTable& mesh,
+                    std::size_t rows, const std::vector<double>& y, std::span<const double> p,
+                    BvpSolution& out) {
+  MeshTable finer;
+  std::vector<double> carried;
+  if (!halved(mesh, rows, y, finer, carried) || finer.nodes() > options.max_nodes) return {};
+  return solve_from(std::move(q), options, finer, rows, carried, p, out);
 }
 
 // The first rows of an augmented solution: the user's n components.
@@ -129,6 +177,80 @@ std::vector<double> blocks_of(std::span<const double> S, std::size_t n, std::siz
       for (std::size_t c = 0; c < n; ++c) out[(b * n + r) * size + b * n + c] = S[r * n + c];
   return out;
 }
+
+// The derivative of g along v at u, g_u v, where g may be no more than
+// evaluable: Richardson's extrapolation of central differences,
+// (4 D(h/2) - D(h)) / 3 with D(h) = (g(u + h v) - g(u - h v)) / (2 h), whose
+// error is h^4 g^(5) / 480 from truncation and about 3 eps |g| / h from
+// rounding. The steps h (one per entry of u, and the one each entry of the
+// output is divided by) come from richardson_step, which balances the two.
+Callback along(const std::function<Callback(std::span<const double>, std::span<double>)>& g,
+               std::span<const double> u, std::span<const double> v, std::span<const double> hu,
+               std::span<const double> hout, std::span<double> out) {
+  const std::size_t nu = u.size(), no = out.size();
+  std::vector<double> w(nu), plus(no), minus(no), half_plus(no), half_minus(no);
+  const auto at = [&](double f, std::vector<double>& r) {
+    for (std::size_t i = 0; i < nu; ++i) w[i] = u[i] + f * hu[i] * v[i];
+    return g(w, r);
+  };
+  Callback c = Callback::ok;
+  if ((c = at(1, plus)) != Callback::ok || (c = at(-1, minus)) != Callback::ok ||
+      (c = at(0.5, half_plus)) != Callback::ok || (c = at(-0.5, half_minus)) != Callback::ok)
+    return c;
+  for (std::size_t i = 0; i < no; ++i) {
+    const double wide = (plus[i] - minus[i]) / (2 * hout[i]);
+    const double narrow = (half_plus[i] - half_minus[i]) / hout[i];
+    out[i] = (4 * narrow - wide) / 3;
+  }
+  return c;
+}
+
+// The step along v (its largest entry v_max) from a point of size u_max:
+// h v_max = (360 eps)^(1/5) (1 + u_max) ~ 2.4e-3 (1 + u_max) minimises the
+// sum of the two errors of `along`, h^4 / 480 + 3 eps / h (in units of g's
+// scale and of its derivatives over that of u), at about 3.5e-13: below the
+// tightest tolerance a fold is located to. v = 0 needs no step (g(u) - g(u)).
+double richardson_step(double u_max, double v_max) {
+  // (360 eps)^(1/5) as a literal: a library's pow may round it otherwise.
+  constexpr double relative = 0.0024018647322747687;
+  return v_max > 0 ? relative * (1 + u_max) / v_max : 1;
+}
+
+double largest_abs(std::span<const double> v) {
+  double top = 0;
+  for (const double x : v) top = std::max(top, std::fabs(x));
+  return top;
+}
+
+// out = f_y phi + f_p psi at P points from fun_jac's arrays (n x n x P and
+// n x m x P), phi n x P, psi the m parameters' direction.
+void jac_times(std::size_t n, std::size_t m, std::size_t P, const std::vector<double>& dfdy,
+               const std::vector<double>& dfdp, std::span<const double> phi,
+               std::span<const double> psi, std::span<double> out) {
+  for (std::size_t r = 0; r < n; ++r)
+    for (std::size_t j = 0; j < P; ++j) {
+      double v = 0;
+      for (std::size_t d = 0; d < n; ++d) v = v + dfdy[(r * n + d) * P + j] * phi[d * P + j];
+      for (std::size_t l = 0; l < m; ++l) v = v + dfdp[(r * m + l) * P + j] * psi[l];
+      out[r * P + j] = v;
+    }
+}
+
+// out = bc_ya pa + bc_yb pb + bc_p psi from bc_jac's arrays (nb rows).
+void bc_jac_times(std::size_t n, std::size_t m, std::size_t nb, const std::vector<double>& dya,
+                  const std::vector<double>& dyb, const std::vector<double>& dp,
+                  std::span<const double> pa, std::span<const double> pb,
+                  std::span<const double> psi, std::span<double> out) {
+  for (std::size_t i = 0; i < nb; ++i) {
+    double v = 0;
+    for (std::size_t d = 0; d < n; ++d) v = v + dya[i * n + d] * pa[d] + dyb[i * n + d] * pb[d];
+    for (std::size_t l = 0; l < m; ++l) v = v + dp[i * m + l] * psi[l];
+    out[i] = v;
+  }
+}
+
+// A forward-difference step for a Newton's method's derivative at v.
+double newton_step(double v) { return std::sqrt(eps) * (1 + std::fabs(v)); }
 
 class Tracer {
  public:
@@ -225,6 +347,8 @@ class Tracer {
       r[nb + 1] = yb[n] + (p[k] - lam1) / scale * t_lam - ds;
       return c;
     };
+    if (user_.fun_jac) q.fun_jac = corrector_fun_jac(p0, p1, norm);
+    if (user_.bc_jac) q.bc_jac = corrector_bc_jac(t_lam / scale);
     const std::vector<double> S = blocks_of(user_.S, n, 1, na);
     q.S = S;
     // The predictor on p1's mesh: p1 + ds times the secant; the running
@@ -238,11 +362,253 @@ class Tracer {
     std::vector<double> p(p1.p);
     for (std::size_t l = 0; l < m; ++l) p[l] = p1.p[l] + ds * (p1.p[l] - p0.p[l]) / norm;
     BvpSolution augmented;
-    refusal = solve_from(std::move(q), widened(o_.bvp, n, na), p1.mesh, na, guess, p, augmented);
+    const BvpOptions options = widened(o_.bvp, n, na);
+    refusal = solve_from(q, options, p1.mesh, na, guess, p, augmented);
     if (!refusal.ok()) return false;
+    // Meshes that did not settle are no fault of the step.
+    if (unsettled(augmented)) {
+      refusal = again_halved(std::move(q), options, p1.mesh, na, guess, p, augmented);
+      if (!refusal.ok()) return false;
+    }
     out = first_rows(augmented, n);
     iterations_ = augmented.report.iterations;
     return augmented.success();
+  }
+
+  // The corrector's df/dy and df/dp from the user's fun_jac: the user's
+  // rows, and the running integral's, (secant / norm) / (b - a) in y.
+  BvpFunJac corrector_fun_jac(const BvpSolution& p0, const BvpSolution& p1, double norm) const {
+    const BvpFunJac& jac = user_.fun_jac;
+    const std::size_t n = n_, m = m_, na = n + 1;
+    const double length = b_ - a_;
+    return [&jac, &p0, &p1, n, m, na, norm, length](
+               std::span<const double> x, std::span<const double> y, std::span<const double> p,
+               std::span<double> dfdy, std::span<double> dfdp) {
+      const std::size_t P = x.size();
+      std::vector<double> uy(n * n * P), up(n * m * P);
+      const Callback c = jac(x, y.subspan(0, n * P), p, uy, up);
+      if (c != Callback::ok) return c;
+      const std::vector<double> a = values_at(p1, x), b = values_at(p0, x);
+      std::fill(dfdy.begin(), dfdy.end(), 0.0);
+      std::fill(dfdp.begin(), dfdp.end(), 0.0);
+      for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t j = 0; j < P; ++j) {
+          for (std::size_t d = 0; d < n; ++d) dfdy[(r * na + d) * P + j] = uy[(r * n + d) * P + j];
+          for (std::size_t l = 0; l < m; ++l) dfdp[(r * m + l) * P + j] = up[(r * m + l) * P + j];
+          dfdy[(n * na + r) * P + j] = (a[r * P + j] - b[r * P + j]) / norm / length;
+        }
+      return c;
+    };
+  }
+
+  // The corrector's boundary derivatives from the user's bc_jac: the
+  // user's rows, then z(a) = 0 and the arclength condition, whose
+  // derivative in p[k] is t_lam / (hi - lo).
+  BvpBcJac corrector_bc_jac(double dlam) const {
+    const BvpBcJac& jac = user_.bc_jac;
+    const std::size_t n = n_, m = m_, k = o_.k, na = n + 1, nb = n + m - 1;
+    return [&jac, n, m, k, na, nb, dlam](std::span<const double> ya, std::span<const double> yb,
+                                         std::span<const double> p, std::span<double> dya,
+                                         std::span<double> dyb, std::span<double> dp) {
+      std::vector<double> ua(nb * n), ub(nb * n), up(nb * m);
+      const Callback c = jac(ya.subspan(0, n), yb.subspan(0, n), p, ua, ub, up);
+      if (c != Callback::ok) return c;
+      std::fill(dya.begin(), dya.end(), 0.0);
+      std::fill(dyb.begin(), dyb.end(), 0.0);
+      std::fill(dp.begin(), dp.end(), 0.0);
+      for (std::size_t i = 0; i < nb; ++i) {
+        for (std::size_t d = 0; d < n; ++d) {
+          dya[i * na + d] = ua[i * n + d];
+          dyb[i * na + d] = ub[i * n + d];
+        }
+        for (std::size_t l = 0; l < m; ++l) dp[i * m + l] = up[i * m + l];
+      }
+      dya[nb * na + n] = 1;
+      dyb[(nb + 1) * na + n] = 1;
+      dp[(nb + 1) * m + k] = dlam;
+      return c;
+    };
+  }
+
+  // f_y phi + f_p psi at the points (phi n x P, psi the m parameters'
+  // direction, 0 at k): from fun_jac when given, else by `along`, phi's
+  // step point by point (f at a point depends on y there alone) and psi's
+  // on its own, since p is shared by the points.
+  Callback fun_linear(std::span<const double> x, std::span<const double> y,
+                      std::span<const double> p, std::span<const double> phi,
+                      std::span<const double> psi, std::span<double> out) const {
+    const std::size_t n = n_, m = m_, P = x.size();
+    if (user_.fun_jac) {
+      std::vector<double> dfdy(n * n * P), dfdp(n * m * P);
+      const Callback c = user_.fun_jac(x, y, p, dfdy, dfdp);
+      if (c == Callback::ok) jac_times(n, m, P, dfdy, dfdp, phi, psi, out);
+      return c;
+    }
+    const BvpFun& fun = user_.fun;
+    std::vector<double> h(n * P);
+    for (std::size_t j = 0; j < P; ++j) {
+      double ymax = 0, vmax = 0;
+      for (std::size_t c = 0; c < n; ++c) {
+        ymax = std::max(ymax, std::fabs(y[c * P + j]));
+        vmax = std::max(vmax, std::fabs(phi[c * P + j]));
+      }
+      for (std::size_t c = 0; c < n; ++c) h[c * P + j] = richardson_step(ymax, vmax);
+    }
+    Callback c =
+        along([&](std::span<const double> w, std::span<double> r) { return fun(x, w, p, r); }, y,
+              phi, h, h, out);
+    if (c != Callback::ok || largest_abs(psi) == 0) return c;
+    const std::vector<double> hp(m, richardson_step(largest_abs(p), largest_abs(psi))),
+        ho(n * P, hp[0]);
+    std::vector<double> fp(n * P);
+    c = along([&](std::span<const double> w, std::span<double> r) { return fun(x, y, w, r); }, p,
+              psi, hp, ho, fp);
+    for (std::size_t i = 0; i < n * P; ++i) out[i] = out[i] + fp[i];
+    return c;
+  }
+
+  // bc_ya phi(a) + bc_yb phi(b) + bc_p psi: from bc_jac when given, else
+  // by `along` in all of them at once.
+  Callback bc_linear(std::span<const double> ya, std::span<const double> yb,
+                     std::span<const double> p, std::span<const double> pa,
+                     std::span<const double> pb, std::span<const double> psi,
+                     std::span<double> out) const {
+    const std::size_t n = n_, m = m_, nb = n + m - 1;
+    if (user_.bc_jac) {
+      std::vector<double> dya(nb * n), dyb(nb * n), dp(nb * m);
+      const Callback c = user_.bc_jac(ya, yb, p, dya, dyb, dp);
+      if (c == Callback::ok) bc_jac_times(n, m, nb, dya, dyb, dp, pa, pb, psi, out);
+      return c;
+    }
+    std::vector<double> u(ya.begin(), ya.end()), v(pa.begin(), pa.end());
+    u.insert(u.end(), yb.begin(), yb.end());
+    u.insert(u.end(), p.begin(), p.end());
+    v.insert(v.end(), pb.begin(), pb.end());
+    v.insert(v.end(), psi.begin(), psi.end());
+    const std::vector<double> hu(u.size(), richardson_step(largest_abs(u), largest_abs(v))),
+        ho(nb, hu[0]);
+    const BvpBc& bc = user_.bc;
+    return along(
+        [&](std::span<const double> w, std::span<double> r) {
+          return bc(w.subspan(0, n), w.subspan(n, n), w.subspan(2 * n, m), r);
+        },
+        u, v, hu, ho, out);
+  }
+
+  // The extended parameters: p, then psi for every p_l but p[k]; psi
+  // spread over the m parameters, 0 at k.
+  void split(std::span<const double> pe, std::vector<double>& p, std::vector<double>& psi) const {
+    const std::size_t m = m_, k = o_.k;
+    p.assign(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(m));
+    psi.assign(m, 0.0);
+    for (std::size_t l = 0, q = m; l < m; ++l)
+      if (l != k) psi[l] = pe[q++];
+  }
+
+  // The extended system's df/dy and df/dp from the user's fun_jac: f_y and
+  // f_p where they stand, |phi|^2's 2 phi / (b - a), and the derivatives of
+  // f_y phi + f_p psi in y and p by forward differences of fun_jac (for
+  // Newton's method only; the residuals take fun_jac itself).
+  BvpFunJac fold_fun_jac() const {
+    return [this](std::span<const double> x, std::span<const double> y, std::span<const double> pe,
+                  std::span<double> dfdy, std::span<double> dfdp) {
+      const std::size_t n = n_, m = m_, k = o_.k, P = x.size(), ne = 2 * n + 1, me = 2 * m - 1;
+      std::vector<double> p, psi, uy(n * n * P), up(n * m * P), lin(n * P), moved(n * P);
+      split(pe, p, psi);
+      const std::span<const double> yy = y.subspan(0, n * P), phi = y.subspan(n * P, n * P);
+      Callback c = user_.fun_jac(x, yy, p, uy, up);
+      if (c != Callback::ok) return c;
+      jac_times(n, m, P, uy, up, phi, psi, lin);
+      std::fill(dfdy.begin(), dfdy.end(), 0.0);
+      std::fill(dfdp.begin(), dfdp.end(), 0.0);
+      for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t j = 0; j < P; ++j) {
+          for (std::size_t d = 0; d < n; ++d) {
+            dfdy[(r * ne + d) * P + j] = uy[(r * n + d) * P + j];
+            dfdy[((n + r) * ne + n + d) * P + j] = uy[(r * n + d) * P + j];
+          }
+          for (std::size_t l = 0, q = m; l < m; ++l) {
+            dfdp[(r * me + l) * P + j] = up[(r * m + l) * P + j];
+            if (l != k) dfdp[((n + r) * me + q++) * P + j] = up[(r * m + l) * P + j];
+          }
+          dfdy[(2 * n * ne + n + r) * P + j] = 2 * phi[r * P + j] / (b_ - a_);
+        }
+      std::vector<double> ym(yy.begin(), yy.end()), pm(p), step(P), jy(n * n * P), jp(n * m * P);
+      for (std::size_t d = 0; d < n; ++d) {
+        for (std::size_t j = 0; j < P; ++j) {
+          step[j] = newton_step(yy[d * P + j]);
+          ym[d * P + j] = yy[d * P + j] + step[j];
+        }
+        if ((c = user_.fun_jac(x, ym, p, jy, jp)) != Callback::ok) return c;
+        jac_times(n, m, P, jy, jp, phi, psi, moved);
+        for (std::size_t r = 0; r < n; ++r)
+          for (std::size_t j = 0; j < P; ++j)
+            dfdy[((n + r) * ne + d) * P + j] = (moved[r * P + j] - lin[r * P + j]) / step[j];
+        for (std::size_t j = 0; j < P; ++j) ym[d * P + j] = yy[d * P + j];
+      }
+      for (std::size_t l = 0; l < m; ++l) {
+        const double h = newton_step(p[l]);
+        pm[l] = p[l] + h;
+        if ((c = user_.fun_jac(x, yy, pm, jy, jp)) != Callback::ok) return c;
+        pm[l] = p[l];
+        jac_times(n, m, P, jy, jp, phi, psi, moved);
+        for (std::size_t i = 0; i < n * P; ++i)
+          dfdp[((n + i / P) * me + l) * P + i % P] = (moved[i] - lin[i]) / h;
+      }
+      return c;
+    };
+  }
+
+  // The extended system's boundary derivatives from the user's bc_jac, in
+  // the same way: the linearised rows differenced in ya, yb and p.
+  BvpBcJac fold_bc_jac() const {
+    return [this](std::span<const double> ya, std::span<const double> yb,
+                  std::span<const double> pe, std::span<double> dya, std::span<double> dyb,
+                  std::span<double> dp) {
+      const std::size_t n = n_, m = m_, k = o_.k, nb = n + m - 1, ne = 2 * n + 1, me = 2 * m - 1;
+      std::vector<double> p, psi, A(nb * n), B(nb * n), C(nb * m), lin(nb), moved(nb);
+      split(pe, p, psi);
+      const std::span<const double> pa = ya.subspan(n, n), pb = yb.subspan(n, n);
+      std::vector<double> a(ya.begin(), ya.begin() + static_cast<std::ptrdiff_t>(n)),
+          b(yb.begin(), yb.begin() + static_cast<std::ptrdiff_t>(n)), pm(p);
+      Callback c = user_.bc_jac(a, b, p, A, B, C);
+      if (c != Callback::ok) return c;
+      bc_jac_times(n, m, nb, A, B, C, pa, pb, psi, lin);
+      std::fill(dya.begin(), dya.end(), 0.0);
+      std::fill(dyb.begin(), dyb.end(), 0.0);
+      std::fill(dp.begin(), dp.end(), 0.0);
+      for (std::size_t i = 0; i < nb; ++i) {
+        for (std::size_t d = 0; d < n; ++d) {
+          dya[i * ne + d] = dya[(nb + i) * ne + n + d] = A[i * n + d];
+          dyb[i * ne + d] = dyb[(nb + i) * ne + n + d] = B[i * n + d];
+        }
+        for (std::size_t l = 0, q = m; l < m; ++l) {
+          dp[i * me + l] = C[i * m + l];
+          if (l != k) dp[(nb + i) * me + q++] = C[i * m + l];
+        }
+      }
+      dya[2 * nb * ne + 2 * n] = 1;
+      dyb[(2 * nb + 1) * ne + 2 * n] = 1;
+      std::vector<double> jA(nb * n), jB(nb * n), jC(nb * m);
+      // Column `col` of the linearised rows: bc_jac at v moved by h.
+      const auto column = [&](double& v, std::span<double> out, std::size_t cols, std::size_t col) {
+        const double v0 = v, h = newton_step(v0);
+        v = v0 + h;
+        const Callback r = user_.bc_jac(a, b, pm, jA, jB, jC);
+        v = v0;
+        if (r != Callback::ok) return r;
+        bc_jac_times(n, m, nb, jA, jB, jC, pa, pb, psi, moved);
+        for (std::size_t i = 0; i < nb; ++i) out[(nb + i) * cols + col] = (moved[i] - lin[i]) / h;
+        return r;
+      };
+      for (std::size_t d = 0; d < n; ++d)
+        if ((c = column(a[d], dya, ne, d)) != Callback::ok ||
+            (c = column(b[d], dyb, ne, d)) != Callback::ok)
+          return c;
+      for (std::size_t l = 0; l < m; ++l)
+        if ((c = column(pm[l], dp, me, l)) != Callback::ok) return c;
+      return c;
+    };
   }
 
   // The fold near `near` (between the two neighbours), from the extended
@@ -261,36 +627,19 @@ class Tracer {
     const double scale = std::sqrt(integral(near.mesh, phi2) / length);
     if (!(scale > 0)) return false;
     for (double& v : phi) v = v / scale;
-    double ymax = 0;
-    for (const double v : near.y) ymax = std::max(ymax, std::fabs(v));
-    const double h = std::cbrt(eps) * (1 + ymax);  // central differences: error ~ h^2
-    // The extended parameters: p, then psi for every p_l but p[k].
-    auto spread = [k, m](std::span<const double> pe, double sign, double step,
-                         std::vector<double>& p) {
-      p.assign(pe.begin(), pe.begin() + static_cast<std::ptrdiff_t>(m));
-      for (std::size_t l = 0, q = m; l < m; ++l)
-        if (l != k) p[l] = p[l] + sign * step * pe[q++];
-    };
     BvpProblem q;
     q.n = ne;
     const BvpFun& fun = user_.fun;
-    q.fun = [&fun, &spread, n, h, length](std::span<const double> x, std::span<const double> y,
-                                          std::span<const double> pe, std::span<double> f) {
+    q.fun = [this, &fun, n, length](std::span<const double> x, std::span<const double> y,
+                                    std::span<const double> pe, std::span<double> f) {
       const std::size_t P = x.size();
-      std::vector<double> p;
-      spread(pe, 0, 0, p);
+      std::vector<double> p, psi;
+      split(pe, p, psi);
       Callback c = fun(x, y.subspan(0, n * P), p, f.subspan(0, n * P));
       if (c != Callback::ok) return c;
-      std::vector<double> plus(n * P), minus(n * P), fp(n * P), fm(n * P), pp, pm;
-      for (std::size_t i = 0; i < n * P; ++i) {
-        plus[i] = y[i] + h * y[n * P + i];
-        minus[i] = y[i] - h * y[n * P + i];
-      }
-      spread(pe, 1, h, pp);
-      spread(pe, -1, h, pm);
-      if ((c = fun(x, plus, pp, fp)) != Callback::ok) return c;
-      if ((c = fun(x, minus, pm, fm)) != Callback::ok) return c;
-      for (std::size_t i = 0; i < n * P; ++i) f[n * P + i] = (fp[i] - fm[i]) / (2 * h);
+      c = fun_linear(x, y.subspan(0, n * P), p, y.subspan(n * P, n * P), psi,
+                     f.subspan(n * P, n * P));
+      if (c != Callback::ok) return c;
       for (std::size_t j = 0; j < P; ++j) {
         double v = 0;
         for (std::size_t c2 = 0; c2 < n; ++c2) v = v + y[(n + c2) * P + j] * y[(n + c2) * P + j];
@@ -300,27 +649,21 @@ class Tracer {
     };
     const BvpBc& bc = user_.bc;
     const std::size_t nb = n + m - 1;
-    q.bc = [&bc, &spread, n, nb, h](std::span<const double> ya, std::span<const double> yb,
-                                    std::span<const double> pe, std::span<double> r) {
-      std::vector<double> p, pp, pm, ap(n), am(n), bp(n), bm(n), rp(nb), rm(nb);
-      spread(pe, 0, 0, p);
+    q.bc = [this, &bc, n, nb](std::span<const double> ya, std::span<const double> yb,
+                              std::span<const double> pe, std::span<double> r) {
+      std::vector<double> p, psi;
+      split(pe, p, psi);
       Callback c = bc(ya.subspan(0, n), yb.subspan(0, n), p, r.subspan(0, nb));
       if (c != Callback::ok) return c;
-      for (std::size_t i = 0; i < n; ++i) {
-        ap[i] = ya[i] + h * ya[n + i];
-        am[i] = ya[i] - h * ya[n + i];
-        bp[i] = yb[i] + h * yb[n + i];
-        bm[i] = yb[i] - h * yb[n + i];
-      }
-      spread(pe, 1, h, pp);
-      spread(pe, -1, h, pm);
-      if ((c = bc(ap, bp, pp, rp)) != Callback::ok) return c;
-      if ((c = bc(am, bm, pm, rm)) != Callback::ok) return c;
-      for (std::size_t i = 0; i < nb; ++i) r[nb + i] = (rp[i] - rm[i]) / (2 * h);
+      c = bc_linear(ya.subspan(0, n), yb.subspan(0, n), p, ya.subspan(n, n), yb.subspan(n, n), psi,
+                    r.subspan(nb, nb));
+      if (c != Callback::ok) return c;
       r[2 * nb] = ya[2 * n];
       r[2 * nb + 1] = yb[2 * n] - 1;
       return Callback::ok;
     };
+    if (user_.fun_jac) q.fun_jac = fold_fun_jac();
+    if (user_.bc_jac) q.bc_jac = fold_bc_jac();
     const std::vector<double> S = blocks_of(user_.S, n, 2, ne);
     q.S = S;
     std::vector<double> guess(ne * N, 0.0);
@@ -332,8 +675,14 @@ class Tracer {
     for (std::size_t l = 0; l < m; ++l)
       if (l != k) p.push_back((after.p[l] - before.p[l]) / scale);
     BvpSolution extended;
-    if (!solve_from(std::move(q), widened(o_.bvp, n, ne), near.mesh, ne, guess, p, extended).ok())
-      return false;
+    const BvpOptions options = widened(o_.bvp, n, ne);
+    if (!solve_from(q, options, near.mesh, ne, guess, p, extended).ok()) return false;
+    if (unsettled(extended)) {
+      // Once more from the best solution reached, on its mesh halved.
+      const MeshTable mesh = extended.mesh;
+      const std::vector<double> y = extended.y, pe = extended.p;
+      if (!again_halved(std::move(q), options, mesh, ne, y, pe, extended).ok()) return false;
+    }
     if (!extended.success()) return false;
     out = first_rows(extended, n);
     out.p.resize(m);  // the null vector's parameter part is not the problem's

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 #include <velm/continuation.hpp>
@@ -124,6 +125,24 @@ TEST(Continuation, NonIsothermalPelletsThroughBothFolds) {
     // Each fold within the looser tolerance of the tighter one's.
     for (std::size_t f = 0; f < 2; ++f) EXPECT_NEAR(folds[0][f], folds[1][f], 1e-6 * folds[1][f]);
   }
+}
+
+// From an 11-point mesh at 1e-8 the extended system's meshes for the
+// extinction fold were raised and lowered in a cycle until the solve gave
+// up, and the fold stayed unlocated; it is solved once more on its best
+// mesh halved. The folds as doc/continuation.md gives them (tol 1e-10).
+TEST(Continuation, PelletSlabFoldsFromAFinerMesh) {
+  Vec x(11), y(22, 0.0);
+  for (std::size_t i = 0; i < 11; ++i) {
+    x[i] = static_cast<double>(i) / 10;
+    y[i] = 1;
+  }
+  const Vec p{0.01}, S;
+  const velm::Branch br = velm::continuation(pellet(false, x, y, p, S), options(1e-8, 0.005, 3));
+  ASSERT_TRUE(br.success()) << br.message;
+  ASSERT_EQ(br.fold_lam.size(), 2u);
+  EXPECT_NEAR(br.fold_lam[0] / 0.3708873694544 - 1, 0, 1e-11);
+  EXPECT_NEAR(br.fold_lam[1] / 0.2791600098847 - 1, 0, 1e-11);
 }
 
 TEST(Continuation, SameBitsEveryRun) {
@@ -253,12 +272,20 @@ TEST(Continuation, LangmuirHinshelwoodSphereThroughBothFolds) {
   pb.x = x;
   pb.y = y;
   pb.p = p;
-  const velm::Branch br = velm::continuation(pb, options(1e-8, 0.05, 300));
-  ASSERT_TRUE(br.success()) << br.message;
-  ASSERT_EQ(br.fold_lam.size(), 2u);
-  EXPECT_NEAR(br.fold_lam[0], 46.914435778109, 1e-8);
-  EXPECT_NEAR(br.fold_lam[1], 44.617196557438, 1e-8);
-  EXPECT_EQ(br.lam.back(), 300);
+  // The folds from mpmath (24 digits): shooting from the centre value c in
+  // t = phi x, a fold where y(T) = 1 and dy/dc = 0 there.
+  const double folds[2] = {46.914435778109406780, 44.617196557437888140};
+  // Each within 10 tol; at 1e-12 neither was located once (the linearisation
+  // by differences of step cbrt(eps) was too coarse for it).
+  for (const double tol : {1e-8, 1e-12}) {
+    SCOPED_TRACE(tol);
+    const velm::Branch br = velm::continuation(pb, options(tol, 0.05, 300));
+    ASSERT_TRUE(br.success()) << br.message;
+    ASSERT_EQ(br.fold_lam.size(), 2u);
+    for (std::size_t f = 0; f < 2; ++f)
+      EXPECT_LE(std::fabs(br.fold_lam[f] / folds[f] - 1), 10 * tol) << f;
+    EXPECT_EQ(br.lam.back(), 300);
+  }
 }
 
 }  // namespace
@@ -367,8 +394,117 @@ TEST(Continuation, BitsEveryHostGives) {
   };
   const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
   ASSERT_EQ(br.lam.size(), 200u);
-  EXPECT_EQ(br.fold_lam[0], 3.9979118824099995);
-  EXPECT_EQ(br.lam[198], 1.2067656340530142);
+  EXPECT_EQ(br.fold_lam[0], 3.9979118824099991);
+  EXPECT_EQ(br.lam[198], 1.2067656340530049);
+}
+
+}  // namespace
+
+namespace {
+
+// y'' + lam e^y = 0 on [0, 1] with y(1) = 0 and y(0) = 0 or y'(0) = 0, on
+// a first mesh of `points` points, with fun_jac and bc_jac or without; fun
+// and fun_jac count their calls.
+struct ExpSlab {
+  velm::BvpProblem pb;
+  Vec x, y, p{0.1};
+  long fun_calls = 0, jac_calls = 0;
+  ExpSlab(bool neumann, bool jac, std::size_t points) : x(points), y(2 * points, 0.0) {
+    for (std::size_t i = 0; i < points; ++i) x[i] = static_cast<double>(i) / (points - 1);
+    pb.n = 2;
+    pb.fun = [this](auto x, auto y, auto p, auto f) {
+      ++fun_calls;
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        f[j] = y[N + j];
+        f[N + j] = -p[0] * std::exp(y[j]);
+      }
+      return Callback::ok;
+    };
+    const std::size_t first = neumann ? 1 : 0;
+    pb.bc = [first](auto ya, auto yb, auto, auto r) {
+      r[0] = ya[first];
+      r[1] = yb[0];
+      return Callback::ok;
+    };
+    if (jac) {
+      pb.fun_jac = [this](auto x, auto y, auto p, auto dfdy, auto dfdp) {
+        ++jac_calls;
+        const std::size_t N = x.size();
+        for (std::size_t j = 0; j < N; ++j) {
+          dfdy[j] = 0;
+          dfdy[N + j] = 1;
+          dfdy[2 * N + j] = -p[0] * std::exp(y[j]);
+          dfdy[3 * N + j] = 0;
+          dfdp[j] = 0;
+          dfdp[N + j] = -std::exp(y[j]);
+        }
+        return Callback::ok;
+      };
+      pb.bc_jac = [first](auto, auto, auto, auto dya, auto dyb, auto dp) {
+        for (std::size_t i = 0; i < 4; ++i) dya[i] = dyb[i] = 0;
+        dya[first] = 1;
+        dyb[2] = 1;
+        dp[0] = dp[1] = 0;
+        return Callback::ok;
+      };
+    }
+    pb.x = x;
+    pb.y = y;
+    pb.p = p;
+  }
+};
+
+// The folds of the slab, from mpmath at 30 digits: with both ends fixed
+// lam* = 8 z^2 / cosh^2 z where z tanh z = 1, 3.51383071912516120620...;
+// with y'(0) = 0 the slab is the half of one twice as wide, lam* / 4 =
+// 0.878457679781290301552.
+const double slab_fold = 3.5138307191251612, half_slab_fold = 0.87845767978129030;
+
+// Each fold located within 10 tol (relative) of its value, at tolerances
+// down to 1e-12, with the derivatives from fun_jac and bc_jac or from
+// differences; the branch to its end without the step falling below its
+// minimum (the Neumann slab from an 11-point mesh at 1e-8 and 1e-9 once
+// stopped so, its corrector's meshes raised and lowered in a cycle).
+TEST(Continuation, FoldsWithinTheTolerance) {
+  struct Row {
+    bool neumann;
+    std::size_t points;
+    double tol, hi;
+  };
+  const std::vector<Row> rows = {
+      {false, 5, 1e-8, 4}, {false, 5, 1e-10, 4}, {false, 5, 1e-12, 4}, {true, 11, 1e-8, 1},
+      {true, 11, 1e-9, 1}, {true, 11, 1e-10, 1}, {true, 11, 1e-12, 1},
+  };
+  for (const Row& row : rows)
+    for (const bool jac : {false, true}) {
+      char what[80];
+      std::snprintf(what, sizeof what, "%s, tol %g%s", row.neumann ? "Neumann" : "Dirichlet",
+                    row.tol, jac ? ", with jacobians" : "");
+      SCOPED_TRACE(what);
+      ExpSlab s(row.neumann, jac, row.points);
+      const velm::Branch br = velm::continuation(s.pb, options(row.tol, 0.05, row.hi));
+      ASSERT_TRUE(br.success()) << br.message;
+      ASSERT_EQ(br.fold_lam.size(), 1u);
+      EXPECT_TRUE(br.fold_located[0]);
+      const double fold = row.neumann ? half_slab_fold : slab_fold;
+      EXPECT_LE(std::fabs(br.fold_lam[0] / fold - 1), 10 * row.tol);
+      EXPECT_EQ(br.lam.back(), 0.05);
+    }
+}
+
+// Given fun_jac and bc_jac, the corrector's Newton's method and the fold's
+// linearisation take them rather than differences of fun: the branch
+// calls fun less than half as often, and the same fold comes out.
+TEST(Continuation, JacobiansServeTheCorrectorAndTheFold) {
+  ExpSlab plain(false, false, 5), given(false, true, 5);
+  const velm::Branch a = velm::continuation(plain.pb, options(1e-8, 0.05, 4));
+  const velm::Branch b = velm::continuation(given.pb, options(1e-8, 0.05, 4));
+  ASSERT_TRUE(a.success() && b.success()) << a.message << b.message;
+  EXPECT_GT(given.jac_calls, 0);
+  EXPECT_LT(2 * given.fun_calls, plain.fun_calls);
+  ASSERT_EQ(b.fold_lam.size(), 1u);
+  EXPECT_NEAR(b.fold_lam[0] / a.fold_lam[0] - 1, 0, 1e-12);
 }
 
 }  // namespace

@@ -101,6 +101,14 @@ assert (isequal (cellfun (@(s) s.y, one.sols, "UniformOutput", false), ...
                  cellfun (@(s) s.y, branch.sols, "UniformOutput", false)));
 assert (one.sols{end}.stats.nodefun > 5 * branch.sols{end}.stats.nodefun);
 
+% FJacobian and BCJacobian serve every point's Newton's method and the fold's
+% linearisation: odefun is called less than half as often.
+fj = @(x, y, lam) deal ([0 1; -lam * exp(y(1)) 0], [0; -exp(y(1))]);
+bj = @(ya, yb, lam) deal ([1 0; 0 0], [0 0; 1 0], [0; 0]);
+given = velm_continuation (@bratu, bc, init, 1, [0.05 4], velm_bvpset (tight, "FJacobian", fj, "BCJacobian", bj));
+assert (given.success && abs (given.folds - fold) / fold < 1e-12, given.message);
+assert (2 * given.sols{end}.stats.nodefun < branch.sols{end}.stats.nodefun);
+
 % --- k picks the parameter, pspan's end, the options of the branch ------------------
 % A second parameter, scale, fixed by a condition; the branch follows p(2).
 two = velm_continuation (@(x, y, p) [y(2, :); -p(2) * p(1) * exp(y(1, :))], ...
@@ -212,4 +220,4 @@ same = velm_continuation (@(x, y, p) [y(2, :); -p * (1 + y(1, :) + 0.5 * y(1, :)
                           1, [0.05 4], opts);
 warning ('on', 'velm_continuation:stoppedEarly');
 assert (numel (same.lam), 200);
-assert (same.folds(1) == 3.9979118824099995 && same.lam(199) == 1.2067656340530142);
+assert (same.folds(1) == 3.9979118824099991 && same.lam(199) == 1.2067656340530049);

@@ -235,6 +235,23 @@ def test_user_jacobians_give_the_same_branch():
     assert calls["fun_jac"] > 0 and calls["bc_jac"] > 0
 
 
+def test_user_jacobians_serve_the_corrector_and_the_fold():
+    # Given fun_jac and bc_jac, every point's Newton's method and the fold's
+    # linearisation take them rather than differences of fun.
+    calls = [0]
+
+    def counted(x, y, p):
+        calls[0] += 1
+        return bratu(x, y, p)
+
+    plain = branch(fun=counted, tol=1e-8)
+    without = calls[0]
+    calls[0] = 0
+    res = branch(fun=counted, tol=1e-8, fun_jac=bratu_jac, bc_jac=bratu_bc_jac)
+    assert plain.success and res.success and 2 * calls[0] < without, (calls[0], without)
+    assert abs(res.folds[0] / LAM_FOLD - 1) <= 1e-12
+
+
 def test_a_branch_without_a_fold_going_down():
     # From the top of p_span the branch goes down, and ends at lo.
     res = branch(p=[3.0], p_span=(0.5, 3.0), tol=1e-6)
@@ -474,4 +491,4 @@ def test_the_branch_has_the_cores_bits():
                             np.array([0, 0.25, 0.5, 0.75, 1.0]), np.zeros((2, 5)), [0.1], k=0,
                             p_span=(0.05, 4.0), tol=1e-8, max_nodes=100000)
     assert len(res.lam) == 200
-    assert res.folds[0] == 3.9979118824099995 and res.lam[198] == 1.2067656340530142
+    assert res.folds[0] == 3.9979118824099991 and res.lam[198] == 1.2067656340530049
