@@ -280,7 +280,7 @@ Status Driver::step(int round, bool& done) {
     // Equations singular to working precision determine no solution,
     // however well two degrees agree (as in a resonant turning point,
     // where any split of a jump between the two ends nearly solves them).
-    const double rcond = sys.reciprocal_condition();
+    const double rcond = sys.reciprocal_condition(V_);
     if (!(rcond >= eps)) {
       outcome_ = Outcome::singular;
       where_a_ = pr_.a;
