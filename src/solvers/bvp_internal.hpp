@@ -116,6 +116,11 @@ class System {
   // The reciprocal of the factored system's condition relative to the
   // solution's own scale at V (see bvp_system.cpp).
   double reciprocal_condition(const std::vector<double>& V) const;
+  // The reciprocal of its normwise condition, rows equilibrated.
+  double normwise_condition() const;
+  // Whether an element is too long for the degree to follow the modes of
+  // the linearised equations at its points.
+  bool stiffness_unresolved() const;
 
   bool singular() const { return singular_; }
   // Where the factorisation broke down.
@@ -143,6 +148,8 @@ class System {
   // The band's unknowns at V: the values at each break, the values at a
   // carried along (when a condition joins both ends), the parameters.
   std::vector<double> break_values(const std::vector<double>& V) const;
+  double inverse_norm(const std::vector<double>& left, const std::vector<double>& right,
+                      bool infinity) const;
 
   const Problem& pr_;
   const MeshTable& mesh_;

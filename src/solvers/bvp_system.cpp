@@ -213,6 +213,30 @@ std::vector<double> System::element_residuals(const std::vector<double>& R) cons
   return out;
 }
 
+double System::inverse_norm(const std::vector<double>& left, const std::vector<double>& right,
+                            bool infinity) const {
+  // Hager's estimate (LAPACK's dlacn2) of || diag(left) A^-1 diag(right) ||
+  // in the 1-norm, or in the infinity norm (the 1-norm of its transpose),
+  // with solves by the band factors, linear in the unknowns (dgbcon's
+  // careful triangular solves can take time quadratic in them).
+  const std::size_t order = static_cast<std::size_t>(order_);
+  std::vector<double> v(order), y(order);
+  std::vector<Int> sign(order);
+  Int kase = 0, save[3] = {0, 0, 0}, info = 0;
+  const Int one = 1;
+  double estimate = 0;
+  for (;;) {
+    dlacn2_(&order_, v.data(), y.data(), sign.data(), &estimate, &kase, save);
+    if (kase == 0) break;
+    const bool transposed = (kase == 1) == infinity;  // kase 1 asks for M y, 2 for M' y
+    for (std::size_t i = 0; i < order; ++i) y[i] = y[i] * (transposed ? left[i] : right[i]);
+    dgbtrs_(transposed ? "T" : "N", &order_, &kl_, &ku_, &one, band_.data(), &ldab_,
+            band_pivots_.data(), y.data(), &order_, &info, 1);
+    for (std::size_t i = 0; i < order; ++i) y[i] = y[i] * (transposed ? right[i] : left[i]);
+  }
+  return estimate;
+}
+
 double System::reciprocal_condition(const std::vector<double>& V) const {
   // The condition relative to the solution's own scale (Skeel's),
   // || W^-1 |A^-1| g ||: g = |A| u each row's terms at the band's unknowns,
@@ -222,10 +246,7 @@ double System::reciprocal_condition(const std::vector<double>& V) const {
   // eps in every term brings, over eps. The normwise condition instead
   // refuses well-posed problems whose homogeneous solutions grow
   // exponentially (layers, solutions that grow across the interval): the
-  // solution is as large where their effect is. Hager's estimate (LAPACK's
-  // dlacn2) in the infinity norm, with solves by the band factors, linear
-  // in the unknowns (dgbcon's careful triangular solves can take time
-  // quadratic in them).
+  // solution is as large where their effect is.
   const std::size_t order = static_cast<std::size_t>(order_), n = pr_.n;
   const std::vector<double> x = break_values(V);
   std::vector<double> floor(q_), largest(q_, 0.0), w(order), g(order, 0.0);
@@ -240,27 +261,55 @@ double System::reciprocal_condition(const std::vector<double>& V) const {
     // A component that vanishes is taken at rounding of its tolerance's scale.
     const std::size_t o = j % q_;
     const double u = std::max(std::fabs(x[j]), eps * std::max(largest[o], floor[o]));
-    w[j] = u + floor[o];
-    for (std::size_t o = top; o <= top + width; ++o)
-      if (o + j >= width && j + o - width < order)
-        g[j + o - width] = g[j + o - width] + std::fabs(scaled_[o + j * ld]) * u;
+    w[j] = 1 / (u + floor[o]);
+    for (std::size_t r = top; r <= top + width; ++r)
+      if (r + j >= width && j + r - width < order)
+        g[j + r - width] = g[j + r - width] + std::fabs(scaled_[r + j * ld]) * u;
   }
-  std::vector<double> v(order), y(order);
-  std::vector<Int> sign(order);
-  Int kase = 0, save[3] = {0, 0, 0}, info = 0;
-  const Int one = 1;
-  double estimate = 0;
-  for (;;) {
-    dlacn2_(&order_, v.data(), y.data(), sign.data(), &estimate, &kase, save);
-    if (kase == 0) break;
-    // The 1-norm of B' for B = W^-1 A^-1 G: kase 1 asks for B' y, 2 for B y.
-    const bool transposed = kase == 1;
-    for (std::size_t i = 0; i < order; ++i) y[i] = transposed ? y[i] / w[i] : y[i] * g[i];
-    dgbtrs_(transposed ? "T" : "N", &order_, &kl_, &ku_, &one, band_.data(), &ldab_,
-            band_pivots_.data(), y.data(), &order_, &info, 1);
-    for (std::size_t i = 0; i < order; ++i) y[i] = transposed ? y[i] * g[i] : y[i] / w[i];
-  }
+  const double estimate = inverse_norm(w, g, true);
   return estimate > 0 ? 1 / estimate : std::numeric_limits<double>::infinity();
+}
+
+double System::normwise_condition() const {
+  // kappa of D A, D scaling each row of A to a largest entry of 1, in the
+  // 1-norm: || D A || || A^-1 D^-1 ||.
+  const std::size_t order = static_cast<std::size_t>(order_), ld = static_cast<std::size_t>(ldab_);
+  const std::size_t top = static_cast<std::size_t>(kl_),
+                    width = static_cast<std::size_t>(kl_ + ku_);
+  std::vector<double> largest(order, 0.0), ones(order, 1.0);
+  for (std::size_t j = 0; j < order; ++j)
+    for (std::size_t r = top; r <= top + width; ++r)
+      if (r + j >= width && j + r - width < order)
+        largest[j + r - width] = std::max(largest[j + r - width], std::fabs(scaled_[r + j * ld]));
+  double norm = 0;
+  for (std::size_t j = 0; j < order; ++j) {
+    double column = 0;
+    for (std::size_t r = top; r <= top + width; ++r)
+      if (r + j >= width && j + r - width < order && largest[j + r - width] > 0)
+        column = column + std::fabs(scaled_[r + j * ld]) / largest[j + r - width];
+    norm = std::max(norm, column);
+  }
+  const double estimate = inverse_norm(ones, largest, false);
+  return estimate > 0 && norm > 0 ? 1 / (norm * estimate) : 0;
+}
+
+bool System::stiffness_unresolved() const {
+  // Where h |lambda| of the linearised equations is above the degree, the
+  // collocation polynomial cannot follow their modes (a Gauss rule's
+  // growth factor is then no longer near e^(h lambda)). |lambda| is taken
+  // as the largest |J_ii| and sqrt|J_ij J_ji| at the element's points.
+  const std::size_t n = pr_.n, G = xg_.size();
+  const auto els = mesh_.elements();
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const double h = els[e].b - els[e].a, degree = ops_[e]->p - 1;
+    for (std::size_t g = first_[e]; g < first_[e + 1]; ++g)
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i; j < n; ++j) {
+          const double a = dfdy_[(i * n + j) * G + g], b = dfdy_[(j * n + i) * G + g];
+          if (h * std::sqrt(std::fabs(a * b)) > degree + 1) return true;
+        }
+  }
+  return false;
 }
 
 std::vector<double> System::break_values(const std::vector<double>& V) const {

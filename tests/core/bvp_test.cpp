@@ -669,43 +669,50 @@ namespace {
 // exponentially small residual, so both degrees can agree on a wrong split
 // (u = 2 inside instead of 3/2). The equations' condition says so.
 TEST(SolveBvp, ResonantTurningPointIsNoSuccess) {
-  const double eps = 1.5e-3;
-  velm::BvpProblem pb;
-  pb.n = 2;
-  pb.fun = pointwise(2, [eps](double x, const double* y, Span, double* f) {
-    f[0] = y[1];
-    f[1] = x * y[1] / eps;
-  });
-  pb.bc = [](Span ya, Span yb, Span, Out r) {
-    r[0] = ya[0] - 1;
-    r[1] = yb[0] - 2;
-    return Callback::ok;
-  };
-  pb.fun_jac = [eps](Span x, Span, Span, Out dfdy, Out) {
-    const std::size_t N = x.size();
-    for (std::size_t j = 0; j < N; ++j) {
-      dfdy[j] = 0;
-      dfdy[N + j] = 1;
-      dfdy[2 * N + j] = 0;
-      dfdy[3 * N + j] = x[j] / eps;
-    }
-    return Callback::ok;
-  };
-  Vec x(11);  // numpy's linspace(-1, 1, 11), bit for bit
-  for (std::size_t j = 0; j < 11; ++j) x[j] = j == 10 ? 1.0 : -1 + static_cast<double>(j) * 0.2;
-  Vec y(22, 0.5);
-  for (std::size_t j = 0; j < 11; ++j) y[j] = 1.5 + 0.5 * x[j];
-  pb.x = x;
-  pb.y = y;
-  velm::BvpOptions o = options(1e-4);
-  o.atol = {1e-4};
-  // Which wrong split the rounding picks varies; the solve must not end in
-  // success, and here the two degrees agree, so it is the condition that
-  // stops it.
-  const velm::BvpSolution s = velm::solve_bvp(pb, o);
-  EXPECT_FALSE(s.success());
-  EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
-  EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
+  // eps = 2e-3 at tol 1e-5: both degrees agreed on a split 32 tol off where
+  // the mesh was too coarse between the layers for the mode that ties them
+  // (the condition relative to the solution's scale alone let it pass).
+  const struct { double eps, tol; } rows[] = {{1.5e-3, 1e-4}, {2e-3, 1e-5}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.eps);
+    const double eps = row.eps;
+    velm::BvpProblem pb;
+    pb.n = 2;
+    pb.fun = pointwise(2, [eps](double x, const double* y, Span, double* f) {
+      f[0] = y[1];
+      f[1] = x * y[1] / eps;
+    });
+    pb.bc = [](Span ya, Span yb, Span, Out r) {
+      r[0] = ya[0] - 1;
+      r[1] = yb[0] - 2;
+      return Callback::ok;
+    };
+    pb.fun_jac = [eps](Span x, Span, Span, Out dfdy, Out) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        dfdy[j] = 0;
+        dfdy[N + j] = 1;
+        dfdy[2 * N + j] = 0;
+        dfdy[3 * N + j] = x[j] / eps;
+      }
+      return Callback::ok;
+    };
+    Vec x(11);  // numpy's linspace(-1, 1, 11), bit for bit
+    for (std::size_t j = 0; j < 11; ++j) x[j] = j == 10 ? 1.0 : -1 + static_cast<double>(j) * 0.2;
+    Vec y(22, 0.5);
+    for (std::size_t j = 0; j < 11; ++j) y[j] = 1.5 + 0.5 * x[j];
+    pb.x = x;
+    pb.y = y;
+    velm::BvpOptions o = options(row.tol);
+    o.atol = {row.tol};
+    // Which wrong split the rounding picks varies; the solve must not end
+    // in success, and here the two degrees agree, so it is the condition
+    // that stops it.
+    const velm::BvpSolution s = velm::solve_bvp(pb, o);
+    EXPECT_FALSE(s.success());
+    EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
+    EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
+  }
 }
 
 }  // namespace
