@@ -557,8 +557,9 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
             Newton iterations over all meshes.
         status : int
             0 the tolerance is met; 1 the mesh would need more than
-            max_nodes nodes; 2 a singular Jacobian; 3 the boundary residuals
-            are above bc_tol; and velm's own: 4 Newton's method did not
+            max_nodes nodes; 2 a singular Jacobian, or equations singular to
+            working precision (their condition relative to the solution's
+            own scale); 3 the boundary residuals are above bc_tol; and velm's own: 4 Newton's method did not
             converge; 5 the estimate stayed above the tolerance (the mesh's
             degree and mesh count limits reached); 6 a function returned
             values that are not finite during the iterations.

@@ -105,7 +105,7 @@ class System {
   // or the system is singular (singular_ is set).
   bool factor(const std::vector<double>& V, const std::vector<double>& r, Fault& f) {
     if (!jacobians(V, r, f)) return false;
-    return condense();
+    return condense(V);
   }
 
   // Solves J d = -(R, r) with the factors: d node-major, then p.
@@ -115,9 +115,14 @@ class System {
   // (f of the last residual formed).
   std::vector<double> element_residuals(const std::vector<double>& R) const;
 
-  // The reciprocal condition number of the factored system (rows scaled),
-  // LAPACK's estimate in the 1-norm.
-  double reciprocal_condition() const;
+  // The reciprocal of the factored system's condition relative to the
+  // solution's own scale at V (see bvp_system.cpp).
+  double reciprocal_condition(const std::vector<double>& V) const;
+  // The reciprocal of its normwise condition, rows equilibrated.
+  double normwise_condition() const;
+  // Whether an element is too long for the degree to follow the modes of
+  // the linearised equations at its points.
+  bool stiffness_unresolved() const;
 
   bool singular() const { return singular_; }
   // Where the factorisation broke down.
@@ -135,12 +140,18 @@ class System {
   bool jacobians(const std::vector<double>& V, const std::vector<double>& r, Fault& f);
   // The condensation: each element's interior values eliminated, then the
   // banded system of the values at the breaks assembled, scaled and factored.
-  bool condense();
-  bool condense_elements();
+  // Every row is scaled by the size of its own terms at V (see row_scale).
+  bool condense(const std::vector<double>& V);
+  bool condense_elements(const std::vector<double>& V);
   void boundary_rows();
   void assemble_band();
-  void scale_rows();
+  void scale_rows(const std::vector<double>& V);
   bool factor_band();
+  // The band's unknowns at V: the values at each break, the values at a
+  // carried along (when a condition joins both ends), the parameters.
+  std::vector<double> break_values(const std::vector<double>& V) const;
+  double inverse_norm(const std::vector<double>& left, const std::vector<double>& right,
+                      bool infinity) const;
 
   const Problem& pr_;
   const MeshTable& mesh_;
@@ -152,11 +163,10 @@ class System {
   // The element factors: the interior block's LU (q x (k - 1) n, column-
   // major) with its pivots, and the coupling columns transformed
   // (q x (2 n + m), column-major); q = k n.
-  std::vector<std::vector<double>> lu_, coupling_;
+  std::vector<std::vector<double>> lu_, coupling_, element_scale_;
   std::vector<std::vector<Int>> pivots_;
   // The banded system of the values at the breaks.
-  std::vector<double> band_, row_scale_;
-  double norm_ = 0;
+  std::vector<double> band_, scaled_, row_scale_;
   std::vector<Int> band_pivots_;
   Int kl_ = 0, ku_ = 0, ldab_ = 0, order_ = 0;
   std::size_t q_ = 0, nz_ = 0, left_rows_ = 0;

@@ -214,23 +214,118 @@ std::vector<double> System::element_residuals(const std::vector<double>& R) cons
   return out;
 }
 
-double System::reciprocal_condition() const {
-  // Hager's estimate of the 1-norm of the inverse (LAPACK's dlacn2) with
-  // solves by the band factors, linear in the unknowns (dgbcon's careful
-  // triangular solves can take time quadratic in them).
+double System::inverse_norm(const std::vector<double>& left, const std::vector<double>& right,
+                            bool infinity) const {
+  // Hager's estimate (LAPACK's dlacn2) of || diag(left) A^-1 diag(right) ||
+  // in the 1-norm, or in the infinity norm (the 1-norm of its transpose),
+  // with solves by the band factors, linear in the unknowns (dgbcon's
+  // careful triangular solves can take time quadratic in them).
   const std::size_t order = static_cast<std::size_t>(order_);
-  std::vector<double> v(order), x(order);
+  std::vector<double> v(order), y(order);
   std::vector<Int> sign(order);
   Int kase = 0, save[3] = {0, 0, 0}, info = 0;
   const Int one = 1;
   double estimate = 0;
   for (;;) {
-    dlacn2_(&order_, v.data(), x.data(), sign.data(), &estimate, &kase, save);
+    dlacn2_(&order_, v.data(), y.data(), sign.data(), &estimate, &kase, save);
     if (kase == 0) break;
-    dgbtrs_(kase == 1 ? "N" : "T", &order_, &kl_, &ku_, &one, band_.data(), &ldab_,
-            band_pivots_.data(), x.data(), &order_, &info, 1);
+    const bool transposed = (kase == 1) == infinity;  // kase 1 asks for M y, 2 for M' y
+    for (std::size_t i = 0; i < order; ++i) y[i] = y[i] * (transposed ? left[i] : right[i]);
+    dgbtrs_(transposed ? "T" : "N", &order_, &kl_, &ku_, &one, band_.data(), &ldab_,
+            band_pivots_.data(), y.data(), &order_, &info, 1);
+    for (std::size_t i = 0; i < order; ++i) y[i] = y[i] * (transposed ? right[i] : left[i]);
   }
-  return estimate > 0 && norm_ > 0 ? 1 / (norm_ * estimate) : 0;
+  return estimate;
+}
+
+double System::reciprocal_condition(const std::vector<double>& V) const {
+  // The condition relative to the solution's own scale (Skeel's),
+  // || W^-1 |A^-1| g ||: g = |A| u each row's terms at the band's unknowns,
+  // each at least eps times its component's largest (smaller values are
+  // rounding of that component in general), W = u + atol / rtol. It is
+  // the largest change, in units of W, that rounding of relative size
+  // eps in every term brings, over eps. The normwise condition instead
+  // refuses well-posed problems whose homogeneous solutions grow
+  // exponentially (layers, solutions that grow across the interval): the
+  // solution is as large where their effect is.
+  const std::size_t order = static_cast<std::size_t>(order_), n = pr_.n;
+  const std::vector<double> x = break_values(V);
+  std::vector<double> floor(q_), largest(q_, 0.0), w(order), g(order, 0.0);
+  for (std::size_t o = 0; o < q_; ++o)
+    floor[o] = std::max(o < n + nz_ ? pr_.atol[o % n] / pr_.rtol : 1.0,
+                        std::numeric_limits<double>::min());
+  for (std::size_t j = 0; j < order; ++j)
+    largest[j % q_] = std::max(largest[j % q_], std::fabs(x[j]));
+  const std::size_t ld = static_cast<std::size_t>(ldab_), top = static_cast<std::size_t>(kl_),
+                    width = static_cast<std::size_t>(kl_ + ku_);
+  for (std::size_t j = 0; j < order; ++j) {
+    // A component that vanishes is taken at rounding of its tolerance's scale.
+    const std::size_t o = j % q_;
+    const double u = std::max(std::fabs(x[j]), eps * std::max(largest[o], floor[o]));
+    w[j] = 1 / (u + floor[o]);
+    for (std::size_t r = top; r <= top + width; ++r)
+      if (r + j >= width && j + r - width < order)
+        g[j + r - width] = g[j + r - width] + std::fabs(scaled_[r + j * ld]) * u;
+  }
+  const double estimate = inverse_norm(w, g, true);
+  return estimate > 0 ? 1 / estimate : std::numeric_limits<double>::infinity();
+}
+
+double System::normwise_condition() const {
+  // kappa of D A, D scaling each row of A to a largest entry of 1, in the
+  // 1-norm: || D A || || A^-1 D^-1 ||.
+  const std::size_t order = static_cast<std::size_t>(order_), ld = static_cast<std::size_t>(ldab_);
+  const std::size_t top = static_cast<std::size_t>(kl_),
+                    width = static_cast<std::size_t>(kl_ + ku_);
+  std::vector<double> largest(order, 0.0), ones(order, 1.0);
+  for (std::size_t j = 0; j < order; ++j)
+    for (std::size_t r = top; r <= top + width; ++r)
+      if (r + j >= width && j + r - width < order)
+        largest[j + r - width] = std::max(largest[j + r - width], std::fabs(scaled_[r + j * ld]));
+  double norm = 0;
+  for (std::size_t j = 0; j < order; ++j) {
+    double column = 0;
+    for (std::size_t r = top; r <= top + width; ++r)
+      if (r + j >= width && j + r - width < order && largest[j + r - width] > 0)
+        column = column + std::fabs(scaled_[r + j * ld]) / largest[j + r - width];
+    norm = std::max(norm, column);
+  }
+  const double estimate = inverse_norm(ones, largest, false);
+  return estimate > 0 && norm > 0 ? 1 / (norm * estimate) : 0;
+}
+
+bool System::stiffness_unresolved() const {
+  // Where h |lambda| of the linearised equations is above the degree, the
+  // collocation polynomial cannot follow their modes (a Gauss rule's
+  // growth factor is then no longer near e^(h lambda)). |lambda| is taken
+  // as the largest |J_ii| and sqrt|J_ij J_ji| at the element's points.
+  const std::size_t n = pr_.n, G = xg_.size();
+  const auto els = mesh_.elements();
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    const double h = els[e].b - els[e].a, degree = ops_[e]->p - 1;
+    for (std::size_t g = first_[e]; g < first_[e + 1]; ++g)
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i; j < n; ++j) {
+          const double a = dfdy_[(i * n + j) * G + g], b = dfdy_[(j * n + i) * G + g];
+          if (h * std::sqrt(std::fabs(a * b)) > degree + 1) return true;
+        }
+  }
+  return false;
+}
+
+std::vector<double> System::break_values(const std::vector<double>& V) const {
+  const std::size_t n = pr_.n, m = pr_.m, N = mesh_.nodes();
+  const auto els = mesh_.elements();
+  std::vector<double> x(static_cast<std::size_t>(order_));
+  for (std::size_t e = 0; e <= els.size(); ++e) {
+    const std::size_t node =
+        e == 0 ? 0 : els[e - 1].first + static_cast<std::size_t>(els[e - 1].nodes - 1);
+    double* at = x.data() + e * q_;
+    for (std::size_t c = 0; c < n; ++c) at[c] = V[node * n + c];
+    for (std::size_t c = 0; c < nz_; ++c) at[n + c] = V[c];
+    for (std::size_t l = 0; l < m; ++l) at[n + nz_ + l] = V[N * n + l];
+  }
+  return x;
 }
 
 bool System::finite_values(const std::vector<double>& F, std::size_t G, Fault& f,
@@ -333,24 +428,41 @@ bool System::jacobians(const std::vector<double>& V, const std::vector<double>& 
   return true;
 }
 
-bool System::condense() {
-  if (!condense_elements()) return false;
+namespace {
+
+// The power of two that scales a row whose terms at the solution add up to
+// `terms` (its largest coefficient `largest`) to terms near 1. Partial
+// pivoting then compares rows by their terms: rounding stays relative to
+// each equation's own size, so where a growing mode is exponentially small
+// (away from its layer) its equations are not swamped by others' rounding.
+// Rows whose terms vanish are taken at a scale far below any solution's.
+double row_scale(double terms, double largest) {
+  const double floor = std::ldexp(largest, -600);
+  const double v = std::max(terms, floor);
+  return v > 0 ? std::ldexp(1.0, -std::ilogb(v)) : 1.0;
+}
+
+}  // namespace
+
+bool System::condense(const std::vector<double>& V) {
+  if (!condense_elements(V)) return false;
   boundary_rows();
   assemble_band();
-  scale_rows();
+  scale_rows(V);
   return factor_band();
 }
 
 // Each element's interior values eliminated: the interior block's LU and
 // the coupling columns through it. False when a block is singular.
-bool System::condense_elements() {
-  const std::size_t n = pr_.n, m = pr_.m;
+bool System::condense_elements(const std::vector<double>& V) {
+  const std::size_t n = pr_.n, m = pr_.m, N = mesh_.nodes();
   const auto els = mesh_.elements();
   const std::size_t E = els.size(), G = xg_.size();
   const std::size_t cc = 2 * n + m;  // coupling columns: left, right, parameters
   lu_.resize(E);
   coupling_.resize(E);
   pivots_.resize(E);
+  element_scale_.resize(E);
   singular_ = false;
   for (std::size_t e = 0; e < E; ++e) {
     const Degree& d = *ops_[e];
@@ -380,6 +492,28 @@ bool System::condense_elements() {
           }
         for (std::size_t l = 0; l < m; ++l) C[row + (2 * n + l) * q] = -dfdp_[(c * m + l) * G + g];
       }
+    }
+    // Each row's terms at V: |J| |V| and |f|, from which it is scaled.
+    std::vector<double>& scale = element_scale_[e];
+    scale.assign(q, 0.0);
+    for (std::size_t row = 0; row < q; ++row) {
+      double terms = std::fabs(F_[(row % n) * G + first_[e] + row / n]), largest = 0;
+      for (std::size_t col = 0; col < ni; ++col) {
+        const double a = std::fabs(A[row + col * q]);
+        terms = terms + a * std::fabs(V[(els[e].first + 1) * n + col]);
+        largest = std::max(largest, a);
+      }
+      for (std::size_t col = 0; col < cc; ++col) {
+        const double a = std::fabs(C[row + col * q]);
+        const std::size_t at = col < n       ? els[e].first * n + col
+                               : col < 2 * n ? (els[e].first + k) * n + col - n
+                                             : N * n + col - 2 * n;
+        terms = terms + a * std::fabs(V[at]);
+        largest = std::max(largest, a);
+      }
+      scale[row] = row_scale(terms, largest);
+      for (std::size_t col = 0; col < ni; ++col) A[row + col * q] = A[row + col * q] * scale[row];
+      for (std::size_t col = 0; col < cc; ++col) C[row + col * q] = C[row + col * q] * scale[row];
     }
     pivots_[e].assign(ni, 0);
     if (ni > 0) {
@@ -482,33 +616,29 @@ void System::assemble_band() {
     }
 }
 
-// Every row scaled to a largest entry of 1 (the right-hand sides in
-// solve() alike), so that the condition estimate measures the problem
-// rather than the scales of its equations; then the 1-norm for it.
-void System::scale_rows() {
+// Every row scaled by its terms at the band's unknowns (see row_scale;
+// the right-hand sides in solve() alike); the scaled band kept for the
+// condition estimate.
+void System::scale_rows(const std::vector<double>& V) {
   const std::size_t order = static_cast<std::size_t>(order_), ld = static_cast<std::size_t>(ldab_);
   const std::size_t top = static_cast<std::size_t>(kl_),
                     width = static_cast<std::size_t>(kl_ + ku_);
+  const std::vector<double> x = break_values(V);
+  std::vector<double> largest(order, 0.0), terms(order, 0.0);
+  // Band entry (o, j) is in row j + o - width.
+  const auto each = [&](auto&& visit) {
+    for (std::size_t j = 0; j < order; ++j)
+      for (std::size_t o = top; o <= top + width; ++o)
+        if (o + j >= width && j + o - width < order) visit(j + o - width, j, band_[o + j * ld]);
+  };
+  each([&](std::size_t i, std::size_t j, double a) {
+    terms[i] = terms[i] + std::fabs(a) * std::fabs(x[j]);
+    largest[i] = std::max(largest[i], std::fabs(a));
+  });
   row_scale_.assign(order, 0.0);
-  for (std::size_t j = 0; j < order; ++j)
-    for (std::size_t o = top; o <= top + width; ++o) {
-      const std::size_t i = j + o - width;  // the row of band entry (o, j)
-      if (o + j >= width && i < order)
-        row_scale_[i] = std::max(row_scale_[i], std::fabs(band_[o + j * ld]));
-    }
-  for (double& v : row_scale_) v = v > 0 ? 1 / v : 1;
-  norm_ = 0;
-  for (std::size_t j = 0; j < order; ++j) {
-    double column = 0;
-    for (std::size_t o = top; o <= top + width; ++o) {
-      const std::size_t i = j + o - width;
-      if (o + j >= width && i < order) {
-        band_[o + j * ld] = band_[o + j * ld] * row_scale_[i];
-        column = column + std::fabs(band_[o + j * ld]);
-      }
-    }
-    norm_ = std::max(norm_, column);
-  }
+  for (std::size_t i = 0; i < order; ++i) row_scale_[i] = row_scale(terms[i], largest[i]);
+  each([&](std::size_t i, std::size_t, double& a) { a = a * row_scale_[i]; });
+  scaled_ = band_;
 }
 
 // The band LU; false when singular, with where it broke down.
@@ -544,7 +674,7 @@ void System::solve(const std::vector<double>& R, const std::vector<double>& r,
     const std::size_t k = static_cast<std::size_t>(ops_[e]->p) - 1, qe = k * n, ni = (k - 1) * n;
     std::vector<double>& x = local[e];
     x.assign(qe, 0.0);
-    for (std::size_t i = 0; i < qe; ++i) x[i] = -R[first_[e] * n + i];
+    for (std::size_t i = 0; i < qe; ++i) x[i] = -R[first_[e] * n + i] * element_scale_[e][i];
     apply_lower(qe, ni, lu_[e].data(), pivots_[e], x.data());
     for (std::size_t c = 0; c < n; ++c) rhs[row + c] = x[ni + c];
     row += q;

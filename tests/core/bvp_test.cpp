@@ -716,43 +716,211 @@ namespace {
 // exponentially small residual, so both degrees can agree on a wrong split
 // (u = 2 inside instead of 3/2). The equations' condition says so.
 TEST(SolveBvp, ResonantTurningPointIsNoSuccess) {
-  const double eps = 1.5e-3;
+  // eps = 2e-3 at tol 1e-5: both degrees agreed on a split 32 tol off where
+  // the mesh was too coarse between the layers for the mode that ties them
+  // (the condition relative to the solution's scale alone let it pass).
+  const struct { double eps, tol; } rows[] = {{1.5e-3, 1e-4}, {2e-3, 1e-5}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.eps);
+    const double eps = row.eps;
+    velm::BvpProblem pb;
+    pb.n = 2;
+    pb.fun = pointwise(2, [eps](double x, const double* y, Span, double* f) {
+      f[0] = y[1];
+      f[1] = x * y[1] / eps;
+    });
+    pb.bc = [](Span ya, Span yb, Span, Out r) {
+      r[0] = ya[0] - 1;
+      r[1] = yb[0] - 2;
+      return Callback::ok;
+    };
+    pb.fun_jac = [eps](Span x, Span, Span, Out dfdy, Out) {
+      const std::size_t N = x.size();
+      for (std::size_t j = 0; j < N; ++j) {
+        dfdy[j] = 0;
+        dfdy[N + j] = 1;
+        dfdy[2 * N + j] = 0;
+        dfdy[3 * N + j] = x[j] / eps;
+      }
+      return Callback::ok;
+    };
+    Vec x(11);  // numpy's linspace(-1, 1, 11), bit for bit
+    for (std::size_t j = 0; j < 11; ++j) x[j] = j == 10 ? 1.0 : -1 + static_cast<double>(j) * 0.2;
+    Vec y(22, 0.5);
+    for (std::size_t j = 0; j < 11; ++j) y[j] = 1.5 + 0.5 * x[j];
+    pb.x = x;
+    pb.y = y;
+    velm::BvpOptions o = options(row.tol);
+    o.atol = {row.tol};
+    // Which wrong split the rounding picks varies; the solve must not end
+    // in success, and here the two degrees agree, so it is the condition
+    // that stops it.
+    const velm::BvpSolution s = velm::solve_bvp(pb, o);
+    EXPECT_FALSE(s.success());
+    EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
+    EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// u'' = b u' + c u (b, c constants or b = x / eps), as a system (u, u').
+struct Linear2 {
+  const char* name;
+  std::function<double(double)> b;
+  double c, a, z;                           // the interval [a, z]
+  std::function<void(Span, Span, Out)> bc;  // ya, yb -> r
+  std::function<Vec(const Vec&)> exact;     // points t -> u(t), then u'(t)
+};
+
+velm::BvpProblem linear_problem(const Linear2& L, Vec& x, Vec& y) {
   velm::BvpProblem pb;
   pb.n = 2;
-  pb.fun = pointwise(2, [eps](double x, const double* y, Span, double* f) {
-    f[0] = y[1];
-    f[1] = x * y[1] / eps;
+  pb.fun = pointwise(2, [L](double t, const double* v, Span, double* f) {
+    f[0] = v[1];
+    f[1] = L.b(t) * v[1] + L.c * v[0];
   });
-  pb.bc = [](Span ya, Span yb, Span, Out r) {
-    r[0] = ya[0] - 1;
-    r[1] = yb[0] - 2;
-    return Callback::ok;
-  };
-  pb.fun_jac = [eps](Span x, Span, Span, Out dfdy, Out) {
-    const std::size_t N = x.size();
+  pb.fun_jac = [L](Span t, Span, Span, Out dfdy, Out) {
+    const std::size_t N = t.size();
     for (std::size_t j = 0; j < N; ++j) {
       dfdy[j] = 0;
       dfdy[N + j] = 1;
-      dfdy[2 * N + j] = 0;
-      dfdy[3 * N + j] = x[j] / eps;
+      dfdy[2 * N + j] = L.c;
+      dfdy[3 * N + j] = L.b(t[j]);
     }
     return Callback::ok;
   };
-  Vec x(11);  // numpy's linspace(-1, 1, 11), bit for bit
-  for (std::size_t j = 0; j < 11; ++j) x[j] = j == 10 ? 1.0 : -1 + static_cast<double>(j) * 0.2;
-  Vec y(22, 0.5);
-  for (std::size_t j = 0; j < 11; ++j) y[j] = 1.5 + 0.5 * x[j];
+  pb.bc = [L](Span ya, Span yb, Span, Out r) {
+    L.bc(ya, yb, r);
+    return Callback::ok;
+  };
+  x = grid(L.a, L.z, 11);
+  y.assign(22, 0.0);
+  for (std::size_t j = 0; j < 11; ++j) y[j] = 0.5 + 0.25 * x[j];
   pb.x = x;
   pb.y = y;
-  velm::BvpOptions o = options(1e-4);
-  o.atol = {1e-4};
-  // Which wrong split the rounding picks varies; the solve must not end in
-  // success, and here the two degrees agree, so it is the condition that
-  // stops it.
-  const velm::BvpSolution s = velm::solve_bvp(pb, o);
-  EXPECT_FALSE(s.success());
-  EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
-  EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
+  return pb;
+}
+
+// e^(-z1^2) times the integral of e^(s^2) from 0 to each of the points
+// z (increasing from 0), by Simpson's rule on 20 intervals between each
+// two: for z <= z1 = 5 at steps of 1/200, relative errors below 1e-14.
+Vec scaled_erfi(const Vec& z, double z1) {
+  Vec out(z.size(), 0.0);
+  for (std::size_t i = 1; i < z.size(); ++i) {
+    const int m = 20;
+    const double h = (z[i] - z[i - 1]) / m;
+    double sum = 0;
+    for (int j = 0; j <= m; ++j) {
+      const double v = z[i - 1] + j * h, w = j == 0 || j == m ? 1 : (j % 2 ? 4 : 2);
+      sum = sum + w * std::exp(v * v - z1 * z1);
+    }
+    out[i] = out[i - 1] + sum * h / 3;
+  }
+  return out;
+}
+
+std::vector<Linear2> growing() {
+  std::vector<Linear2> k;
+  const double lam = 40;
+  // Both conditions at 0: u = cosh(40 x), 1.2e17 at 1. The normwise
+  // condition of the equations is e^40, beyond 1/eps, but rounding moves
+  // the solution only in proportion to itself.
+  k.push_back({"cosh", [](double) { return 0.0; }, lam * lam, 0, 1,
+               [](Span ya, Span, Out r) {
+                 r[0] = ya[0] - 1;
+                 r[1] = ya[1];
+               },
+               [lam](const Vec& t) {
+                 Vec u(2 * t.size());
+                 for (std::size_t j = 0; j < t.size(); ++j) {
+                   u[j] = std::cosh(lam * t[j]);
+                   u[t.size() + j] = lam * std::sinh(lam * t[j]);
+                 }
+                 return u;
+               }});
+  // eps u'' = u', u(0) = 0, u'(0) = 1: a terminal layer, u = eps (e^(x/eps) - 1).
+  const double eps = 0.02;
+  k.push_back({"terminal layer", [eps](double) { return 1 / eps; }, 0, 0, 1,
+               [](Span ya, Span, Out r) {
+                 r[0] = ya[0];
+                 r[1] = ya[1] - 1;
+               },
+               [eps](const Vec& t) {
+                 Vec u(2 * t.size());
+                 for (std::size_t j = 0; j < t.size(); ++j) {
+                   u[j] = eps * std::expm1(t[j] / eps);
+                   u[t.size() + j] = std::exp(t[j] / eps);
+                 }
+                 return u;
+               }});
+  // eps u'' = x u' on [-1, 1], u(-1) = 0, u(1) = 1: a turning point, a layer
+  // at each end; u = 1/2 + erfi(x / w) / (2 erfi(1 / w)), w = sqrt(2 eps).
+  const double te = 0.02, w = std::sqrt(2 * te), z1 = 1 / w;
+  k.push_back({"turning point", [te](double t) { return t / te; }, 0, -1, 1,
+               [](Span ya, Span yb, Out r) {
+                 r[0] = ya[0];
+                 r[1] = yb[0] - 1;
+               },
+               [w, z1](const Vec& t) {
+                 // t symmetric about 0 (an odd count): the integral is odd.
+                 const std::size_t T = t.size(), half = T / 2;
+                 Vec z(T - half);
+                 for (std::size_t j = 0; j < z.size(); ++j) z[j] = t[half + j] / w;
+                 const Vec I = scaled_erfi(z, z1);
+                 Vec u(2 * T);
+                 for (std::size_t j = 0; j < T; ++j) {
+                   const double at = j >= half ? I[j - half] : -I[half - j], s = t[j] / w;
+                   u[j] = 0.5 + 0.5 * at / I.back();
+                   u[T + j] = 0.5 * std::exp(s * s - z1 * z1) / (w * I.back());
+                 }
+                 return u;
+               }});
+  return k;
+}
+
+// Well-posed problems whose homogeneous solutions grow exponentially are
+// solved, not refused as singular, and the stated error of each component
+// is within a factor 10 of its true largest error.
+TEST(SolveBvp, GrowingSolutionsSolvedWithHonestEstimates) {
+  for (const Linear2& L : growing())
+    for (const double tol : {1e-4, 1e-7, 1e-10}) {
+      SCOPED_TRACE(std::string(L.name) + " at " + std::to_string(tol));
+      Vec x, y;
+      const velm::BvpSolution s = velm::solve_bvp(linear_problem(L, x, y), options(tol));
+      ASSERT_TRUE(s.success()) << s.message;
+      const Vec t = grid(L.a, L.z, 2001);
+      const Vec got = velm::bvp_eval(s, t), want = L.exact(t);
+      for (std::size_t c = 0; c < 2; ++c) {
+        double worst = 0;
+        for (std::size_t j = 0; j < t.size(); ++j)
+          worst = std::max(worst, std::fabs(got[c * t.size() + j] - want[c * t.size() + j]));
+        EXPECT_LE(worst, 10 * s.error[c]) << "component " << c;
+        EXPECT_GE(worst, 0.1 * s.error[c]) << "component " << c;
+      }
+    }
+}
+
+// Problems without a unique solution are still refused: u'' = 0 with u'
+// given at both ends leaves a constant free.
+TEST(SolveBvp, SingularProblemStillRefused) {
+  const Linear2 L{"neumann",
+                  [](double) { return 0.0; },
+                  0,
+                  0,
+                  1,
+                  [](Span ya, Span yb, Out r) {
+                    r[0] = ya[1];
+                    r[1] = yb[1];
+                  },
+                  {}};
+  for (const double tol : {1e-4, 1e-8}) {
+    Vec x, y;
+    const velm::BvpSolution s = velm::solve_bvp(linear_problem(L, x, y), options(tol));
+    EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
+  }
 }
 
 }  // namespace

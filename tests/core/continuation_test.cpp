@@ -356,7 +356,7 @@ TEST(Continuation, UnlocatedFoldIsNoSuccess) {
   Bratu b;
   b.pb.fun = [](auto x, auto y, auto p, auto f) {
     const std::size_t N = x.size();
-    const bool near_fold = std::fabs(p[0] - 3.9979118824099995) < 1e-9;
+    const bool near_fold = std::fabs(p[0] - 3.997911882409999) < 1e-9;
     for (std::size_t j = 0; j < N; ++j) {
       f[j] = y[N + j];
       f[N + j] = near_fold ? std::nan("") : -p[0] * (1 + y[j] + 0.5 * y[j] * y[j]);
