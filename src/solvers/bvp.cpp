@@ -483,8 +483,14 @@ Status solve(const BvpProblem& problem, const BvpOptions& options, const MeshTab
   Driver driver(pr, options, degrees, std::move(mesh), std::move(V));
   if (s = driver.run(); !s.ok()) return s;
   driver.output(out);
-  if (!options.homotopy || pr.has_S() || out.report.outcome != Outcome::no_convergence) return {};
-  // Newton's method failed from the guess: the homotopy from it, made again.
+  // Newton's method failed from the guess (it did not converge, or its
+  // Jacobian was singular there, not the condition of a converged
+  // solution): the homotopy from the guess, made again.
+  const Outcome o = out.report.outcome;
+  const bool newton_failed =
+      o == Outcome::no_convergence ||
+      (o == Outcome::singular && std::string_view(out.function) != "conditioning");
+  if (!options.homotopy || pr.has_S() || !newton_failed) return {};
   MeshTable mesh0;
   std::vector<double> V0;
   if (s = first_guess(problem, options, pr, first_mesh, first_values, mesh0, V0); !s.ok()) return s;

@@ -274,14 +274,18 @@ TEST(BvpHomotopy, ReachesLayersFromAStraightLine) {
   for (const Layer& l : {Layer{"corner", false, 1e-3, 1, 1.5, 11, false},
                          Layer{"corner, fun_jac", false, 1e-3, 1, 1.5, 11, true},
                          Layer{"corner near b", false, 1e-4, 1, 0.2, 2, false},
-                         Layer{"shock", true, 1e-2, 1, -1, 3, false}}) {
+                         Layer{"shock", true, 3e-3, 1, -1, 11, false}}) {
     SCOPED_TRACE(l.name);
     LayerProblem lp(l);
     velm::BvpOptions o;
     o.homotopy = false;
     velm::BvpSolution off, on;
     ASSERT_TRUE(velm::solve_bvp(lp.pb, o, off).ok());
-    EXPECT_EQ(off.report.outcome, velm::Outcome::no_convergence) << off.message;
+    // Newton's method failed: it did not converge, or its Jacobian was
+    // singular at an iterate.
+    EXPECT_TRUE(off.report.outcome == velm::Outcome::no_convergence ||
+                off.report.outcome == velm::Outcome::singular)
+        << off.message;
     o.homotopy = true;
     ASSERT_TRUE(velm::solve_bvp(lp.pb, o, on).ok());
     ASSERT_TRUE(on.success()) << on.message;
@@ -330,7 +334,11 @@ TEST(BvpHomotopy, NoSolutionEndsInNoConvergenceWithinTheMeshes) {
     ASSERT_TRUE(velm::solve_bvp(pb, o, off).ok());
     o.homotopy = true;
     ASSERT_TRUE(velm::solve_bvp(pb, o, on).ok());
-    EXPECT_EQ(off.report.outcome, velm::Outcome::no_convergence) << off.message;
+    // Newton's method failed: it did not converge, or its Jacobian was
+    // singular at an iterate.
+    EXPECT_TRUE(off.report.outcome == velm::Outcome::no_convergence ||
+                off.report.outcome == velm::Outcome::singular)
+        << off.message;
     EXPECT_EQ(on.report.outcome, velm::Outcome::no_convergence) << on.message;
     EXPECT_LE(on.report.meshes, limit);
     EXPECT_GE(on.report.meshes, off.report.meshes);
