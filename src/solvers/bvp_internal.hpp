@@ -227,10 +227,19 @@ struct Estimate {
 Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
                   Degrees& degrees);
 
+// What the next mesh may do: coarsen (merge, lower) where the error is far
+// below the tolerance; refine every element above it, not only those whose
+// own solution is held worst.
+struct Adapt {
+  bool coarsen = true;
+  bool every = false;
+};
+
 // The next mesh: split where the solution is not smooth at the element's
-// scale, raise the degree where it is, merge or lower where the error is
-// far below the tolerance.
-Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree);
+// scale (into as many pieces as its error asks for), raise the degree where
+// it is, merge runs of elements or lower degrees where the error is far
+// below the tolerance.
+Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt how = {});
 // After Newton's method failed: the elements of the largest residuals
 // (within a factor 4 of the largest) split.
 Plan split_worst(const MeshTable& mesh, const std::vector<double>& residual);

@@ -367,8 +367,8 @@ TEST(Continuation, BitsEveryHostGives) {
   };
   const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
   ASSERT_EQ(br.lam.size(), 200u);
-  EXPECT_EQ(br.fold_lam[0], 3.9979118824099995);
-  EXPECT_EQ(br.lam[198], 1.2067656340530142);
+  EXPECT_EQ(br.fold_lam[0], 3.9979118824100004);
+  EXPECT_EQ(br.lam[198], 1.2067656340573913);
 }
 
 }  // namespace

@@ -603,8 +603,10 @@ OUTCOMES = [
     (call(fun=lambda x, y: np.vstack((y[1], -y[1] / 1e-4)), bc=lambda ya, yb:
           np.array([ya[0], yb[0] - 1]), max_nodes=50), 1, "stopped: the next mesh needs more nodes"),
     (call(bc=lambda ya, yb: np.array([ya[0], ya[0]])), 2, "stopped: the Jacobian"),
-    # A condition Newton's method leaves a rounding's residual on.
-    (call(bc=lambda ya, yb: np.array([ya[0], np.sin(yb[0]) - 0.3]), bc_tol=1e-300), 3,
+    # A condition Newton's method leaves a residual on (one mesh, which meets
+    # the tolerance: a coarser one solved again may end on an exact zero).
+    (call(bc=lambda ya, yb: np.array([ya[0], np.sin(yb[0]) - 0.3]), bc_tol=1e-300,
+          max_meshes=1), 3,
      "stopped: boundary residual"),
     (call(fun=lambda x, y: np.vstack((y[1], -10 * np.exp(y[0]))),
           bc=lambda ya, yb: np.array([ya[0], yb[0]])), 4, "stopped: Newton's method did not"),
