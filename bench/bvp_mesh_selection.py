@@ -18,7 +18,9 @@ Problems (all of our own):
   chain    eps y'' + x y' = 0 on [-1, 1], y(-1) = -1, y(1) = 1 (a shock at 0),
            each solution the next guess through eps = 1e-1 .. 1e-4;
   fine     the sphere from 801 equal points;
-  floor    y'' = 5 sinh(5 y) (Troesch-type), y(0) = 0, y(1) = 1 at tol to 1e-14.
+  floor    y'' = 5 sinh(5 y) (Troesch-type), y(0) = 0, y(1) = 1 at tol to 1e-14;
+  noisy    y'' = -4 y + 1e-11 noise(x), noise from the bits of x: a floor of
+           error that no mesh removes, as rounding is.
 """
 import sys
 import warnings
@@ -179,9 +181,28 @@ def floor():
               f"error/tol {r.element_error.max():.2e}: {r.message}")
 
 
+def noisy():
+    # f carries an error of 1e-11 that no mesh removes, as rounding does.
+    def fun(x, y):
+        h = (x.view(np.uint64) * np.uint64(0x9E3779B97F4A7C15)) & np.uint64(2 ** 64 - 1)
+        h ^= h >> np.uint64(29)
+        noise = (h >> np.uint64(11)).astype(float) * 2.0 ** -52 - 1
+        return np.vstack([y[1], -4 * y[0] + 1e-11 * noise])
+
+    bc = lambda ya, yb: np.array([ya[0], yb[0] - 1])
+    x = np.linspace(0, 1, 11)
+    y = np.vstack([x, np.ones_like(x)])
+    print("y'' = -4 y + 1e-11 noise(x): an error floor no mesh removes")
+    for tol in (1e-10, 1e-12, 1e-13, 1e-14):
+        r = solve(fun, bc, x, y, tol, max_nodes=10 ** 5)
+        print(f"  tol {tol:.0e}: status {r.status}, {len(r.x)} nodes, "
+              f"error/tol {r.element_error.max():.2e}: {r.message}")
+
+
 if __name__ == "__main__":
     sweep()
     layer()
     chain()
     fine()
     floor()
+    noisy()

@@ -431,7 +431,9 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         returns the n + k residuals, shape (n + k,).
     x : array_like, shape (N,)
         The first mesh: strictly increasing, x[0] = a and x[-1] = b, at
-        least two points.
+        least two points. The nodes of a solution (res.x, with res.y as
+        y) give back its own mesh, its breaks and degrees, rather than
+        every point a break.
     y : array_like, shape (n, N)
         The guess at x, column j at x[j]. Real values only (scipy also
         solves complex problems; velm does not).
@@ -499,7 +501,9 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
             max_nodes nodes; 2 a singular Jacobian; 3 the boundary residuals
             are above bc_tol; and velm's own: 4 Newton's method did not
             converge; 5 the estimate stayed above the tolerance (the mesh's
-            degree and mesh count limits reached); 6 a function returned
+            degree and mesh count limits reached, or refinement stopped
+            lowering it at the rounding level, as the message says); 6 a
+            function returned
             values that are not finite during the iterations.
         message : str
             The outcome in words, with where it arose (components from 0).
