@@ -324,6 +324,7 @@ class Driver {
   int where_c_ = -1;
   std::vector<std::uint64_t> planned_;  // every mesh planned in this solve
   bool coarsen_ = true;                 // until a plan repeats
+  std::vector<double> pieces_;          // Plan::pieces of the mesh, when adapt made it
   Kept converged_;                      // the last converged solution, before a coarsening
   std::size_t coarsened_from_ = std::numeric_limits<std::size_t>::max();
   Kept lowest_;                                                // the least estimate reached
@@ -374,7 +375,8 @@ Status Driver::step(int round, bool& done) {
       where_b_ = pr_.b;
       ill_conditioned_ = rcond;
     }
-    if (outcome_ == Outcome::converged) return coarser(round, nr, top, done);
+    if (outcome_ == Outcome::converged)
+      if (Status s = coarser(round, nr, top, done); !s.ok() || !done) return s;
     if (o_.verbose >= 2) line(round, nr, "%14.3e  none: the estimate is within the tolerance", top);
     return {};
   }
@@ -383,16 +385,15 @@ Status Driver::step(int round, bool& done) {
 
 // A converged solution on a mesh far finer than the tolerance needs (a fine
 // first mesh, a solution handed back as the guess) is solved again on the
-// coarser mesh the estimate allows, itself kept to fall back on. Each such
-// mesh has fewer nodes than the last, so this ends.
+// coarser mesh the estimate allows (done cleared), itself kept to fall back
+// on. Each such mesh has fewer nodes than the last, so this ends.
 Status Driver::coarser(int round, const NewtonResult& nr, double top, bool& done) {
   Plan plan;
   if (coarsen_ && round + 1 < o_.max_meshes && mesh_.nodes() < coarsened_from_)
     plan = adapt(mesh_, best_est_, o_.max_degree);
-  if (plan.counts.empty() || 4 * plan.nodes() > 3 * mesh_.nodes() || planned(plan)) {
-    if (o_.verbose >= 2) line(round, nr, "%14.3e  none: the estimate is within the tolerance", top);
-    return {};
-  }
+  // A quarter of the nodes at least, and a mesh not planned before (the
+  // test remembers it).
+  if (plan.counts.empty() || 4 * plan.nodes() > 3 * mesh_.nodes() || planned(plan)) return {};
   if (o_.verbose >= 2)
     line(round, nr, "%14.3e  within the tolerance; coarser: %zu merged, %zu lowered", top,
          plan.merged, plan.lowered);
@@ -427,6 +428,7 @@ Status Driver::after_no_convergence(int round, const NewtonResult& nr,
   }
   if (Status s = carry(mesh_, start, pr_.n, pr_.m, next, V_); !s.ok()) return s;
   mesh_ = std::move(next);
+  pieces_.clear();
   done = false;
   return {};
 }
@@ -483,12 +485,12 @@ bool Driver::at_rounding_level(double top) {
 // nodes than the last; and if the refined plan repeats too, every element
 // above the tolerance is refined.
 Plan Driver::plan_next() {
-  Plan plan = adapt(mesh_, best_est_, o_.max_degree, {coarsen_, false});
+  Plan plan = adapt(mesh_, best_est_, o_.max_degree, {coarsen_, false, pieces_});
   if (!planned(plan)) return plan;
   coarsen_ = false;
-  plan = adapt(mesh_, best_est_, o_.max_degree, {false, false});
+  plan = adapt(mesh_, best_est_, o_.max_degree, {false, false, pieces_});
   if (!planned(plan)) return plan;
-  plan = adapt(mesh_, best_est_, o_.max_degree, {false, true});
+  plan = adapt(mesh_, best_est_, o_.max_degree, {false, true, pieces_});
   planned(plan);
   return plan;
 }
@@ -559,6 +561,7 @@ Status Driver::go_to(const Plan& plan, bool& done) {
     s = carry(mesh_, V_, pr_.n, pr_.m, next, V_);
   if (!s.ok()) return s;
   mesh_ = std::move(next);
+  pieces_ = plan.pieces;
   done = false;
   return {};
 }

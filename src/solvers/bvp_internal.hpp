@@ -199,6 +199,7 @@ int even_at_most(int k, int limit);
 
 struct Plan {
   std::vector<double> breaks, counts;  // counts: free nodes, the degree less one
+  std::vector<double> pieces;          // per element: the pieces its element was split into, or 1
   std::size_t split = 0, raised = 0, merged = 0, lowered = 0;
   std::size_t nodes() const {
     std::size_t total = 1;
@@ -233,6 +234,10 @@ Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<do
 struct Adapt {
   bool coarsen = true;
   bool every = false;
+  // Per element, the pieces its element of the mesh before was split into
+  // (Plan::pieces), or empty: an element split again takes up to twice as
+  // many.
+  std::span<const double> pieces = {};
 };
 
 // The next mesh: split where the solution is not smooth at the element's

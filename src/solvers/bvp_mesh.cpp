@@ -49,10 +49,13 @@ constexpr int most_merged = 16;  // the most elements merged into one a mesh
 
 // Element e refined into the plan: raised in degree where its solution is
 // smooth at its scale, else split into pieces that share its error evenly
-// (the error of degree k falls as h^(k+1)), so that a layer of any width
-// is reached in a few meshes.
+// (the error of degree k falls as h^(k+1)), at most `cap`, and at most
+// twice as many as its element was split into the mesh before (halves the
+// first time): the run of splits into a layer takes 2, 4, 8 pieces, so a
+// layer of any width is reached in a few meshes, while an element that
+// one halving resolves is not cut finer.
 void refine(Plan& plan, const MeshTable& mesh, const Estimate& est, std::size_t e, int max_degree,
-            double cap) {
+            Adapt how, double cap) {
   constexpr double smooth = 1.0;  // decay per degree above which degree pays
   const auto b = mesh.breaks();
   const int k = static_cast<int>(mesh.counts()[e]) + 1;
@@ -62,20 +65,23 @@ void refine(Plan& plan, const MeshTable& mesh, const Estimate& est, std::size_t 
   if (est.ok && sigma >= smooth && raised > k) {
     plan.breaks.push_back(b[e + 1]);
     plan.counts.push_back(raised - 1);
+    plan.pieces.push_back(1);
     ++plan.raised;
     return;
   }
   // The element's own share of the error (the global estimate also carries
   // what a layer elsewhere spreads): the lesser of the two.
   const double own = std::min(r, est.tail[e]);
+  const double most = how.pieces.empty() ? 2 : std::min(cap, 2 * how.pieces[e]);
   double pieces = 2;
   if (est.ok && std::isfinite(own))
-    pieces = std::clamp(std::ceil(std::pow(own / aim, 1.0 / (k + 1))), 2.0, cap);
+    pieces = std::clamp(std::ceil(std::pow(own / aim, 1.0 / (k + 1))), 2.0, std::max(most, 2.0));
   const double h = b[e + 1] - b[e];
   for (int i = 1; i < static_cast<int>(pieces); ++i) plan.breaks.push_back(b[e] + h * (i / pieces));
   plan.breaks.push_back(b[e + 1]);
   plan.counts.insert(plan.counts.end(), static_cast<std::size_t>(pieces),
                      static_cast<double>(k - 1));
+  plan.pieces.insert(plan.pieces.end(), static_cast<std::size_t>(pieces), pieces);
   ++plan.split;
 }
 
@@ -128,7 +134,7 @@ Plan plan_with(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt
   for (std::size_t e = 0; e < E; ++e) {
     const int k = static_cast<int>(counts[e]) + 1;
     if (!(est.r[e] <= 1) && (how.every || !est.ok || !(est.tail[e] < marked))) {
-      refine(plan, mesh, est, e, max_degree, cap);
+      refine(plan, mesh, est, e, max_degree, how, cap);
       continue;
     }
     const std::size_t last = how.coarsen && est.r[e] <= 1 ? merge_run(mesh, est, e) : e;
@@ -137,6 +143,7 @@ Plan plan_with(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt
       plan.counts.push_back(
           *std::max_element(counts.begin() + static_cast<std::ptrdiff_t>(e),
                             counts.begin() + static_cast<std::ptrdiff_t>(last) + 1));
+      plan.pieces.push_back(1);
       plan.merged += last - e;
       e = last;
       continue;
@@ -145,6 +152,7 @@ Plan plan_with(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt
     if (lower < k) ++plan.lowered;
     plan.breaks.push_back(b[e + 1]);
     plan.counts.push_back(lower - 1);
+    plan.pieces.push_back(1);
   }
   return plan;
 }
