@@ -14,7 +14,7 @@ Problems (all of our own):
            a''/Pe - a' - Da a^2 = 0, b''/Pe - b' + Da a^2 - k b = 0,
            a - a'/Pe = 1, b - b'/Pe = 0 at 0, a' = b' = 0 at 1 (Pe 40, Da 3, k 1);
   forced   u'' + 0.3 u' + 4 u + u^3 / 5 = 10 cos(7 x) on [0, 2], u(0) = 0, u(2) = 1;
-  layer    y'' + (2/x) y' = phi^2 y / (1 + y / 2), phi = 1e6 (width 1e-6);
+  layer    y'' + (2/x) y' = phi^2 y / (1 + y / 2), and phi^2 y, phi = 1e6 (width 1e-6);
   chain    eps y'' + x y' = 0 on [-1, 1], y(-1) = -1, y(1) = 1 (a shock at 0),
            each solution the next guess through eps = 1e-1 .. 1e-4;
   fine     the sphere from 801 equal points;
@@ -101,21 +101,21 @@ def sweep():
 
 # --- a thin layer -----------------------------------------------------------
 
-def layer():
-    phi = 1e6
-    fun = lambda x, y: np.vstack([y[1], phi ** 2 * y[0] / (1 + y[0] / 2)])
+def layer(saturating=True):
+    phi, K = 1e6, 0.5 if saturating else 0.0
+    fun = lambda x, y: np.vstack([y[1], phi ** 2 * y[0] / (1 + K * y[0])])
 
     def jac(x, y):
         J = np.zeros((2, 2, x.size))
         J[0, 1] = 1
-        J[1, 0] = phi ** 2 / (1 + y[0] / 2) ** 2
+        J[1, 0] = phi ** 2 / (1 + K * y[0]) ** 2
         return J
 
     bc = lambda ya, yb: np.array([ya[1], yb[0] - 1])
     x = np.linspace(0, 1, 11)
     y = np.vstack([x ** 8, 8 * x ** 7])
     S = np.array([[0, 0], [0, -2.0]])
-    print("sphere layer of width 1e-6")
+    print("sphere layer of width 1e-6,", "y / (1 + y / 2)" if saturating else "first order")
     for guess, y0 in (("x^8", y), ("flat", np.vstack([np.ones_like(x), np.zeros_like(x)]))):
         for tol in (1e-3, 1e-4, 1e-6, 1e-8, 1e-10):
             r = solve(fun, bc, x, y0, tol, S=S, fun_jac=jac, max_nodes=10 ** 6)
@@ -202,6 +202,7 @@ def noisy():
 if __name__ == "__main__":
     sweep()
     layer()
+    layer(saturating=False)
     chain()
     fine()
     floor()
