@@ -483,12 +483,16 @@ bool Driver::at_rounding_level(double top) {
 // repeat (a coarsening undone by a refinement, or the reverse) ends the
 // coarsening for the rest of the solve, after which every mesh has more
 // nodes than the last; and if the refined plan repeats too, every element
-// above the tolerance is refined.
+// above the tolerance is refined. So it is too once the estimate, within a
+// factor 10 of the tolerance, has not fallen for three meshes: the
+// elements whose own solution is held worst are then not where the error
+// is (far above it, the estimate of an unresolved layer may stall a while).
 Plan Driver::plan_next() {
-  Plan plan = adapt(mesh_, best_est_, o_.max_degree, {coarsen_, false, pieces_});
+  const bool every = stalls_ >= 3 && report_.error < 10;
+  Plan plan = adapt(mesh_, best_est_, o_.max_degree, {coarsen_, every, pieces_});
   if (!planned(plan)) return plan;
   coarsen_ = false;
-  plan = adapt(mesh_, best_est_, o_.max_degree, {false, false, pieces_});
+  plan = adapt(mesh_, best_est_, o_.max_degree, {false, every, pieces_});
   if (!planned(plan)) return plan;
   plan = adapt(mesh_, best_est_, o_.max_degree, {false, true, pieces_});
   planned(plan);
