@@ -27,7 +27,8 @@
 %            points repeated for multipoint conditions, below), y (n x
 %            numel (x), the guess there) and, for unknown parameters,
 %            parameters (their guess, m values). A solution of velm_bvp is a
-%            guess too, for continuation.
+%            guess too, for continuation, and keeps its own mesh (breaks
+%            and degrees) rather than every node made a break.
 %   options  a struct, as velm_bvpset makes it (fields left [] take their
 %            default, field names in any case):
 %     RelTol        relative tolerance, > 0 (default 1e-3)
@@ -88,7 +89,10 @@
 %                 each function (nodefun, nbcfun, nfjac, nbcjac), success
 %                 (true when the tolerance is met), outcome ('converged',
 %                 'node_limit', 'no_convergence', 'tolerance_missed',
-%                 'singular', 'callback_failed', 'bc_missed') and message
+%                 'singular', 'callback_failed', 'bc_missed'; a tolerance
+%                 below what rounding lets the solution reach ends as
+%                 'tolerance_missed' once refinement stops lowering the
+%                 estimate, the message saying so) and message
 %     error       the largest estimated error of each component, n x 1
 %     breaks, degrees
 %                 the mesh: element e spans breaks(e) to breaks(e + 1) and

@@ -14,9 +14,12 @@
 //
 // The error of each element is estimated against the solution on the same
 // breaks two degrees higher (one Newton step from the solution carried
-// there); elements above the tolerance are split or raised in degree, from
-// the decay of their Legendre coefficients, and over-resolved ones merged
-// or lowered. success() only when every estimate meets
+// there); elements above the tolerance are split (into as many pieces as
+// their error asks for) or raised in degree, from the decay of their
+// Legendre coefficients, and over-resolved ones merged or lowered; no mesh
+// is planned twice. An x that is the node set of a Lobatto mesh (a
+// solution's x) gives that mesh as the first. success() only when every
+// estimate meets
 //   |error_c(x)| <= atol_c + rtol |y_c(x)|
 // at every node of the higher-degree solution.
 //

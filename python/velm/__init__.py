@@ -463,6 +463,9 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
         repeated once, and not x[0] or x[-1] (badNodes, badInterval);
         bc_jac is not taken then (badOption), and S acts in the first
         region.
+        The nodes of a solution (res.x, with res.y as
+        y) give back its own mesh, its breaks and degrees, rather than
+        every point a break.
     y : array_like, shape (n, N)
         The guess at x, column j at x[j]. When y or p is complex, so is the
         problem: fun and bc (and fun_jac, bc_jac) see complex y and p and
@@ -561,7 +564,9 @@ def solve_bvp(fun, bc, x, y, p=None, S=None, fun_jac=None, bc_jac=None,
             working precision (their condition relative to the solution's
             own scale); 3 the boundary residuals are above bc_tol; and velm's own: 4 Newton's method did not
             converge; 5 the estimate stayed above the tolerance (the mesh's
-            degree and mesh count limits reached); 6 a function returned
+            degree and mesh count limits reached, or refinement stopped
+            lowering it at the rounding level, as the message says); 6 a
+            function returned
             values that are not finite during the iterations.
         message : str
             The outcome in words, with where it arose (components from 0).

@@ -2,13 +2,16 @@
 // first mesh and guess, and the loop over meshes (Newton's method, the
 // error estimate, the next mesh) that ends in the best solution reached.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <string_view>
 #include <utility>
 
+#include "../toolkit/storage.hpp"
 #include "bvp_internal.hpp"
 
 namespace velm::detail::bvp {
@@ -117,13 +120,60 @@ Status check_problem(const BvpProblem& pb, const BvpOptions& o, Problem& pr) {
 // ---------------------------------------------------------------------------
 // The first mesh and guess
 
+// Whether the points x are exactly the nodes of a Lobatto mesh of degrees
+// 2 to max_degree (the x of a solution handed back as the guess), made in
+// mesh: element by element the lowest degree whose nodes match bit for bit,
+// then the whole node set checked. Evenly spaced points are degree 2
+// elements too: a mesh is taken only with an element above degree 2.
+bool lobatto_mesh(std::span<const double> x, int max_degree, MeshTable& mesh) {
+  const std::size_t M = x.size();
+  std::vector<double> breaks{x[0]}, counts;
+  std::vector<std::vector<double>> unit(static_cast<std::size_t>(max_degree) + 1);
+  bool above_two = false;
+  for (std::size_t i = 0; i + 1 < M;) {
+    int found = 0;
+    for (int k = 2; k <= max_degree && i + static_cast<std::size_t>(k) < M && found == 0; ++k) {
+      std::vector<double>& t = unit[static_cast<std::size_t>(k)];
+      if (t.empty()) {
+        MeshTable one;
+        if (!make_mesh({0.0, 1.0}, {k - 1.0}, one).ok()) return false;
+        t = one.unit(0).t;
+      }
+      const double a = x[i], b = x[i + static_cast<std::size_t>(k)];
+      bool same = true;
+      for (int j = 1; j < k && same; ++j)
+        same = detail::map_point({a, b}, b - a, t[static_cast<std::size_t>(j)]) ==
+               x[i + static_cast<std::size_t>(j)];
+      if (same) found = k;
+    }
+    if (found == 0) return false;
+    above_two = above_two || found > 2;
+    i += static_cast<std::size_t>(found);
+    breaks.push_back(x[i]);
+    counts.push_back(found - 1.0);
+  }
+  if (!above_two || !make_mesh(breaks, counts, mesh).ok() || mesh.nodes() != M) return false;
+  const auto els = mesh.elements();
+  for (std::size_t e = 0; e < els.size(); ++e)
+    for (int j = 0; j < els[e].nodes; ++j)
+      if (mesh.node(e, j) != x[els[e].first + static_cast<std::size_t>(j)]) return false;
+  return true;
+}
+
 // The first mesh and V on it: the given mesh and values y (n x N, component
-// by component), or the points of x as breaks of degree 4 or what fits,
-// the guess linear between them.
+// by component); the mesh whose nodes x are, with y at them, when no
+// degree is asked for; or the points of x as breaks of degree 4 or what
+// fits, the guess linear between them.
 Status first_guess(const BvpProblem& problem, const BvpOptions& options, const Problem& pr,
                    const MeshTable* first_mesh, std::span<const double> first_values,
                    MeshTable& mesh, std::vector<double>& V) {
   const std::size_t n = pr.n, m = pr.m, M = problem.x.size();
+  MeshTable found;
+  if (first_mesh == nullptr && options.degree == 0 &&
+      lobatto_mesh(problem.x, options.max_degree, found)) {
+    first_mesh = &found;
+    first_values = problem.y;
+  }
   if (first_mesh != nullptr) {
     mesh = *first_mesh;
     const std::size_t N = mesh.nodes();
@@ -199,11 +249,21 @@ Status check_guess(const Problem& pr, const MeshTable& mesh, const std::vector<d
 // ---------------------------------------------------------------------------
 // The loop over meshes
 
+// A mesh's breaks and counts as one number, to tell a mesh planned before.
+std::uint64_t fingerprint(std::span<const double> breaks, std::span<const double> counts) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (const auto* v : {&breaks, &counts})
+    for (const double x : *v) h = (h ^ std::bit_cast<std::uint64_t>(x)) * 1099511628211ull;
+  return h;
+}
+
 class Driver {
  public:
   Driver(const Problem& pr, const BvpOptions& o, Degrees& degrees, MeshTable mesh,
          std::vector<double> V)
-      : pr_(pr), o_(o), degrees_(degrees), mesh_(std::move(mesh)), V_(std::move(V)) {}
+      : pr_(pr), o_(o), degrees_(degrees), mesh_(std::move(mesh)), V_(std::move(V)) {
+    planned_.push_back(fingerprint(mesh_.breaks(), mesh_.counts()));
+  }
 
   // Meshes until the estimate meets the tolerance or a limit is reached;
   // a Status only for what no solve should meet (memory, a mesh refused).
@@ -227,6 +287,24 @@ class Driver {
                               bool& done);
   double take(Estimate est);
   Status next_mesh(int round, const NewtonResult& nr, double top, bool& done);
+  Status coarser(int round, const NewtonResult& nr, double top, bool& done);
+  Status go_to(const Plan& plan, bool& done);
+  Plan plan_next();
+  bool planned(const Plan& plan);
+  bool at_rounding_level(double top);
+
+  // A solution kept to fall back on: its mesh, values, estimate and where
+  // it is least resolved.
+  struct Kept {
+    bool have = false;
+    MeshTable mesh;
+    std::vector<double> V;
+    Estimate est;
+    double error = 0, a = 0, b = 0;
+    int c = -1;
+  };
+  void keep(Kept& k) const;
+  void restore(const Kept& k);
   void line(int round, const NewtonResult& nr, const char* f, ...)
       __attribute__((format(printf, 4, 5)));
 
@@ -246,6 +324,16 @@ class Driver {
   double ill_conditioned_ = -1;  // the reciprocal condition, when that is why
   double where_a_ = 0, where_b_ = 0;
   int where_c_ = -1;
+  std::vector<std::uint64_t> planned_;  // every mesh planned in this solve
+  bool coarsen_ = true;                 // until a plan repeats
+  std::vector<double> pieces_;          // Plan::pieces of the mesh, when adapt made it
+  Kept converged_;                      // the last converged solution, before a coarsening
+  std::size_t coarsened_from_ = std::numeric_limits<std::size_t>::max();
+  Kept lowest_;                                                // the least estimate reached
+  double progress_ = std::numeric_limits<double>::infinity();  // the estimate last fallen to
+  std::size_t progress_nodes_ = 0;
+  int stalls_ = 0;         // meshes since the estimate last fell by a useful factor
+  bool rounding_ = false;  // stopped at the rounding level
 };
 
 // One mesh's Newton solve, estimate and next mesh; done when the loop ends.
@@ -297,10 +385,31 @@ Status Driver::step(int round, bool& done) {
       where_b_ = pr_.b;
       ill_conditioned_ = rcond;
     }
+    if (outcome_ == Outcome::converged)
+      if (Status s = coarser(round, nr, top, done); !s.ok() || !done) return s;
     if (o_.verbose >= 2) line(round, nr, "%14.3e  none: the estimate is within the tolerance", top);
     return {};
   }
   return next_mesh(round, nr, top, done);
+}
+
+// A converged solution on a mesh far finer than the tolerance needs (a fine
+// first mesh, a solution handed back as the guess) is solved again on the
+// coarser mesh the estimate allows (done cleared), itself kept to fall back
+// on. Each such mesh has fewer nodes than the last, so this ends.
+Status Driver::coarser(int round, const NewtonResult& nr, double top, bool& done) {
+  Plan plan;
+  if (coarsen_ && round + 1 < o_.max_meshes && mesh_.nodes() < coarsened_from_)
+    plan = adapt(mesh_, best_est_, o_.max_degree);
+  // A quarter of the nodes at least, and a mesh not planned before (the
+  // test remembers it).
+  if (plan.counts.empty() || 4 * plan.nodes() > 3 * mesh_.nodes() || planned(plan)) return {};
+  if (o_.verbose >= 2)
+    line(round, nr, "%14.3e  within the tolerance; coarser: %zu merged, %zu lowered", top,
+         plan.merged, plan.lowered);
+  keep(converged_);
+  coarsened_from_ = mesh_.nodes();
+  return go_to(plan, done);
 }
 
 // A finer mesh where the equations are furthest from holding often lets
@@ -329,6 +438,7 @@ Status Driver::after_no_convergence(int round, const NewtonResult& nr,
   }
   if (Status s = carry(mesh_, start, pr_.n, pr_.m, next, V_); !s.ok()) return s;
   mesh_ = std::move(next);
+  pieces_.clear();
   done = false;
   return {};
 }
@@ -361,9 +471,81 @@ double Driver::take(Estimate est) {
   return top;
 }
 
+// Whether refinement has stopped paying: the estimate has not fallen by a
+// factor 2 over three meshes of more nodes, at an error within 1e5 eps of
+// the solution's size, where rounding rather than the mesh sets it. The
+// least estimate reached is kept meanwhile, and restored when so.
+bool Driver::at_rounding_level(double top) {
+  if (!lowest_.have || top < lowest_.error) keep(lowest_);
+  if (top <= 0.5 * progress_ || mesh_.nodes() <= progress_nodes_) {
+    if (top <= 0.5 * progress_) progress_ = top;
+    progress_nodes_ = mesh_.nodes();
+    stalls_ = 0;
+    return false;
+  }
+  if (++stalls_ < 3 || !(lowest_.error * pr_.rtol <= 1e5 * eps)) return false;
+  restore(lowest_);
+  rounding_ = true;
+  return true;
+}
+
+// The plan from the estimate, never one planned before in this solve: a
+// repeat (a coarsening undone by a refinement, or the reverse) ends the
+// coarsening for the rest of the solve, after which every mesh has more
+// nodes than the last; and if the refined plan repeats too, every element
+// above the tolerance is refined. So it is too once the estimate, within a
+// factor 10 of the tolerance, has not fallen for three meshes: the
+// elements whose own solution is held worst are then not where the error
+// is (far above it, the estimate of an unresolved layer may stall a while).
+Plan Driver::plan_next() {
+  const bool every = stalls_ >= 3 && report_.error < 10;
+  Plan plan = adapt(mesh_, best_est_, o_.max_degree, {coarsen_, every, pieces_});
+  if (!planned(plan)) return plan;
+  coarsen_ = false;
+  plan = adapt(mesh_, best_est_, o_.max_degree, {false, every, pieces_});
+  if (!planned(plan)) return plan;
+  plan = adapt(mesh_, best_est_, o_.max_degree, {false, true, pieces_});
+  planned(plan);
+  return plan;
+}
+
+// Whether the plan was planned before; remembered if not.
+bool Driver::planned(const Plan& plan) {
+  const std::uint64_t f = fingerprint(plan.breaks, plan.counts);
+  if (std::find(planned_.begin(), planned_.end(), f) != planned_.end()) return true;
+  planned_.push_back(f);
+  return false;
+}
+
+void Driver::keep(Kept& k) const {
+  k.have = true;
+  k.mesh = best_mesh_;
+  k.V = best_V_;
+  k.est = best_est_;
+  k.error = report_.error;
+  k.a = where_a_;
+  k.b = where_b_;
+  k.c = where_c_;
+}
+
+void Driver::restore(const Kept& k) {
+  best_mesh_ = k.mesh;
+  best_V_ = k.V;
+  best_est_ = k.est;
+  report_.error = k.error;
+  where_a_ = k.a;
+  where_b_ = k.b;
+  where_c_ = k.c;
+}
+
 // The mesh after an estimate above the tolerance, the solution carried to it.
 Status Driver::next_mesh(int round, const NewtonResult& nr, double top, bool& done) {
-  const Plan plan = adapt(mesh_, best_est_, o_.max_degree);
+  if (at_rounding_level(top)) {
+    outcome_ = Outcome::tolerance_missed;
+    if (o_.verbose >= 2) line(round, nr, "%14.3e  none: refinement no longer lowers it", top);
+    return {};
+  }
+  const Plan plan = plan_next();
   if (o_.verbose >= 2)
     line(round, nr, "%14.3e  %zu split, %zu raised, %zu merged, %zu lowered", top, plan.split,
          plan.raised, plan.merged, plan.lowered);
@@ -375,6 +557,11 @@ Status Driver::next_mesh(int round, const NewtonResult& nr, double top, bool& do
     outcome_ = Outcome::tolerance_missed;
     return {};
   }
+  return go_to(plan, done);
+}
+
+// The planned mesh, the solution carried to it from the estimate's.
+Status Driver::go_to(const Plan& plan, bool& done) {
   MeshTable next;
   if (!make_mesh(plan.breaks, plan.counts, next).ok()) {
     outcome_ = Outcome::tolerance_missed;  // elements too short for distinct nodes
@@ -388,6 +575,7 @@ Status Driver::next_mesh(int round, const NewtonResult& nr, double top, bool& do
     s = carry(mesh_, V_, pr_.n, pr_.m, next, V_);
   if (!s.ok()) return s;
   mesh_ = std::move(next);
+  pieces_ = plan.pieces;
   done = false;
   return {};
 }
@@ -405,10 +593,18 @@ void Driver::line(int round, const NewtonResult& nr, const char* f, ...) {
 
 void Driver::output(BvpSolution& out) {
   const std::size_t n = pr_.n;
-  // The best solution reached: the last one Newton's method converged on.
+  // The best solution reached: the last one Newton's method converged on,
+  // or the converged one a coarser mesh failed to match.
   if (!have_best_) {
     best_mesh_ = mesh_;
     best_V_ = V_;
+  }
+  if (converged_.have && (outcome_ == Outcome::node_limit || outcome_ == Outcome::no_convergence ||
+                          outcome_ == Outcome::tolerance_missed || outcome_ == Outcome::singular)) {
+    restore(converged_);
+    outcome_ = Outcome::converged;
+    rounding_ = false;
+    ill_conditioned_ = -1;
   }
   out.mesh = best_mesh_;
   report_.nodes = best_mesh_.nodes();
@@ -449,6 +645,10 @@ void Driver::output(BvpSolution& out) {
     if (outcome_ == Outcome::singular && ill_conditioned_ >= 0) {
       out.function = "conditioning";
       out.value = ill_conditioned_;
+    }
+    if (rounding_) {
+      out.function = "rounding";
+      out.value = report_.error * pr_.rtol;
     }
   }
   out.message = bvp_message(out, 0);

@@ -211,6 +211,7 @@ int even_at_most(int k, int limit);
 
 struct Plan {
   std::vector<double> breaks, counts;  // counts: free nodes, the degree less one
+  std::vector<double> pieces;          // per element: the pieces its element was split into, or 1
   std::size_t split = 0, raised = 0, merged = 0, lowered = 0;
   std::size_t nodes() const {
     std::size_t total = 1;
@@ -240,10 +241,23 @@ struct Estimate {
 Estimate estimate(const Problem& pr, const MeshTable& mesh, const std::vector<double>& V,
                   Degrees& degrees);
 
+// What the next mesh may do: coarsen (merge, lower) where the error is far
+// below the tolerance; refine every element above it, not only those whose
+// own solution is held worst.
+struct Adapt {
+  bool coarsen = true;
+  bool every = false;
+  // Per element, the pieces its element of the mesh before was split into
+  // (Plan::pieces), or empty: an element split again takes up to twice as
+  // many.
+  std::span<const double> pieces = {};
+};
+
 // The next mesh: split where the solution is not smooth at the element's
-// scale, raise the degree where it is, merge or lower where the error is
-// far below the tolerance.
-Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree);
+// scale (into as many pieces as its error asks for), raise the degree where
+// it is, merge runs of elements or lower degrees where the error is far
+// below the tolerance.
+Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt how = {});
 // After Newton's method failed: the elements of the largest residuals
 // (within a factor 4 of the largest) split.
 Plan split_worst(const MeshTable& mesh, const std::vector<double>& residual);

@@ -39,14 +39,88 @@ int even_at_most(int k, int limit) {
   return d >= 2 ? d - d % 2 : 1;
 }
 
-Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
+namespace {
+
+constexpr double aim = 0.5;      // the error sought, of the tolerance
+constexpr double coarse = 0.05;  // the error a coarsening may leave
+constexpr int most_pieces = 8;   // the most pieces one element is split into a mesh
+constexpr double growth = 2;     // the most a mesh's nodes may grow by many pieces
+constexpr int most_merged = 16;  // the most elements merged into one a mesh
+
+// Element e refined into the plan: raised in degree where its solution is
+// smooth at its scale, else split into pieces that share its error evenly
+// (the error of degree k falls as h^(k+1)), at most `cap`, and at most
+// twice as many as its element was split into the mesh before (halves the
+// first time): the run of splits into a layer takes 2, 4, 8 pieces, so a
+// layer of any width is reached in a few meshes, while an element that
+// one halving resolves is not cut finer.
+void refine(Plan& plan, const MeshTable& mesh, const Estimate& est, std::size_t e, int max_degree,
+            Adapt how, double cap) {
+  constexpr double smooth = 1.0;  // decay per degree above which degree pays
+  const auto b = mesh.breaks();
+  const int k = static_cast<int>(mesh.counts()[e]) + 1;
+  const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
+  const double more = est.ok ? std::ceil(std::log(r / aim) / std::max(sigma, 1e-3)) : 1;
+  const int raised = even_at_most(k + static_cast<int>(std::clamp(more, 1.0, 6.0)) + 1, max_degree);
+  if (est.ok && sigma >= smooth && raised > k) {
+    plan.breaks.push_back(b[e + 1]);
+    plan.counts.push_back(raised - 1);
+    plan.pieces.push_back(1);
+    ++plan.raised;
+    return;
+  }
+  // The element's own share of the error (the global estimate also carries
+  // what a layer elsewhere spreads): the lesser of the two.
+  const double own = std::min(r, est.tail[e]);
+  const double most = how.pieces.empty() ? 2 : std::min(cap, 2 * how.pieces[e]);
+  double pieces = 2;
+  if (est.ok && std::isfinite(own))
+    pieces = std::clamp(std::ceil(std::pow(own / aim, 1.0 / (k + 1))), 2.0, std::max(most, 2.0));
+  const double h = b[e + 1] - b[e];
+  for (int i = 1; i < static_cast<int>(pieces); ++i) plan.breaks.push_back(b[e] + h * (i / pieces));
+  plan.breaks.push_back(b[e + 1]);
+  plan.counts.insert(plan.counts.end(), static_cast<std::size_t>(pieces),
+                     static_cast<double>(k - 1));
+  plan.pieces.insert(plan.pieces.end(), static_cast<std::size_t>(pieces), pieces);
+  ++plan.split;
+}
+
+// The last element of the longest run from e (at most most_merged) that
+// one element of the run's highest degree holds within the coarsening
+// margin: each element's error grown by (H / h)^(k + 1), H the run's length.
+std::size_t merge_run(const MeshTable& mesh, const Estimate& est, std::size_t e) {
+  const auto b = mesh.breaks();
+  const auto counts = mesh.counts();
+  std::size_t last = e;
+  for (std::size_t j = e + 1; j < counts.size() && j < e + most_merged; ++j) {
+    if (!(est.r[j] <= 1)) break;
+    const double H = b[j + 1] - b[e];
+    bool fits = true;
+    for (std::size_t i = e; i <= j && fits; ++i)
+      fits = est.r[i] * std::pow(H / (b[i + 1] - b[i]), counts[i] + 2) <= coarse;
+    if (!fits) break;
+    last = j;
+  }
+  return last;
+}
+
+// Element e lowered by up to two degrees when the error, grown by the
+// decay rate (at most a factor 10 a degree, as a fitted rate may flatter),
+// stays a fifth of what a coarsening may leave: a lowering undone by the
+// next mesh would cycle.
+int lowered(const Estimate& est, std::size_t e, int k) {
+  const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
+  if (!(sigma >= 1.0) || k <= 4 || !(r > 0)) return k;
+  const double fewer = std::floor(std::log(0.2 * coarse / r) / std::min(sigma, std::log(10.0)));
+  return std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));
+}
+
+// The plan with at most `cap` pieces an element.
+Plan plan_with(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt how, double cap) {
   Plan plan;
   const auto b = mesh.breaks();
   const auto counts = mesh.counts();
   const std::size_t E = counts.size();
-  constexpr double aim = 0.5;      // the error sought, of the tolerance
-  constexpr double smooth = 1.0;   // decay per degree above which degree pays
-  constexpr double coarse = 0.05;  // the error a coarsening may leave
   // The estimate is of the global error, which an unresolved layer spreads
   // over every element: refine only the elements whose own solution the
   // degree holds worst (the Legendre coefficients past it, two degrees
@@ -59,50 +133,43 @@ Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree) {
   plan.breaks.push_back(b[0]);
   for (std::size_t e = 0; e < E; ++e) {
     const int k = static_cast<int>(counts[e]) + 1;
-    const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
-    if (!(r <= 1) && (!est.ok || !(est.tail[e] < marked))) {
-      const double more = est.ok ? std::ceil(std::log(r / aim) / std::max(sigma, 1e-3)) : 1;
-      const int raised =
-          even_at_most(k + static_cast<int>(std::clamp(more, 1.0, 6.0)) + 1, max_degree);
-      if (est.ok && sigma >= smooth && raised > k) {
-        plan.breaks.push_back(b[e + 1]);
-        plan.counts.push_back(raised - 1);
-        ++plan.raised;
-      } else {
-        // Halves: halving the unresolved elements mesh after mesh grades
-        // the mesh geometrically into a layer.
-        plan.breaks.push_back(0.5 * (b[e] + b[e + 1]));
-        plan.breaks.push_back(b[e + 1]);
-        plan.counts.push_back(k - 1);
-        plan.counts.push_back(k - 1);
-        ++plan.split;
-      }
+    if (!(est.r[e] <= 1) && (how.every || !est.ok || !(est.tail[e] < marked))) {
+      refine(plan, mesh, est, e, max_degree, how, cap);
       continue;
     }
-    // Merge two neighbours of one degree when both are far inside the
-    // tolerance (the error of degree k grows as h^(k+1)).
-    if (e + 1 < E && counts[e + 1] == counts[e] && est.r[e + 1] <= 1 &&
-        std::max(r, est.r[e + 1]) * std::pow(2.0, k + 1) <= coarse) {
-      plan.breaks.push_back(b[e + 2]);
-      plan.counts.push_back(k - 1);
-      ++plan.merged;
-      ++e;
+    const std::size_t last = how.coarsen && est.r[e] <= 1 ? merge_run(mesh, est, e) : e;
+    if (last > e) {
+      plan.breaks.push_back(b[last + 1]);
+      plan.counts.push_back(
+          *std::max_element(counts.begin() + static_cast<std::ptrdiff_t>(e),
+                            counts.begin() + static_cast<std::ptrdiff_t>(last) + 1));
+      plan.pieces.push_back(1);
+      plan.merged += last - e;
+      e = last;
       continue;
     }
-    int lower = k;
-    // Lowered by two degrees when the error, grown by the decay rate (at
-    // most a factor 10 a degree, as a fitted rate may flatter), stays a
-    // fifth of what a coarsening may leave: a lowering undone by the next
-    // mesh would cycle.
-    if (sigma >= smooth && k > 4 && r > 0) {
-      const double fewer = std::floor(std::log(0.2 * coarse / r) / std::min(sigma, std::log(10.0)));
-      lower = std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));
-    }
+    const int lower = how.coarsen ? lowered(est, e, k) : k;
     if (lower < k) ++plan.lowered;
     plan.breaks.push_back(b[e + 1]);
     plan.counts.push_back(lower - 1);
+    plan.pieces.push_back(1);
   }
   return plan;
+}
+
+}  // namespace
+
+// Splits into many pieces where the estimate asks for them, unless that
+// grows the mesh more than `growth` times: an estimate far above the
+// tolerance spreads over elements that need no more than halving, and a
+// solution carried to many more nodes from an unresolved mesh is a poor
+// start for Newton's method. Then fewer pieces, down to halves.
+Plan adapt(const MeshTable& mesh, const Estimate& est, int max_degree, Adapt how) {
+  const double most = static_cast<double>(mesh.nodes()) * growth;
+  for (double cap = most_pieces;; cap = cap / 2) {
+    Plan plan = plan_with(mesh, est, max_degree, how, cap);
+    if (cap <= 2 || static_cast<double>(plan.nodes()) <= most) return plan;
+  }
 }
 
 Plan split_worst(const MeshTable& mesh, const std::vector<double>& residual) {

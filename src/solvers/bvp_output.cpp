@@ -257,6 +257,15 @@ std::string bvp_message(const BvpSolution& sol, int base) {
                     detail::six_digits(sol.where_a, a), detail::six_digits(sol.where_b, b), c);
       break;
     case Outcome::tolerance_missed:
+      if (std::string_view(sol.function) == "rounding") {
+        std::snprintf(line, sizeof line,
+                      "stopped after %d meshes: the estimated error stopped falling at %s times "
+                      "the tolerance (%s of the solution) on %zu nodes: the tolerance is below "
+                      "the rounding level this problem's solution reaches in double precision",
+                      r.meshes, detail::six_digits(r.error, e), detail::six_digits(sol.value, v),
+                      r.nodes);
+        break;
+      }
       std::snprintf(line, sizeof line,
                     "stopped after %d meshes: %s is %s times the tolerance on %zu nodes, and the "
                     "solution least resolved in [%s, %s], component %d",

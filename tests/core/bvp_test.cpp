@@ -2,7 +2,9 @@
 // outcomes that are not success, the refusals of bad input, and the bits.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -920,6 +922,180 @@ TEST(SolveBvp, SingularProblemStillRefused) {
     Vec x, y;
     const velm::BvpSolution s = velm::solve_bvp(linear_problem(L, x, y), options(tol));
     EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// y'' + (2/x) y' = phi^2 y / (1 + K y)^2 in a sphere, y'(0) = 0, y(1) = 1:
+// a saturating reaction, smooth for the phi and K used here.
+velm::BvpProblem saturating_sphere(double phi, double K, const Vec& x, Vec& y) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  static const Vec S{0, 0, 0, -2};
+  pb.S = S;
+  pb.fun = pointwise(2, [phi, K](double, const double* v, Span, double* f) {
+    const double q = 1 + K * v[0];
+    f[0] = v[1];
+    f[1] = phi * phi * v[0] / (q * q);
+  });
+  pb.bc = [](Span ya, Span yb, Span, Out r) {
+    r[0] = ya[1];
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  y.assign(2 * x.size(), 0.0);
+  for (std::size_t j = 0; j < x.size(); ++j) y[j] = 1;
+  pb.x = x;
+  pb.y = y;
+  return pb;
+}
+
+// eps y'' + x y' = 0 on [-1, 1], y(-1) = -1, y(1) = 1: a shock at 0 of
+// width sqrt(eps), from the straight line or a guess given.
+velm::BvpProblem shock(double eps, Span x, Span y) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  pb.fun = pointwise(2, [eps](double t, const double* v, Span, double* f) {
+    f[0] = v[1];
+    f[1] = -t * v[1] / eps;
+  });
+  pb.bc = [](Span ya, Span yb, Span, Out r) {
+    r[0] = ya[0] + 1;
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  pb.x = x;
+  pb.y = y;
+  return pb;
+}
+
+// Smooth problems at tolerances where the mesh used to alternate between
+// two plans (raising some elements, lowering others) until its meshes ran
+// out: a plan is never made twice, so each ends, and well inside the limit.
+TEST(SolveBvp, MeshSelectionEndsOnSmoothProblems) {
+  struct Case {
+    double phi, K, tol;
+  };
+  for (const Case c : {Case{3, 1, 1e-10}, Case{3, 1, 1.8e-10}, Case{10, 5, 1e-9},
+                       Case{10, 5, 1.8e-9}, Case{3, 1, 1e-8}, Case{10, 5, 1e-11}}) {
+    SCOPED_TRACE(testing::Message() << c.phi << " " << c.K << " " << c.tol);
+    const Vec x = grid(0, 1, 11);
+    Vec y;
+    const velm::BvpSolution s =
+        velm::solve_bvp(saturating_sphere(c.phi, c.K, x, y), options(c.tol));
+    ASSERT_TRUE(s.success()) << s.message;
+    EXPECT_LT(s.report.meshes, 20) << s.message;
+  }
+}
+
+// y'' + (2/x) y' = phi^2 y with phi = 1e6: a layer of width 1e-6 at the
+// surface, reached by splitting the elements there into as many pieces as
+// their error asks for rather than halving them one mesh at a time.
+TEST(SolveBvp, ThinLayerReachedInFewMeshes) {
+  for (const double tol : {1e-3, 1e-6, 1e-10}) {
+    SCOPED_TRACE(tol);
+    const Vec x = grid(0, 1, 11);
+    Vec y;
+    velm::BvpProblem pb = saturating_sphere(1e6, 0, x, y);
+    const velm::BvpSolution s = velm::solve_bvp(pb, options(tol));
+    ASSERT_TRUE(s.success()) << s.message;
+    EXPECT_LT(s.x.size(), 1000u);
+    // y = sinh(phi x) / (x sinh phi): e^(phi (x - 1)) / x within the layer.
+    const Vec t{1 - 1e-6, 1 - 3e-6};
+    const Vec v = velm::bvp_eval(s, t);
+    for (std::size_t i = 0; i < t.size(); ++i)
+      EXPECT_NEAR(v[i], std::exp(1e6 * (t[i] - 1)) / t[i], 20 * tol) << t[i];
+  }
+}
+
+// A solution handed back as the guess keeps its own breaks and degrees (its
+// x is the node set of its mesh, bit for bit) rather than making every node
+// a break; and a chain of solves through smaller eps, each from the last
+// solution, ends near the nodes of a start from the straight line.
+TEST(SolveBvp, ReusedSolutionKeepsItsMesh) {
+  const Vec x0 = grid(-1, 1, 11);
+  Vec y0(22, 1.0);
+  for (std::size_t j = 0; j < 11; ++j) y0[j] = x0[j];
+  const velm::BvpSolution cold = velm::solve_bvp(shock(1e-3, x0, y0), options(1e-8));
+  ASSERT_TRUE(cold.success()) << cold.message;
+  velm::BvpOptions once = options(1e-8);
+  once.max_meshes = 1;
+  const velm::BvpSolution again = velm::solve_bvp(shock(1e-3, cold.x, cold.y), once);
+  ASSERT_TRUE(again.success()) << again.message;
+  EXPECT_EQ(again.x, cold.x);
+  const auto b0 = cold.mesh.breaks(), b1 = again.mesh.breaks();
+  const auto c0 = cold.mesh.counts(), c1 = again.mesh.counts();
+  EXPECT_EQ(Vec(b1.begin(), b1.end()), Vec(b0.begin(), b0.end()));
+  EXPECT_EQ(Vec(c1.begin(), c1.end()), Vec(c0.begin(), c0.end()));
+
+  velm::BvpSolution last = velm::solve_bvp(shock(1e-1, x0, y0), options(1e-8));
+  for (const double eps : {3e-2, 1e-2, 3e-3, 1e-3, 3e-4, 1e-4}) {
+    SCOPED_TRACE(eps);
+    const velm::BvpSolution next = velm::solve_bvp(shock(eps, last.x, last.y), options(1e-8));
+    ASSERT_TRUE(next.success()) << next.message;
+    last = next;
+  }
+  const velm::BvpSolution fresh = velm::solve_bvp(shock(1e-4, x0, y0), options(1e-8));
+  ASSERT_TRUE(fresh.success()) << fresh.message;
+  EXPECT_LE(2 * last.x.size(), 3 * fresh.x.size()) << last.x.size() << " " << fresh.x.size();
+}
+
+// A first mesh far finer than the tolerance needs is coarsened, several
+// elements merged at once, down to about what a coarse start reaches.
+TEST(SolveBvp, FineFirstMeshIsCoarsened) {
+  for (const double tol : {1e-4, 1e-6, 1e-8}) {
+    SCOPED_TRACE(tol);
+    Vec y;
+    const Vec coarse_x = grid(0, 1, 11), fine_x = grid(0, 1, 801);
+    const velm::BvpSolution coarse =
+        velm::solve_bvp(saturating_sphere(3, 1, coarse_x, y), options(tol));
+    const velm::BvpSolution fine =
+        velm::solve_bvp(saturating_sphere(3, 1, fine_x, y), options(tol));
+    ASSERT_TRUE(coarse.success()) << coarse.message;
+    ASSERT_TRUE(fine.success()) << fine.message;
+    EXPECT_LE(fine.x.size(), 2 * coarse.x.size()) << fine.x.size() << " " << coarse.x.size();
+    EXPECT_LT(fine.report.meshes, 12);
+  }
+}
+
+// Where the solution cannot be had to the tolerance (here f carries an
+// error of 1e-11 that no mesh removes, as rounding does), refinement stops
+// once the estimate no longer falls, with the least estimate reached and
+// a message that says why, rather than running to the node limit.
+TEST(SolveBvp, RoundingLevelStopsRefinement) {
+  velm::BvpProblem pb;
+  pb.n = 2;
+  pb.fun = pointwise(2, [](double x, const double* v, Span, double* f) {
+    // A pseudo-random value in [-1, 1] from the bits of x.
+    std::uint64_t h = std::bit_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    const double noise = static_cast<double>(h >> 11) * 0x1p-52 - 1;
+    f[0] = v[1];
+    f[1] = -4 * v[0] + 1e-11 * noise;
+  });
+  pb.bc = [](Span ya, Span yb, Span, Out r) {
+    r[0] = ya[0];
+    r[1] = yb[0] - 1;
+    return Callback::ok;
+  };
+  const Vec x = grid(0, 1, 11);
+  Vec y(22, 1.0);
+  for (std::size_t j = 0; j < 11; ++j) y[j] = x[j];
+  pb.x = x;
+  pb.y = y;
+  for (const double tol : {1e-13, 1e-14}) {
+    SCOPED_TRACE(tol);
+    const velm::BvpSolution s = velm::solve_bvp(pb, options(tol));
+    EXPECT_EQ(s.report.outcome, velm::Outcome::tolerance_missed) << s.message;
+    EXPECT_NE(s.message.find("rounding level"), std::string::npos) << s.message;
+    EXPECT_LT(s.x.size(), 2000u);
+    EXPECT_LT(s.report.error * tol, 1e-10);
+    // The solution returned is the one of least estimate: sin 2x / sin 2.
+    const Vec half{0.5};
+    EXPECT_NEAR(velm::bvp_eval(s, half)[0], std::sin(1.0) / std::sin(2.0), 1e-9);
   }
 }
 

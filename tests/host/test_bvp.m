@@ -124,6 +124,11 @@ assert (max (abs (eig.y(1, :) - sin (2 * eig.x) / 2)) < 1e-8);
 % A solution is a guess: continuation from it converges at once.
 again = velm_bvp (ode, bc, eig, tight);
 assert (again.stats.niter <= 2 && abs (again.parameters - 4) < 1e-8);
+% ... on its own mesh: its nodes are that mesh's, so its breaks and degrees
+% are kept rather than every node made a break.
+once = velm_bvp (ode, bc, eig, velm_bvpset (tight, "MaxMeshes", 1));
+assert (isequal (once.breaks, eig.breaks) && isequal (once.degrees, eig.degrees) ...
+        && isequal (once.x, eig.x), "%d -> %d nodes", numel (eig.x), numel (once.x));
 
 % A function's name serves as its handle does.
 assert (isequal (velm_bvp ("unit_ode", @(a, b) [a(1); b(1) - 1], cases{1, 4}), ...

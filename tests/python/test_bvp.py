@@ -704,6 +704,23 @@ def test_a_signal_during_the_solve_raises_keyboard_interrupt():
     assert calls["n"] <= 6
 
 
+def test_a_solution_handed_back_keeps_its_mesh():
+    # solve_bvp(fun, bc, res.x, res.y): res.x is the node set of res's mesh,
+    # so its breaks and degrees are kept rather than every node made a break.
+    fun = lambda x, y: np.vstack((y[1], -y[1] / 1e-3))
+    bc = lambda ya, yb: np.array([ya[0], yb[0] - 1])
+    res = velm.solve_bvp(fun, bc, X5, Y5, tol=1e-8, max_nodes=10**5)
+    assert res.success, res.message
+    once = velm.solve_bvp(fun, bc, res.x, res.y, tol=1e-8, max_nodes=10**5, max_meshes=1)
+    assert once.success, once.message
+    assert np.array_equal(once.breaks, res.breaks) and np.array_equal(once.degrees, res.degrees)
+    assert np.array_equal(once.x, res.x)
+    # Evenly spaced points are breaks, not elements of degree 2 on every
+    # other point.
+    even = velm.solve_bvp(fun, bc, X5, Y5, tol=1e-8, max_meshes=1)
+    assert np.array_equal(even.breaks, X5)
+
+
 # ---------------------------------------------------------------------------
 # Outcomes: scipy's status codes, and velm's beyond them
 
@@ -716,8 +733,10 @@ OUTCOMES = [
     (call(fun=lambda x, y: np.vstack((y[1], -y[1] / 1e-4)), bc=lambda ya, yb:
           np.array([ya[0], yb[0] - 1]), max_nodes=50), 1, "stopped: the next mesh needs more nodes"),
     (call(bc=lambda ya, yb: np.array([ya[0], ya[0]])), 2, "stopped: the Jacobian"),
-    # A condition Newton's method leaves a rounding's residual on.
-    (call(bc=lambda ya, yb: np.array([ya[0], np.sin(yb[0]) - 0.3]), bc_tol=1e-300), 3,
+    # A condition Newton's method leaves a residual on (one mesh, which meets
+    # the tolerance: a coarser one solved again may end on an exact zero).
+    (call(bc=lambda ya, yb: np.array([ya[0], np.sin(yb[0]) - 0.3]), bc_tol=1e-300,
+          max_meshes=1), 3,
      "stopped: boundary residual"),
     (call(fun=lambda x, y: np.vstack((y[1], -10 * np.exp(y[0]))),
           bc=lambda ya, yb: np.array([ya[0], yb[0]])), 4, "stopped: Newton's method did not"),
