@@ -371,14 +371,12 @@ Status Driver::step(int round, bool& done) {
     // Equations singular to working precision determine no solution,
     // however well two degrees agree (as in a resonant turning point,
     // where any split of a jump between the two ends nearly solves them).
-    // The condition relative to the solution's scale sees what rounding
-    // does to the discrete equations; where the mesh is too coarse for a
-    // stiff mode those lack the mode's growth, and what it ties together
-    // (the layers at both ends of a turning point) shows only in the
-    // normwise condition, which is then kept.
-    double rcond = sys.reciprocal_condition(V_);
-    if (rcond >= eps && sys.stiffness_unresolved())
-      rcond = std::min(rcond, sys.normwise_condition());
+    // Refused only when both measures of the condition say so: the one
+    // relative to the solution's scale (what rounding does in units of
+    // each value) passes problems whose homogeneous solutions grow
+    // exponentially, which the normwise one refuses, and the normwise one
+    // passes finely graded layers, where the former's weights fail.
+    const double rcond = std::max(sys.reciprocal_condition(V_), sys.normwise_condition());
     if (!(rcond >= eps)) {
       outcome_ = Outcome::singular;
       where_a_ = pr_.a;

@@ -120,9 +120,6 @@ class System {
   double reciprocal_condition(const std::vector<double>& V) const;
   // The reciprocal of its normwise condition, rows equilibrated.
   double normwise_condition() const;
-  // Whether an element is too long for the degree to follow the modes of
-  // the linearised equations at its points.
-  bool stiffness_unresolved() const;
 
   bool singular() const { return singular_; }
   // Where the factorisation broke down.

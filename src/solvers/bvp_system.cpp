@@ -294,25 +294,6 @@ double System::normwise_condition() const {
   return estimate > 0 && norm > 0 ? 1 / (norm * estimate) : 0;
 }
 
-bool System::stiffness_unresolved() const {
-  // Where h |lambda| of the linearised equations is above the degree, the
-  // collocation polynomial cannot follow their modes (a Gauss rule's
-  // growth factor is then no longer near e^(h lambda)). |lambda| is taken
-  // as the largest |J_ii| and sqrt|J_ij J_ji| at the element's points.
-  const std::size_t n = pr_.n, G = xg_.size();
-  const auto els = mesh_.elements();
-  for (std::size_t e = 0; e < els.size(); ++e) {
-    const double h = els[e].b - els[e].a, degree = ops_[e]->p - 1;
-    for (std::size_t g = first_[e]; g < first_[e + 1]; ++g)
-      for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = i; j < n; ++j) {
-          const double a = dfdy_[(i * n + j) * G + g], b = dfdy_[(j * n + i) * G + g];
-          if (h * std::sqrt(std::fabs(a * b)) > degree + 1) return true;
-        }
-  }
-  return false;
-}
-
 std::vector<double> System::break_values(const std::vector<double>& V) const {
   const std::size_t n = pr_.n, m = pr_.m, N = mesh_.nodes();
   const auto els = mesh_.elements();
@@ -623,7 +604,14 @@ void System::scale_rows(const std::vector<double>& V) {
   const std::size_t order = static_cast<std::size_t>(order_), ld = static_cast<std::size_t>(ldab_);
   const std::size_t top = static_cast<std::size_t>(kl_),
                     width = static_cast<std::size_t>(kl_ + ku_);
-  const std::vector<double> x = break_values(V);
+  std::vector<double> x = break_values(V);
+  // A value below eps times its component's largest is rounding of that
+  // component (or a mode underflowed away from its layer): taken at that
+  // floor, so that no row is scaled by its terms' underflow.
+  std::vector<double> biggest(q_, 0.0);
+  for (std::size_t j = 0; j < order; ++j)
+    biggest[j % q_] = std::max(biggest[j % q_], std::fabs(x[j]));
+  for (std::size_t j = 0; j < order; ++j) x[j] = std::max(std::fabs(x[j]), eps * biggest[j % q_]);
   std::vector<double> largest(order, 0.0), terms(order, 0.0);
   // Band entry (o, j) is in row j + o - width.
   const auto each = [&](auto&& visit) {

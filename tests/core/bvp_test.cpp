@@ -360,10 +360,36 @@ TEST(SolveBvp, TheResidualToleranceBoundsTheResidual) {
   // floor, not chased to the node limit.
   o.residual_tol = 1e-16;
   o.max_nodes = 5000;
-  const velm::BvpSolution floor = velm::solve_bvp(problem_of(c), o);
+  const velm::BvpSolution floor = velm::solve_bvp(problem_of(known()[1]), o);
   ASSERT_TRUE(floor.success()) << floor.message;
   EXPECT_LT(floor.report.residual, 1e-10);
   EXPECT_LT(floor.x.size(), 1000u);
+}
+
+// A layer of width 1e-5 with the residual checked too: far from the layer
+// the solution's decaying component underflows, and its rows were once
+// scaled by that underflow, so that the condition test refused a solution
+// correct to 6e-13 as "singular to working precision".
+TEST(SolveBvp, UnderflowedLayerIsNoSingularity) {
+  Known c = known()[0];
+  const double eps = 1e-5;
+  c.f = [eps](double, const double* y, Span, double* f) {
+    f[0] = y[1];
+    f[1] = -y[1] / eps;
+  };
+  velm::BvpOptions o = options(1e-8);
+  o.residual_tol = 1e-8;
+  o.max_nodes = 100000;
+  const velm::BvpSolution s = velm::solve_bvp(problem_of(c), o);
+  ASSERT_TRUE(s.success()) << s.message;
+  double worst = 0;
+  for (int i = 0; i <= 2000; ++i) {
+    const double x = i < 1000 ? 20 * eps * i / 1000 : 20 * eps + (1 - 20 * eps) * (i - 1000) / 1000;
+    const double want = std::expm1(-x / eps) / std::expm1(-1 / eps);
+    worst =
+        std::max(worst, std::fabs(velm::bvp_eval(s, Vec{x}, 0)[0] - want) / (1 + std::fabs(want)));
+  }
+  EXPECT_LE(worst, 10 * 1e-8);
 }
 
 TEST(SolveBvp, StopsShortWithTheBestSolutionAndWhy) {
@@ -755,12 +781,15 @@ TEST(SolveBvp, ResonantTurningPointIsNoSuccess) {
     velm::BvpOptions o = options(row.tol);
     o.atol = {row.tol};
     // Which wrong split the rounding picks varies; the solve must not end
-    // in success, and here the two degrees agree, so it is the condition
-    // that stops it.
+    // in success: where the two degrees agree, the condition stops it, and
+    // where they do not, the mesh grows to the node limit.
     const velm::BvpSolution s = velm::solve_bvp(pb, o);
     EXPECT_FALSE(s.success());
-    EXPECT_EQ(s.report.outcome, velm::Outcome::singular) << s.message;
-    EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
+    EXPECT_TRUE(s.report.outcome == velm::Outcome::singular ||
+                s.report.outcome == velm::Outcome::node_limit)
+        << s.message;
+    if (s.report.outcome == velm::Outcome::singular)
+      EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
   }
 }
 

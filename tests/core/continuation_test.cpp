@@ -394,8 +394,8 @@ TEST(Continuation, BitsEveryHostGives) {
   };
   const velm::Branch br = velm::continuation(b.pb, options(1e-8, 0.05, 4));
   ASSERT_EQ(br.lam.size(), 200u);
-  EXPECT_EQ(br.fold_lam[0], 3.9979118824099995);
-  EXPECT_EQ(br.lam[198], 1.2067656340530055);
+  EXPECT_EQ(br.fold_lam[0], 3.9979118824099986);
+  EXPECT_EQ(br.lam[198], 1.2067656340592432);
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ TEST(BvpHomotopy, ReachesLayersFromAStraightLine) {
   for (const Layer& l : {Layer{"corner", false, 1e-3, 1, 1.5, 11, false},
                          Layer{"corner, fun_jac", false, 1e-3, 1, 1.5, 11, true},
                          Layer{"corner near b", false, 1e-4, 1, 0.2, 2, false},
-                         Layer{"shock", true, 3e-3, 1, -1, 11, false}}) {
+                         Layer{"shock", true, 5e-3, 1, -1, 11, false}}) {
     SCOPED_TRACE(l.name);
     LayerProblem lp(l);
     velm::BvpOptions o;

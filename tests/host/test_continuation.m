@@ -220,4 +220,4 @@ same = velm_continuation (@(x, y, p) [y(2, :); -p * (1 + y(1, :) + 0.5 * y(1, :)
                           1, [0.05 4], opts);
 warning ('on', 'velm_continuation:stoppedEarly');
 assert (numel (same.lam), 200);
-assert (same.folds(1) == 3.9979118824099995 && same.lam(199) == 1.2067656340530055);
+assert (same.folds(1) == 3.9979118824099986 && same.lam(199) == 1.2067656340592432);

@@ -491,4 +491,4 @@ def test_the_branch_has_the_cores_bits():
                             np.array([0, 0.25, 0.5, 0.75, 1.0]), np.zeros((2, 5)), [0.1], k=0,
                             p_span=(0.05, 4.0), tol=1e-8, max_nodes=100000)
     assert len(res.lam) == 200
-    assert res.folds[0] == 3.9979118824099995 and res.lam[198] == 1.2067656340530055
+    assert res.folds[0] == 3.9979118824099986 and res.lam[198] == 1.2067656340592432
