@@ -102,6 +102,23 @@ std::vector<Known> known() {
        {0, 0, 0, -1},
        {5.783185962946784521, 30.47126234366208640, 74.88700679069518344, 139.0402844264598490,
         222.9323036176341570, 326.5633529323284562}},
+      // Mathieu, y'' + (lam - 2 cos 2x) y = 0, periodic on [0, pi]: a_0, b_2,
+      // a_2, b_4, a_4 for q = 1, from mpmath's eigsy of the recurrences of the
+      // Fourier coefficients (40 x 40, 40 digits). a_6 and b_6 differ by 7e-6:
+      // five, so that the cut falls between clear values.
+      {"Mathieu, periodic",
+       [](double x, const double* y, double lam, Complex* f) {
+         f[0] = y[1], f[1] = (2 * std::cos(2 * x) - lam) * y[0];
+       },
+       [](Span ya, Span yb, double, Out r) {
+         r[0] = ya[0] - yb[0];
+         r[1] = ya[1] - yb[1];
+         return Callback::ok;
+       },
+       {0, pi / 2, pi},
+       {},
+       {-0.4551386041074135482, 3.917024772998471187, 4.371300982735085661, 16.03297008140579441,
+        16.03383234035951396}},
       // y'' + c y' + lam y = 0 on [0, 2], c complex: lam = j^2 pi^2 / 4 + c^2 / 4.
       {"complex convection",
        [c](double, const double* y, double lam, Complex* f) {
@@ -128,6 +145,7 @@ TEST_P(EigKnown, EigenvaluesMeetTheTolerance) {
     p.S = k.S;
     velm::EigOptions o;
     o.tol = tol;
+    o.k = k.lambda.size();
     const velm::EigSolution sol = velm::eig_bvp(p, o);
     ASSERT_TRUE(sol.success()) << sol.message;
     ASSERT_EQ(sol.lambda.size(), k.lambda.size());

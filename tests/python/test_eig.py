@@ -39,6 +39,14 @@ KNOWN = [
           x=[0, 1], S=[[0, 0], [0, -1]]),
      [5.783185962946784521, 30.47126234366208640, 74.88700679069518344, 139.0402844264598490,
       222.9323036176341570, 326.5633529323284562]),
+    # Mathieu, y'' + (lam - 2 cos 2x) y = 0 periodic on [0, pi]: a_0, b_2, a_2,
+    # b_4, a_4 (q = 1) from mpmath's eigsy of the Fourier coefficients'
+    # recurrences (40 x 40, 40 digits); a_6 and b_6 differ by 7e-6, so five.
+    ("Mathieu, periodic",
+     dict(fun=lambda x, y, lam: np.vstack((y[1], (2 * np.cos(2 * x) - lam) * y[0])),
+          bc=lambda ya, yb, lam: ya - yb, x=[0, pi / 2, pi]),
+     [-0.4551386041074135482, 3.917024772998471187, 4.371300982735085661, 16.03297008140579441,
+      16.03383234035951396]),
     ("complex convection, A and M",
      dict(fun=None, bc=dirichlet, x=[0, 2], A=np.array([[0, 1], [0, -c]]), M=[[0, 0], [-1, 0]]),
      np.arange(1, 7) ** 2 * pi ** 2 / 4 + c * c / 4),
@@ -52,7 +60,7 @@ KNOWN = [
 @pytest.mark.parametrize("tol", [1e-6, 1e-9, 1e-12])
 @pytest.mark.parametrize("name,kw,want", KNOWN, ids=[k[0] for k in KNOWN])
 def test_eigenvalues_meet_tol(name, kw, want, tol):
-    r = velm.eig_bvp(n=2, tol=tol, **kw)
+    r = velm.eig_bvp(n=2, tol=tol, k=len(want), **kw)
     assert r.success, r.message
     err = np.abs(r.eigenvalues - np.asarray(want))
     assert np.all(err <= tol * np.abs(want)), err / np.abs(want)
