@@ -1,5 +1,5 @@
 // velm_eigbvp(odefun, bcfun, solinit, k, sigma, options) -> res, a struct with the fields
-// lambda, err, bound, sol (one solution struct per eigenvalue, for
+// lambda, err, bound, ferr, sol (one solution struct per eigenvalue, for
 // velm_bvp_eval), status, success and message
 //
 // odefun(x, y, lam) and bcfun(ya, yb, lam) run in the host while the core
@@ -136,11 +136,12 @@ mxArray* result_struct(const velm::EigSolution& sol) {
   const std::span<const double> counts = sol.mesh.counts();
   std::vector<double> degrees(counts.begin(), counts.end());
   for (double& d : degrees) d += 1;
-  const char* fields[] = {"lambda", "err", "bound", "sol", "status", "success", "message"};
-  mxArray* r = mxCreateStructMatrix(1, 1, 7, fields);
+  const char* fields[] = {"lambda", "err", "bound", "ferr", "sol", "status", "success", "message"};
+  mxArray* r = mxCreateStructMatrix(1, 1, 8, fields);
   mxSetField(r, 0, "lambda", complex_column(sol.lambda));
   mxSetField(r, 0, "err", host_matrix(sol.error, sol.error.size(), 1));
   mxSetField(r, 0, "bound", host_matrix(sol.bound, sol.bound.size(), 1));
+  mxSetField(r, 0, "ferr", host_matrix(sol.function_error, sol.function_error.size(), 1));
   const char** names = const_cast<const char**>(solution_fields);
   mxArray* sols = mxCreateStructMatrix(1, sol.lambda.size(), 5, names);
   for (std::size_t i = 0; i < sol.lambda.size(); ++i) eigenfunction(sol, i, degrees, sols);

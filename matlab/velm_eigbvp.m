@@ -37,7 +37,8 @@
 %   Output res, a struct:
 %     lambda   k x 1, nearest sigma first (complex when any is)
 %     err      k x 1, each eigenvalue's estimated error; bound, what it
-%              was allowed
+%              was allowed; ferr, each eigenfunction's estimated error in
+%              the max norm (its elements' last two Legendre coefficients)
 %     sol      1 x k struct array, each eigenfunction as a solution that
 %              velm_bvp_eval evaluates (fields x, y, breaks, degrees),
 %              scaled to a largest value of 1 (y complex for a complex one)

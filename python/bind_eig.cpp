@@ -95,6 +95,7 @@ py::dict result_dict(const velm::EigSolution& sol) {
   d["complex"] = sol.complex;
   d["error"] = array_of(sol.error, {sol.error.size()});
   d["bound"] = array_of(sol.bound, {sol.bound.size()});
+  d["function_error"] = array_of(sol.function_error, {sol.function_error.size()});
   d["x"] = array_of(sol.x, {N});
   d["re"] = parts(sol.re, n, N);
   d["im"] = parts(sol.im, n, N);

@@ -20,7 +20,9 @@
 // (relative, with a floor from the largest wanted eigenvalue so that a
 // zero eigenvalue can meet it) or the next mesh would exceed max_nodes.
 // The eigenvalues and eigenfunctions returned are the higher degree's, so
-// the estimate is that of the lower one: a bound in practice.
+// the estimate is that of the lower one: a bound in practice. Once the
+// highest degree is reached, the elements split are those where the wanted
+// eigenfunctions' Legendre tails are within a tenth of the largest.
 //
 // The user's functions are evaluated at real y and lambda only (a linear
 // function is fixed by them), and their results may be complex. They must
@@ -78,6 +80,10 @@ struct EigSolution {
   std::vector<Complex> lambda;  // the eigenvalues, nearest the target first
   std::vector<double> error;    // each one's estimated error (absolute)
   std::vector<double> bound;    // the error each one is allowed
+  // Each eigenfunction's error in the max norm, estimated by the largest
+  // sum of the last two Legendre coefficients of an element and component
+  // (of the function scaled to a largest value of 1).
+  std::vector<double> function_error;
   // Each eigenfunction's real and imaginary parts, n x N row by row, for
   // bvp_eval with mesh; normalised to a largest value of 1 (real).
   std::vector<std::vector<double>> re, im;

@@ -1151,6 +1151,8 @@ def eig_bvp(fun, bc, x, k=_eig_defaults["k"], sigma=0, tol=_eig_defaults["tol"],
         error : (k,) each eigenvalue's estimated absolute error (against the
             discretisation two degrees lower on the same breaks), bound : what
             it was allowed
+        function_error : (k,) each eigenfunction's estimated error in the max
+            norm (its elements' last two Legendre coefficients, at most)
         status : 0 converged, 1 node limit (scipy's codes), message, success,
         nodes, meshes, breaks, degrees.
 
@@ -1194,6 +1196,6 @@ def eig_bvp(fun, bc, x, k=_eig_defaults["k"], sigma=0, tol=_eig_defaults["tol"],
     sols = [BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), y[i].copy())
             for i in range(y.shape[0])]
     return EigResult(eigenvalues=lam, sol=sols, x=r["x"], y=y, error=r["error"],
-                     bound=r["bound"], status=r["status"], message=r["message"],
+                     bound=r["bound"], function_error=r["function_error"], status=r["status"], message=r["message"],
                      success=r["success"], nodes=r["nodes"], meshes=r["meshes"],
                      breaks=r["breaks"], degrees=r["degrees"])

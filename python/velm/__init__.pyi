@@ -200,6 +200,7 @@ class EigResult(_Result):
     y: npt.NDArray[Any]
     error: npt.NDArray[np.float64]
     bound: npt.NDArray[np.float64]
+    function_error: npt.NDArray[np.float64]
     nodes: int
     meshes: int
     breaks: npt.NDArray[np.float64]

@@ -420,16 +420,19 @@ struct Loop {
   std::size_t nodes() const {
     return (breaks.size() - 1) * static_cast<std::size_t>(degree + 2) + 1;
   }
-  // Raised two degrees, or every element split when that passes the highest.
-  bool next(int max_degree) {
+  // Raised two degrees, or, when that passes the highest, the elements
+  // split whose Legendre tail (tails, one per element) is within a tenth
+  // of the largest.
+  bool next(int max_degree, const std::vector<double>& tails) {
     if (degree + 4 <= max_degree) {
       degree += 2;
       return true;
     }
+    const double largest = *std::max_element(tails.begin(), tails.end());
     std::vector<double> split;
     for (std::size_t e = 0; e + 1 < breaks.size(); ++e) {
       split.push_back(breaks[e]);
-      split.push_back(breaks[e] + (breaks[e + 1] - breaks[e]) / 2);
+      if (!(tails[e] < largest / 10)) split.push_back(breaks[e] + (breaks[e + 1] - breaks[e]) / 2);
     }
     split.push_back(breaks.back());
     breaks = std::move(split);
@@ -437,15 +440,48 @@ struct Loop {
   }
 };
 
+// The Legendre tail of an eigenfunction (re, im: n x N) on each element,
+// the last two coefficients' magnitudes summed, the largest component's,
+// into tails (the largest over the eigenfunctions); returns its largest.
+double legendre_tails(const MeshTable& mesh, Degrees& degrees, std::size_t n,
+                      const std::vector<double>& re, const std::vector<double>& im,
+                      std::vector<double>& tails) {
+  const std::size_t N = mesh.nodes();
+  const auto els = mesh.elements();
+  double worst = 0;
+  for (std::size_t e = 0; e < els.size(); ++e) {
+    Status s;
+    const Degree* d = degrees.get(mesh.unit(e), s);
+    if (!s.ok() || d->legendre == nullptr) continue;  // made when the pencil was: not failing here
+    const std::size_t p = static_cast<std::size_t>(d->p);
+    for (std::size_t c = 0; c < n; ++c) {
+      double tail = 0;
+      for (std::size_t i = p >= 2 ? p - 2 : 0; i < p; ++i) {
+        Complex coef = 0;
+        for (std::size_t j = 0; j < p; ++j) {
+          const std::size_t at = c * N + els[e].first + j;
+          coef += d->legendre[i + j * p] * Complex(re[at], im[at]);
+        }
+        tail += std::abs(coef);
+      }
+      tails[e] = std::max(tails[e], tail);
+      worst = std::max(worst, tail);
+    }
+  }
+  return worst;
+}
+
 // The wanted eigenpairs of the higher level, each estimated against the
 // nearest eigenvalue of the lower one; the largest error over its bound.
 double estimate(const Level& low, const Level& high, std::size_t n, const EigOptions& o,
-                EigSolution& out) {
+                Degrees& degrees, std::vector<double>& tails, EigSolution& out) {
   const std::vector<std::size_t> pick = wanted(high.spec.lam, o);
   const std::size_t N = high.mesh.nodes(), D = n * N;
   double largest = 0;
   for (std::size_t i : pick) largest = std::max(largest, std::abs(high.spec.lam[i]));
   out.lambda.clear(), out.error.clear(), out.bound.clear(), out.re.clear(), out.im.clear();
+  out.function_error.clear();
+  tails.assign(high.mesh.elements().size(), 0.0);
   double worst = pick.size() < o.k ? std::numeric_limits<double>::infinity() : 0;
   for (std::size_t i : pick) {
     const Complex lam = high.spec.lam[i];
@@ -459,6 +495,8 @@ double estimate(const Level& low, const Level& high, std::size_t n, const EigOpt
     out.re.emplace_back();
     out.im.emplace_back();
     eigenfunction(high.spec.vec.data() + i * D, n, N, out.re.back(), out.im.back());
+    out.function_error.push_back(
+        legendre_tails(high.mesh, degrees, n, out.re.back(), out.im.back(), tails));
   }
   return worst;
 }
@@ -468,6 +506,7 @@ Status run(const Problem& pr, const EigOptions& o, EigSolution& out) {
   Degrees degrees;
   Loop loop{std::vector<double>(pr.user->x.begin(), pr.user->x.end()), o.degree};
   Level low, high;
+  std::vector<double> tails;
   bool have_low = false;
   Fault f;
   for (;;) {
@@ -486,9 +525,9 @@ Status run(const Problem& pr, const EigOptions& o, EigSolution& out) {
     out.mesh = high.mesh;
     out.complex = !low.real || !high.real;
     out.report.nodes = high.mesh.nodes();
-    out.report.error = estimate(low, high, pr.n, o, out);
+    out.report.error = estimate(low, high, pr.n, o, degrees, tails, out);
     if (out.report.error <= 1) return {};
-    const bool raised = loop.next(o.max_degree);
+    const bool raised = loop.next(o.max_degree, tails);
     if (loop.nodes() > o.max_nodes) {
       out.report.outcome = Outcome::node_limit;
       return {};

@@ -3,6 +3,7 @@
 // the refusals of functions that are not linear.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -185,7 +186,42 @@ TEST(Eig, EigenfunctionsAreTheSines) {
       EXPECT_NEAR(std::abs(y[i]), std::abs(want), 1e-8) << j << " at " << points[i];
     }
     for (double v : sol.im[j]) EXPECT_EQ(v, 0);
+    // The estimate of the function's error bounds it, and is small.
+    double err = 0;
+    for (std::size_t i = 0; i < points.size(); ++i)
+      err = std::max(err,
+                     std::abs(std::abs(y[i]) -
+                              std::abs(scale * std::sin(static_cast<double>(j + 1) * points[i]))));
+    EXPECT_LE(err, sol.function_error[j] + 1e-14) << j;
+    EXPECT_LT(sol.function_error[j], 1e-6) << j;
   }
+}
+
+// y'' + c y' + lam y = 0 on [0, 1], y(0) = y(1) = 0, with c = 40: the
+// eigenfunctions e^(-c x / 2) sin(j pi x) live near 0, where the elements
+// are split, and lam = j^2 pi^2 + c^2 / 4.
+TEST(Eig, SplitsWhereTheEigenfunctionsLive) {
+  const double c = 40;
+  velm::EigProblem p;
+  p.n = 2;
+  p.fun = pointwise([c](double, const double* y, double lam, Complex* f) {
+    f[0] = y[1], f[1] = -c * y[1] - lam * y[0];
+  });
+  p.bc = dirichlet;
+  const std::vector<double> x = {0, 1};
+  p.x = x;
+  velm::EigOptions o;
+  o.k = 4;
+  o.tol = 1e-11;
+  const velm::EigSolution sol = velm::eig_bvp(p, o);
+  ASSERT_TRUE(sol.success()) << sol.message;
+  for (std::size_t j = 0; j < 4; ++j) {
+    const double want = static_cast<double>((j + 1) * (j + 1)) * pi * pi + c * c / 4;
+    EXPECT_LE(std::abs(sol.lambda[j] - want), o.tol * want) << j;
+  }
+  const auto b = sol.mesh.breaks();
+  ASSERT_GE(b.size(), 3u);
+  EXPECT_LT(b[1] - b[0], b[b.size() - 1] - b[b.size() - 2]);
 }
 
 // sigma = LR: y'' = lam y on [0, pi] has lam = -j^2, the largest -1.

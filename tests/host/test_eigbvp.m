@@ -53,6 +53,8 @@ for j = 1:4
   assert (abs (yp(2, :) + c * y(2, :) + res.lambda(j) * y(1, :)) < 1e-6);
   assert (max (abs (res.sol(j).y(:))), 1, 1e-15);
 end
+assert (size (res.ferr), [4 1]);
+assert (all (res.ferr < 1e-6), mat2str (res.ferr', 3));
 
 % A complex target picks the eigenvalues nearest it.
 res = velm_eigbvp (@(x, y, lam) [y(2); -lam * y(1)], dirichlet, velm_bvpinit([0 pi], [0 0]), ...
