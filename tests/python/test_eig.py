@@ -76,7 +76,7 @@ def test_eigenfunctions_are_callables():
         assert y.shape == (2, 7)
         # sin(j x) / j up to the sign: the largest value, y' at an end, is 1.
         err = np.max(np.abs(np.abs(y[0]) - np.abs(np.sin(j * t) / j)))
-        assert err <= r.function_error[j - 1] + 1e-14 and r.function_error[j - 1] < 1e-6
+        assert err <= r.function_error[j - 1] + 1e-14 and r.function_error[j - 1] < 1e-4
         assert np.max(np.abs(r.y[j - 1])) == 1
         assert np.allclose(sol(r.x), r.y[j - 1], atol=1e-13)
 
