@@ -41,24 +41,64 @@ constexpr double eps = std::numeric_limits<double>::epsilon();
 constexpr double check_lam = 0.7;
 double check_weight(std::size_t d) { return 0.3 + 0.1 * static_cast<double>(d); }
 
-// This file's own refusal: a function that is not linear in y and lam.
-const char* compose(const Status& s, int, char* buf, std::size_t size) noexcept {
+// This file's own refusals: a function that is not linear in y and lam
+// (form 0), and a condition residual that is not finite (form 1).
+const char* compose(const Status& s, int base, char* buf, std::size_t size) noexcept {
   char v[32];
-  std::snprintf(buf, size,
-                "%s must be linear and homogeneous in y and lam (as (A + lam M) y), but its value "
-                "at a combination of unit vectors differs from the same combination of its "
-                "values by %s of its size",
-                s.argument, six_digits(s.value, v));
+  if (s.form == 1)
+    std::snprintf(buf, size, "%s returned %s for residual %lld", s.argument, shown(s.value, v),
+                  static_cast<long long>(s.position + base));
+  else
+    std::snprintf(buf, size,
+                  "%s must be linear and homogeneous in y and lam (as (A + lam M) y), but its "
+                  "value at a combination of unit vectors differs from the same combination of "
+                  "its values by %s of its size",
+                  s.argument, six_digits(s.value, v));
   return buf;
 }
 
-Status not_linear(const char* name, double relative) {
+Status own_refusal(int form, const char* name, double value, std::ptrdiff_t position = -1) {
   Status s;
   s.code = Errc::bad_function;
+  s.form = form;
   s.argument = name;
-  s.value = relative;
+  s.value = value;
+  s.position = position;
   s.compose = compose;
   return s;
+}
+
+Status not_linear(const char* name, double relative) { return own_refusal(0, name, relative); }
+
+// The part of z that is not finite, or 0.
+double not_finite_part(Complex z) {
+  return !std::isfinite(z.real()) ? z.real() : !std::isfinite(z.imag()) ? z.imag() : 0.0;
+}
+
+// A value read from bc (row i of the n x n matrices) that is not finite.
+Status finite_conditions(std::initializer_list<const std::vector<Complex>*> ms, std::size_t n) {
+  for (const auto* m : ms)
+    for (std::size_t at = 0; at < m->size(); ++at)
+      if (const double v = not_finite_part((*m)[at]); v != 0)
+        return own_refusal(1, "bc", v, static_cast<std::ptrdiff_t>(at / n));
+  return {};
+}
+
+// A value of A or M (n x n x N at the points x) that is not finite.
+Status finite_coefficients(const char* name, const std::vector<Complex>& A,
+                           const std::vector<Complex>& M, std::span<const double> x,
+                           std::size_t n) {
+  const std::size_t N = x.size();
+  for (const auto* m : {&A, &M})
+    for (std::size_t at = 0; at < m->size(); ++at)
+      if (const double v = not_finite_part((*m)[at]); v != 0) {
+        Status s = refuse(Form::not_finite_at, name);
+        s.value = v;
+        s.position = static_cast<std::ptrdiff_t>(at / (n * N));
+        s.second = x[at % N];
+        return s;
+      }
+  return {};
 }
 
 // The linear reading's check: got against want, relative to size.
@@ -98,6 +138,8 @@ Outcome read_conditions(Problem& pr, Fault& f, Status& s) {
         m1[i * n + d] = r1[i] - r0[i];
       }
     }
+  s = finite_conditions({&pr.a0, &pr.a1, &pr.b0, &pr.b1}, n);
+  if (!s.ok()) return Outcome::converged;
   for (std::size_t d = 0; d < n; ++d) ya[d] = yb[d] = check_weight(d);
   if (aborted(pr.user->bc(ya, yb, check_lam, r0), f, "bc")) return f.outcome;
   double worst = 0;
@@ -127,6 +169,7 @@ Outcome coefficients_at(const Problem& pr, std::span<const double> x, std::vecto
   M.assign(n * n * N, 0.0);
   if (pr.user->coefficients) {
     if (aborted(pr.user->coefficients(x, A, M), f, "coefficients")) return f.outcome;
+    s = finite_coefficients("coefficients", A, M, x, n);
     return Outcome::converged;
   }
   std::vector<double> y(n * N, 0.0);
@@ -144,6 +187,8 @@ Outcome coefficients_at(const Problem& pr, std::span<const double> x, std::vecto
         M[(c * n + d) * N + j] = f1[c * N + j] - f0[c * N + j];
       }
   }
+  s = finite_coefficients("fun", A, M, x, n);
+  if (!s.ok()) return Outcome::converged;
   for (std::size_t d = 0; d < n; ++d)
     for (std::size_t j = 0; j < N; ++j) y[d * N + j] = check_weight(d);
   if (aborted(pr.user->fun(x, y, check_lam, f0), f, "fun")) return f.outcome;

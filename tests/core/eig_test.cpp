@@ -286,13 +286,15 @@ TEST(Eig, NodeLimit) {
   EXPECT_NE(sol.message.find("more nodes than allowed"), std::string::npos) << sol.message;
 }
 
-// Functions that are not linear, or not homogeneous, are refused by name.
+// Functions that are not linear, or not homogeneous, or give values that
+// are not finite, are refused by name.
 TEST(Eig, RefusesWhatIsNotLinear) {
   struct Case {
     const char* name;
     PointFun fun;
     velm::EigBc bc;
     const char* argument;
+    const char* text = "must be linear";
   };
   const PointFun linear = [](double, const double* y, double lam, Complex* f) {
     f[0] = y[1], f[1] = -lam * y[0];
@@ -320,6 +322,18 @@ TEST(Eig, RefusesWhatIsNotLinear) {
          return Callback::ok;
        },
        "bc"},
+      {"NaN from fun",
+       [](double x, const double* y, double lam, Complex* f) {
+         f[0] = y[1], f[1] = x > 0.5 ? NAN : -lam * y[0];
+       },
+       dirichlet, "fun", "returned NaN for component 1 at x"},
+      {"Inf from bc", linear,
+       [](Span ya, Span yb, double, Out r) {
+         r[0] = ya[0];
+         r[1] = yb[0] * INFINITY;
+         return Callback::ok;
+       },
+       "bc", "for residual 1"},
       {"bc quadratic in lam", linear,
        [](Span ya, Span yb, double lam, Out r) {
          r[0] = ya[0];
@@ -341,8 +355,8 @@ TEST(Eig, RefusesWhatIsNotLinear) {
     EXPECT_EQ(s.code, velm::Errc::bad_function);
     EXPECT_STREQ(s.argument, c.argument);
     char buf[velm::message_capacity];
-    EXPECT_NE(std::string(velm::message(s, 0, buf, sizeof buf)).find("must be linear"),
-              std::string::npos);
+    EXPECT_NE(std::string(velm::message(s, 0, buf, sizeof buf)).find(c.text), std::string::npos)
+        << buf;
   }
 }
 

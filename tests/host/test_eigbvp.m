@@ -73,6 +73,12 @@ end
 ok = @(x, y, lam) [y(2); -lam * y(1)];
 expect_refusal ("velm_eigbvp:badFunction", @velm_eigbvp, {@(x, y, lam) [y(2) + 1; -lam * y(1)], dirichlet, velm_bvpinit([0 1], [0 0])});
 expect_refusal ("velm_eigbvp:badFunction", @velm_eigbvp, {ok, @(ya, yb, lam) [ya(1); lam^2 * yb(1)], velm_bvpinit([0 1], [0 0])});
+expect_refusal ("velm_eigbvp:badFunction", @velm_eigbvp, {@(x, y, lam) [y(2); NaN], dirichlet, velm_bvpinit([0 1], [0 0])});
+try
+  velm_eigbvp (@(x, y, lam) [y(2); NaN], dirichlet, velm_bvpinit([0 1], [0 0]));
+catch err
+  assert (! isempty (strfind (err.message, "odefun returned NaN for component 2")), err.message);
+end
 expect_refusal ("velm_eigbvp:badOption", @velm_eigbvp, {ok, dirichlet, velm_bvpinit([0 1], [0 0]), 2, 0, struct("Stats", "on")});
 expect_refusal ("velm_eigbvp:badTolerance", @velm_eigbvp, {ok, dirichlet, velm_bvpinit([0 1], [0 0]), 2, 0, struct("RelTol", -1)});
 expect_refusal ("velm_eigbvp:badShape", @velm_eigbvp, {@(x, y, lam) [y(2); -lam * y(1); 0], dirichlet, velm_bvpinit([0 1], [0 0])});

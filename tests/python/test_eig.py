@@ -109,6 +109,8 @@ def test_node_limit_is_a_status():
      "fun must be linear"),
     (dict(bc=lambda ya, yb, lam: np.array([ya[0] - 1, yb[0]])), velm.InvalidArgument,
      "bc must be linear"),
+    (dict(fun=lambda x, y, lam: np.vstack((y[1], np.full_like(x, np.nan)))),
+     velm.InvalidArgument, "fun returned NaN for component 1"),
     (dict(k=0), velm.InvalidArgument, "k must be"),
     (dict(tol=-1), velm.InvalidArgument, "tol must be"),
     (dict(sigma="SM"), ValueError, "sigma must be"),
