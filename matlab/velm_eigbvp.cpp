@@ -199,8 +199,13 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
       {value("k")});
   // sigma may be a text or a complex number, options a struct: both read here.
   static constexpr Signature with_rest = signature.then_trailing();
+  // The count checked here, as the trailing inputs are only these two.
+  if (nrhs < 3 || nrhs > 6)
+    mexErrMsgIdAndTxt(nrhs < 3 ? "velm_eigbvp:tooFewInputs" : "velm_eigbvp:tooManyInputs",
+                      "velm_eigbvp: expected 3 to 6 inputs (odefun, bcfun, solinit, k, sigma, "
+                      "options), got %d",
+                      nrhs);
   Call call(with_rest, nlhs, plhs, nrhs, prhs);
-  if (nrhs > 6) call.refuse("tooManyInputs", "expected 3 to 6 inputs, got %d", nrhs);
   EigSession session;
   bind(call, session.ode, "odefun", call.array(1));
   bind(call, session.bc, "bcfun", call.array(2));

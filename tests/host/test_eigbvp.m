@@ -83,4 +83,10 @@ expect_refusal ("velm_eigbvp:badOption", @velm_eigbvp, {ok, dirichlet, velm_bvpi
 expect_refusal ("velm_eigbvp:badTolerance", @velm_eigbvp, {ok, dirichlet, velm_bvpinit([0 1], [0 0]), 2, 0, struct("RelTol", -1)});
 expect_refusal ("velm_eigbvp:badShape", @velm_eigbvp, {@(x, y, lam) [y(2); -lam * y(1); 0], dirichlet, velm_bvpinit([0 1], [0 0])});
 expect_refusal ("velm_eigbvp:tooManyInputs", @velm_eigbvp, {ok, dirichlet, velm_bvpinit([0 1], [0 0]), 2, 0, struct(), 7});
+expect_refusal ("velm_eigbvp:tooFewInputs", @velm_eigbvp, {ok, dirichlet});
+try
+  velm_eigbvp (ok, dirichlet);
+catch err
+  assert (! isempty (strfind (err.message, "(odefun, bcfun, solinit, k, sigma, options)")), err.message);
+end
 printf ("velm_eigbvp: all passed\n");
