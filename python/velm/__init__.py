@@ -1187,6 +1187,12 @@ def eig_bvp(fun, bc, x, k=_eig_defaults["k"], sigma=0, tol=_eig_defaults["tol"],
     largest = isinstance(sigma, str)
     if largest and sigma != "LR":
         raise ValueError("sigma must be a number or 'LR', got " + repr(sigma))
+    if not largest:
+        try:
+            sigma = complex(sigma)
+        except (TypeError, ValueError):
+            raise TypeError("sigma must be a number or 'LR', got "
+                            + type(sigma).__name__) from None
     r = _velm._eig_bvp(fun, coefficients, bc, x, n, S, k, None if largest else sigma, largest,
                        tol, max_nodes, degree, max_degree)
     lam = r["lambda"]

@@ -224,6 +224,42 @@ TEST(Eig, SplitsWhereTheEigenfunctionsLive) {
   EXPECT_LT(b[1] - b[0], b[b.size() - 1] - b[b.size() - 2]);
 }
 
+// y' = lam y, y(0) = y(1): a real problem whose eigenvalues 2 pi i j come
+// in conjugate pairs (the upper one first) about the zero eigenvalue, with
+// eigenfunctions e^(2 pi i j x), complex conjugates too.
+TEST(Eig, ConjugatePairsOfARealProblem) {
+  velm::EigProblem p;
+  p.n = 1;
+  p.fun = [](Span x, Span y, double lam, Out f) {
+    for (std::size_t j = 0; j < x.size(); ++j) f[j] = lam * y[j];
+    return Callback::ok;
+  };
+  p.bc = [](Span ya, Span yb, double, Out r) {
+    r[0] = ya[0] - yb[0];
+    return Callback::ok;
+  };
+  const std::vector<double> x = {0, 1};
+  p.x = x;
+  velm::EigOptions o;
+  o.k = 5;
+  o.tol = 1e-10;
+  const velm::EigSolution sol = velm::eig_bvp(p, o);
+  ASSERT_TRUE(sol.success()) << sol.message;
+  ASSERT_FALSE(sol.complex);
+  const Complex want[] = {0, {0, 2 * pi}, {0, -2 * pi}, {0, 4 * pi}, {0, -4 * pi}};
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_LE(std::abs(sol.lambda[i] - want[i]), o.tol * 4 * pi) << i << " " << sol.lambda[i];
+  const std::vector<double> at = {0.125};
+  for (std::size_t i = 1; i < 5; ++i) {
+    std::vector<double> re(1), im(1);
+    ASSERT_TRUE(velm::bvp_eval(sol.mesh, 1, sol.re[i], at, 0, re).ok());
+    ASSERT_TRUE(velm::bvp_eval(sol.mesh, 1, sol.im[i], at, 0, im).ok());
+    // Scaled to 1 where its modulus peaks (all of them 1): e^(i theta) for some theta,
+    // so |y| = 1 everywhere and the phase turns by lam x / i.
+    EXPECT_NEAR(std::hypot(re[0], im[0]), 1, 1e-8) << i;
+  }
+}
+
 // sigma = LR: y'' = lam y on [0, pi] has lam = -j^2, the largest -1.
 TEST(Eig, LargestRealPart) {
   velm::EigProblem p;

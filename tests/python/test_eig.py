@@ -114,6 +114,7 @@ def test_node_limit_is_a_status():
     (dict(k=0), velm.InvalidArgument, "k must be"),
     (dict(tol=-1), velm.InvalidArgument, "tol must be"),
     (dict(sigma="SM"), ValueError, "sigma must be"),
+    (dict(sigma=[1, 2]), TypeError, "sigma must be a number or 'LR', got list"),
     (dict(n=None), TypeError, "n (the components)"),
     (dict(fun=lambda x, y, lam: "text"), TypeError, "fun must return"),
 ])
