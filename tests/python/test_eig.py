@@ -130,3 +130,28 @@ def test_user_exception_propagates():
         raise ZeroDivisionError("mine")
     with pytest.raises(ZeroDivisionError, match="mine"):
         velm.eig_bvp(fun, dirichlet, [0, 1], n=2)
+
+
+def test_orr_sommerfeld_against_the_published_eigenvalue():
+    """Plane Poiseuille flow U = 1 - x^2 on [-1, 1], alpha = 1, R = 10^4: the
+    unstable mode's c = 0.23752649 + 0.00373967i (Orszag 1971, 8 decimals).
+    v'''' = 2 a^2 v'' - a^4 v + i a R ((U - c)(v'' - a^2 v) - U'' v), v = v' = 0
+    at both ends, as four components and complex coefficients."""
+    a, R = 1.0, 1e4
+
+    def A(x):
+        out = np.zeros((4, 4, x.size), dtype=complex)
+        out[0, 1] = out[1, 2] = out[2, 3] = 1
+        U = 1 - x ** 2
+        out[3, 0] = -a ** 4 + 1j * a * R * (-a ** 2 * U + 2)
+        out[3, 2] = 2 * a ** 2 + 1j * a * R * U
+        return out
+
+    M = np.zeros((4, 4), dtype=complex)
+    M[3, 0], M[3, 2] = 1j * a ** 3 * R, -1j * a * R
+    r = velm.eig_bvp(None, lambda ya, yb, lam: np.array([ya[0], ya[1], yb[0], yb[1]]),
+                     np.linspace(-1, 1, 5), k=1, sigma=0.24 + 0.004j, A=A, M=M, n=4, tol=1e-8,
+                     max_nodes=400)
+    assert r.success, r.message
+    c = r.eigenvalues[0]
+    assert abs(c.real - 0.23752649) <= 5e-9 and abs(c.imag - 0.00373967) <= 5e-9, c
