@@ -116,7 +116,7 @@ py::dict eig_bvp(const py::object& fun, const py::object& coefficients, const py
                  const py::object& k_in, const py::object& sigma, bool largest_real,
                  const py::object& tol, const py::object& max_nodes, const py::object& degree,
                  const py::object& max_degree) {
-  callable_in(fun, "fun", coefficients.is_none() ? false : true);
+  callable_in(fun, "fun", !coefficients.is_none());
   callable_in(bc, "bc", false);
   const Input x = doubles_in(x_in, "x", true);
   const int n = int_in(n_in, "n");
