@@ -1163,7 +1163,7 @@ def eig_bvp(fun, bc, x, k=_eig_defaults["k"], sigma=0, tol=_eig_defaults["tol"],
     --------
     >>> import numpy as np, velm
     >>> r = velm.eig_bvp(lambda x, y, lam: np.vstack((y[1], -lam * y[0])),
-    ...                  lambda ya, yb, lam: np.array([ya[0], yb[0]]), [0, np.pi], k=3)
+    ...                  lambda ya, yb, lam: np.array([ya[0], yb[0]]), [0, np.pi], k=3, n=2)
     >>> np.round(r.eigenvalues.real, 10)
     array([1., 4., 9.])
     """
