@@ -12,10 +12,11 @@ using namespace velm::host;
 
 namespace {
 
-// A field of sol that must be a real full double array.
-const mxArray* solution_field(const Call& call, const char* name) {
+// A field of sol that must be a real full double array (y may be complex:
+// an eigenfunction of velm_eigbvp).
+const mxArray* solution_field(const Call& call, const char* name, bool complex_too = false) {
   const mxArray* f = mxGetField(call.array(1), 0, name);
-  if (f == nullptr || !mxIsDouble(f) || mxIsComplex(f) || mxIsSparse(f) ||
+  if (f == nullptr || !mxIsDouble(f) || (mxIsComplex(f) && !complex_too) || mxIsSparse(f) ||
       mxGetNumberOfDimensions(f) != 2)
     call.refuse("badSolution",
                 "sol is not a solution that velm_bvp made: its field %s must be a real double "
@@ -52,7 +53,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   Call call(signature, nlhs, plhs, nrhs, prhs);
   const std::span<const double> breaks = values_of(solution_field(call, "breaks"));
   const std::span<const double> degrees = values_of(solution_field(call, "degrees"));
-  const mxArray* y = solution_field(call, "y");
+  const mxArray* y = solution_field(call, "y", true);
   // Multipoint: the regions' ends; a two-point solution has none.
   const std::span<const double> regions = mxGetField(call.array(1), 0, "regions") != nullptr
                                               ? values_of(solution_field(call, "regions"))
@@ -98,33 +99,50 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (!(idx[i] >= 1 && idx[i] <= static_cast<double>(n) && idx[i] == std::floor(idx[i])))
       call.refuse("badIndex", "idx must hold components from 1 to %zu, got %.17g at position %zu",
                   n, idx[i], i + 1);
-  // Those rows of the column-major n x N, as the core's component-first rows.
-  const std::span<double> rows = call.scratch(picked * N);
-  const double* v = mxGetPr(y);
-  for (std::size_t r = 0; r < picked; ++r) {
-    const std::size_t c = idx.empty() ? r : static_cast<std::size_t>(idx[r]) - 1;
-    for (std::size_t j = 0; j < N; ++j) rows[r * N + j] = v[j * n + c];
+  // Those rows of the column-major n x N, as the core's component-first
+  // rows; a complex y's imaginary parts as as many rows more.
+  const bool complex = mxIsComplex(y);
+  const std::size_t parts = complex ? 2 : 1, evaluated = parts * picked;
+  const std::span<double> rows = call.scratch(evaluated * N);
+  for (std::size_t part = 0; part < parts; ++part) {
+    const double* v = part == 0 ? mxGetPr(y) : mxGetPi(y);
+    for (std::size_t r = 0; r < picked; ++r) {
+      const std::size_t c = idx.empty() ? r : static_cast<std::size_t>(idx[r]) - 1;
+      for (std::size_t j = 0; j < N; ++j) rows[(part * picked + r) * N + j] = v[j * n + c];
+    }
   }
 
   // yp is the next derivative: its order must be an int too.
   if (call.outputs() > 1 && order == INT_MAX)
     call.refuse("badOrder", "order must be below %d when yp, the next derivative, is asked for",
                 INT_MAX);
-  const std::span<double> work = call.scratch(picked * P);
+  const std::span<double> work = call.scratch(evaluated * P);
   for (int k = 1; k <= call.outputs(); ++k) {
     velm::Status s;
     try {
-      s = regions.empty()
-              ? velm::bvp_eval(table, picked, rows, points, order + (k - 1), work)
-              : velm::bvp_eval_regions(table, regions, picked, rows, points, order + (k - 1), work);
+      s = regions.empty() ? velm::bvp_eval(table, evaluated, rows, points, order + (k - 1), work)
+                          : velm::bvp_eval_regions(table, regions, evaluated, rows, points,
+                                                   order + (k - 1), work);
     } catch (...) {
       s.code = velm::Errc::out_of_memory;
       s.argument = "the values at xi";
     }
     require(call, s);
-    double* out = call.output(k, picked, P);
+    double* out = nullptr;
+    double* out_im = nullptr;
+    if (!complex) {
+      out = call.output(k, picked, P);
+    } else {
+      mxArray* a = mxCreateDoubleMatrix(picked, P, mxCOMPLEX);
+      out = mxGetPr(a);
+      out_im = mxGetPi(a);
+      call.adopt(k, a);
+    }
     for (std::size_t i = 0; i < P; ++i)
-      for (std::size_t c = 0; c < picked; ++c) out[i * picked + c] = work[c * P + i];
+      for (std::size_t c = 0; c < picked; ++c) {
+        out[i * picked + c] = work[c * P + i];
+        if (complex) out_im[i * picked + c] = work[(picked + c) * P + i];
+      }
   }
   call.finish();
 }

@@ -15,7 +15,9 @@
 %   as deval gives it (for either limit, take a point just beside it).
 %
 %   Inputs:
-%     sol    a solution of velm_bvp; its fields breaks, degrees and y
+%     sol    a solution of velm_bvp (or an eigenfunction of velm_eigbvp,
+%            whose y may be complex: then so are the outputs); its
+%            fields breaks, degrees and y
 %            define the polynomial (sol.y must hold one column per node of
 %            that mesh), with regions too for multipoint conditions (then
 %            one mesh of [0, 1] mapped into each region, sol.y one column

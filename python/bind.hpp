@@ -11,5 +11,6 @@ void bind_mesh(pybind11::module_& m);          // element meshes and their inter
 void bind_bvp(pybind11::module_& m);           // solve_bvp and its solution's evaluation
 void bind_continuation(pybind11::module_& m);  // branches through folds
 void bind_pdepe(pybind11::module_& m);         // pdepe and its solution
+void bind_eig(pybind11::module_& m);           // linear eigenproblems
 
 }  // namespace velm_python

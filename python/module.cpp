@@ -18,4 +18,5 @@ PYBIND11_MODULE(_velm, m) {
   velm_python::bind_bvp(m);
   velm_python::bind_continuation(m);
   velm_python::bind_pdepe(m);
+  velm_python::bind_eig(m);
 }

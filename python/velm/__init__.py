@@ -1085,3 +1085,129 @@ def pdepe(m, pdefun, icfun, bcfun, xmesh, tspan, *, rtol=_pde_defaults["rtol"],
         import warnings
         warnings.warn(r["message"], RuntimeWarning, stacklevel=2)
     return result
+
+
+__all__ += ["eig_bvp", "EigResult"]
+_eig_defaults = _velm.defaults["eig_bvp"]
+
+
+class EigResult(_Result):
+    """The result of eig_bvp: a dict whose keys are also attributes. See
+    eig_bvp for the fields."""
+
+
+def _coefficient(C, name, n):
+    """A or M as a function of the points x, (n, n, len(x)) values."""
+    import numpy as np
+    if callable(C):
+        def at(x):
+            v = np.asarray(C(x))
+            return np.broadcast_to(v[..., None], (n, n, x.size)) if v.ndim == 2 else v
+        return at
+    v = np.asarray(C)
+    if v.shape != (n, n):
+        raise ValueError(f"{name} must be an (n, n) array or a function of x, got shape "
+                         f"{v.shape}")
+    return lambda x: np.broadcast_to(v[..., None], (n, n, x.size))
+
+
+def eig_bvp(fun, bc, x, k=_eig_defaults["k"], sigma=0, tol=_eig_defaults["tol"],
+            max_nodes=_eig_defaults["max_nodes"], A=None, M=None, S=None, n=None,
+            degree=_eig_defaults["degree"], max_degree=_eig_defaults["max_degree"]):
+    """The eigenvalues lam nearest sigma of the linear problem
+
+        y' = A(x) y + lam M(x) y + S y / (x - a) on [a, b],
+        Ba(lam) y(a) + Bb(lam) y(b) = 0,
+
+    with error control: each eigenvalue meets
+    |error| <= tol * max(|lam|, 1e-3 * max_j |lam_j|).
+
+    Parameters
+    ----------
+    fun : callable fun(x, y, lam) -> (n, len(x)), as solve_bvp's fun (x of
+        shape (m,), y of shape (n, m), lam a number), linear and
+        homogeneous in y and lam: (A(x) + lam M(x)) y. Real or complex
+        values. None when A and M are given.
+    bc : callable bc(ya, yb, lam) -> (n,), the conditions' residuals, linear
+        and homogeneous in ya, yb and lam. fun and bc are evaluated at real
+        y and lam only; one that is not linear is refused.
+    x : the first mesh's breaks, strictly increasing (a and b first and
+        last). The mesh adapts from there.
+    k : how many eigenvalues (default 6).
+    sigma : the target (a real or complex number), or 'LR' for the k of
+        largest real part.
+    tol : the relative tolerance of every eigenvalue (default 1e-8).
+    max_nodes : the most nodes a mesh may have.
+    A, M : instead of fun, the coefficients: (n, n) arrays, or functions
+        A(x) of the points returning (n, n) or (n, n, len(x)).
+    S : the singular term, (n, n) real, or None.
+    n : the components; read from A, M or S when given, else required.
+    degree, max_degree : the first mesh's degree, and the highest before
+        the elements are split.
+
+    Returns
+    -------
+    EigResult with fields
+        eigenvalues : (k,), nearest sigma first: real when the problem and
+            these eigenvalues are, else complex
+        sol : list of k callables, each eigenfunction as solve_bvp's sol
+            (sol[i](x) of shape (n,) + np.shape(x)), scaled to a largest value
+            of 1, real (complex for a complex eigenfunction)
+        x : the nodes, y : (k, n, len(x)), the eigenfunctions there
+        error : (k,) each eigenvalue's estimated absolute error (against the
+            discretisation two degrees lower on the same breaks), bound : what
+            it was allowed
+        function_error : (k,) each eigenfunction's estimated error in the max
+            norm (its elements' last two Legendre coefficients, at most)
+        status : 0 converged, 1 node limit (scipy's codes), message, success,
+        nodes, meshes, breaks, degrees.
+
+    The discrete problem is dense (LAPACK's QZ), so its cost grows as the
+    cube of n times the nodes.
+
+    Examples
+    --------
+    >>> import numpy as np, velm
+    >>> r = velm.eig_bvp(lambda x, y, lam: np.vstack((y[1], -lam * y[0])),
+    ...                  lambda ya, yb, lam: np.array([ya[0], yb[0]]), [0, np.pi], k=3, n=2)
+    >>> np.round(r.eigenvalues.real, 10)
+    array([1., 4., 9.])
+    """
+    import numpy as np
+    coefficients = None
+    if A is not None or M is not None:
+        if A is None or M is None:
+            raise TypeError("A and M must be given together (or fun alone)")
+        if n is None:
+            n = np.shape(A)[0] if not callable(A) else np.shape(M)[0] if not callable(M) else None
+        if n is None and S is not None:
+            n = np.shape(S)[0]
+        if n is None:
+            raise TypeError("n must be given when A and M are both functions")
+        Af, Mf = _coefficient(A, "A", n), _coefficient(M, "M", n)
+        coefficients = lambda t: (Af(t), Mf(t))
+    if n is None:
+        if S is None:
+            raise TypeError("n (the components) must be given with fun")
+        n = np.shape(S)[0]
+    largest = isinstance(sigma, str)
+    if largest and sigma != "LR":
+        raise ValueError("sigma must be a number or 'LR', got " + repr(sigma))
+    if not largest:
+        try:
+            sigma = complex(sigma)
+        except (TypeError, ValueError):
+            raise TypeError("sigma must be a number or 'LR', got "
+                            + type(sigma).__name__) from None
+    r = _velm._eig_bvp(fun, coefficients, bc, x, n, S, k, None if largest else sigma, largest,
+                       tol, max_nodes, degree, max_degree)
+    lam = r["lambda"]
+    if not r["complex"] and not np.any(lam.imag):
+        lam = lam.real
+    y = r["re"] + 1j * r["im"] if np.any(r["im"]) else r["re"]
+    sols = [BvpInterpolant(r["breaks"].copy(), r["degrees"].copy(), r["x"].copy(), y[i].copy())
+            for i in range(y.shape[0])]
+    return EigResult(eigenvalues=lam, sol=sols, x=r["x"], y=y, error=r["error"],
+                     bound=r["bound"], function_error=r["function_error"], status=r["status"], message=r["message"],
+                     success=r["success"], nodes=r["nodes"], meshes=r["meshes"],
+                     breaks=r["breaks"], degrees=r["degrees"])

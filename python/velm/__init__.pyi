@@ -192,3 +192,26 @@ def pdepe(m: int, pdefun: Callable[..., Any], icfun: Callable[..., npt.ArrayLike
     """c u_t = x**-m (x**m f)_x + s in one space dimension, with p + q f = 0 at each end:
     MATLAB's pdepe call, 0-based; sol of shape (len(t), len(xmesh), n).
     See help(velm.pdepe)."""
+
+class EigResult(_Result):
+    eigenvalues: npt.NDArray[np.complex128]
+    sol: list[BvpInterpolant]
+    x: npt.NDArray[np.float64]
+    y: npt.NDArray[Any]
+    error: npt.NDArray[np.float64]
+    bound: npt.NDArray[np.float64]
+    function_error: npt.NDArray[np.float64]
+    nodes: int
+    meshes: int
+    breaks: npt.NDArray[np.float64]
+    degrees: npt.NDArray[np.int64]
+
+def eig_bvp(fun: Callable[..., npt.ArrayLike] | None, bc: Callable[..., npt.ArrayLike],
+            x: npt.ArrayLike, k: int = 6, sigma: complex | str = 0, tol: float = 1e-8,
+            max_nodes: int = 1000, A: npt.ArrayLike | Callable[..., npt.ArrayLike] | None = None,
+            M: npt.ArrayLike | Callable[..., npt.ArrayLike] | None = None,
+            S: npt.ArrayLike | None = None, n: int | None = None, degree: int = 4,
+            max_degree: int = 16) -> EigResult:
+    """The k eigenvalues nearest sigma (or 'LR': largest real part) of
+    y' = (A(x) + lam M(x)) y + S y / (x - a), Ba(lam) y(a) + Bb(lam) y(b) = 0,
+    each to tol relative, with its eigenfunction. See help(velm.eig_bvp)."""

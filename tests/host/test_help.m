@@ -2,7 +2,7 @@
 % its compiled module is missing.
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
          "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation", "velm_pdepe", "velm_pdeval"};
+         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation", "velm_pdepe", "velm_pdeval", "velm_eigbvp"};
 % The functions in plain code have help of the same form.
 plain = {"velm_bvpinit", "velm_bvpset"};
 for name = [names, plain]

@@ -9,7 +9,7 @@ args = argv ();
 [tarball, cmake_modules] = args{end-1:end};
 names = {"velm1", "velm2", "velm3", "velm_matrices", "velm_interp", "velm_quadrature", ...
          "velm_rule", "velm_symmetric", "velm_integration", "velm_barycentric", "velm_mesh", ...
-         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation", "velm_pdepe", "velm_pdeval"};
+         "velm_mesh_interp", "velm_bvp", "velm_bvp_eval", "velm_continuation", "velm_pdepe", "velm_pdeval", "velm_eigbvp"};
 
 function d = info_dir ()
   info = pkg ("list", "velm");

@@ -31,6 +31,8 @@ typedef char16_t mxChar;
 struct mxArray;
 
 double* mxGetPr(const mxArray* a);
+// The imaginary parts of a complex full double array, or nullptr.
+double* mxGetPi(const mxArray* a);
 double mxGetScalar(const mxArray* a);
 void* mxGetData(const mxArray* a);
 mxClassID mxGetClassID(const mxArray* a);

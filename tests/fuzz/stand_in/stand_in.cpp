@@ -70,6 +70,14 @@ bool numeric(mxClassID c) {
 
 }  // namespace
 
+double* mxGetPi(const mxArray* a) {
+  if (a->class_id != mxDOUBLE_CLASS || a->sparse)
+    misuse("mxGetPi on an array that is not full double");
+  if (!a->complex || a->rows * a->cols == 0) return nullptr;
+  a->imag.resize(a->rows * a->cols, 0.0);
+  return a->imag.data();
+}
+
 double* mxGetPr(const mxArray* a) {
   if (a->class_id != mxDOUBLE_CLASS || a->sparse)
     misuse("mxGetPr on an array that is not full double");
@@ -462,12 +470,14 @@ const mxChar* mxGetChars(const mxArray* a) {
 }
 
 mxArray* mxCreateDoubleMatrix(std::size_t m, std::size_t n, mxComplexity flag) {
-  if (flag != mxREAL) misuse("complex output requested");
   if (n != 0 && m > stand_in::memory_limit / sizeof(double) / n) throw stand_in::OutOfMemory();
   auto a = std::make_unique<mxArray>();
   a->rows = m;
   a->cols = n;
   a->data.assign(m * n * sizeof(double), 0);
+  // Complex: the eigenvalues and eigenfunctions of velm_eigbvp.
+  a->complex = flag == mxCOMPLEX;
+  if (a->complex) a->imag.assign(m * n, 0.0);
   stand_in::created().push_back(std::move(a));
   return stand_in::created().back().get();
 }

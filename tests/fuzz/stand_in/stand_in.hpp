@@ -14,6 +14,9 @@ struct mxArray {
   std::size_t rows = 0, cols = 0;
   bool complex = false, sparse = false;
   std::vector<unsigned char> data;  // rows * cols elements of the class's size
+  // A complex double array: its imaginary parts (0 when the harness made it
+  // complex without them, filled in on first use).
+  mutable std::vector<double> imag;
   // A three-dimensional array: rows x (cols / pages) x pages, its cols the
   // product of the trailing dimensions, as mxGetN counts them.
   std::size_t pages = 1;
