@@ -788,8 +788,9 @@ TEST(SolveBvp, ResonantTurningPointIsNoSuccess) {
     EXPECT_TRUE(s.report.outcome == velm::Outcome::singular ||
                 s.report.outcome == velm::Outcome::node_limit)
         << s.message;
-    if (s.report.outcome == velm::Outcome::singular)
+    if (s.report.outcome == velm::Outcome::singular) {
       EXPECT_NE(s.message.find("singular to working precision"), std::string::npos) << s.message;
+    }
   }
 }
 
