@@ -643,9 +643,4 @@ Status eig_bvp(const EigProblem& problem, const EigOptions& options, EigSolution
   return {};
 }
 
-EigSolution eig_bvp(const EigProblem& problem, const EigOptions& options) {
-  return detail::filled<EigSolution>(
-      [&](EigSolution& out) { return eig_bvp(problem, options, out); });
-}
-
 }  // namespace velm

@@ -2,6 +2,7 @@
 #include <vector>
 #include <velm/bvp.hpp>
 #include <velm/continuation.hpp>
+#include <velm/eig.hpp>
 #include <velm/error.hpp>
 #include <velm/pdepe.hpp>
 
@@ -11,6 +12,10 @@ using detail::filled;
 
 BvpSolution solve_bvp(const BvpProblem& problem, const BvpOptions& options) {
   return filled<BvpSolution>([&](BvpSolution& out) { return solve_bvp(problem, options, out); });
+}
+
+EigSolution eig_bvp(const EigProblem& problem, const EigOptions& options) {
+  return filled<EigSolution>([&](EigSolution& out) { return eig_bvp(problem, options, out); });
 }
 
 std::vector<double> bvp_eval(const BvpSolution& sol, std::span<const double> points, int order) {
