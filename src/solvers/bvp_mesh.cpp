@@ -109,7 +109,11 @@ std::size_t merge_run(const MeshTable& mesh, const Estimate& est, std::size_t e)
 // stays a fifth of what a coarsening may leave: a lowering undone by the
 // next mesh would cycle.
 int lowered(const Estimate& est, std::size_t e, int k) {
-  const double r = est.r[e], sigma = std::min(est.sigma[e], 8.0);
+  const double r = est.r[e];
+  // An error far below the tolerance leaves coefficients at rounding level,
+  // whose fitted decay says nothing: there the rate is taken as 10 a degree.
+  const double sigma =
+      est.sigma[e] >= 1.0 || !(r <= 1e-3 * coarse) ? std::min(est.sigma[e], 8.0) : std::log(10.0);
   if (!(sigma >= 1.0) || k <= 4 || !(r > 0)) return k;
   const double fewer = std::floor(std::log(0.2 * coarse / r) / std::min(sigma, std::log(10.0)));
   return std::max(4, even_at_most(k - static_cast<int>(std::clamp(fewer, 0.0, 2.0)), k));

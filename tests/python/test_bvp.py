@@ -948,3 +948,27 @@ def test_help_and_stubs_describe_solve_bvp():
     with open(stubs, encoding="utf-8") as f:
         text = f.read()
     assert "def solve_bvp" in text and "class BvpResult" in text
+
+
+@pytest.mark.parametrize("tol", [1e-4, 1e-6])
+def test_a_chain_of_reused_solutions_ends_near_a_cold_start(tol):
+    # eps u'' + (1 + x) u' = 0, u(0) = 0, u(1) = 1, each result handed back
+    # as the next guess while eps falls to 1e-6: the high degrees a wide
+    # layer once needed are lowered where the error is at rounding level,
+    # so the chain ends within 1.5 times the nodes of a cold start (1.8
+    # times before).
+    def problem(eps):
+        return (lambda x, y: np.vstack([y[1], -(1.0 + x) * y[1] / eps]),
+                lambda ya, yb: np.array([ya[0], yb[0] - 1.0]))
+
+    x0 = np.linspace(0.0, 1.0, 11)
+    y0 = np.vstack([x0, np.ones_like(x0)])
+    x, y = x0, y0
+    for eps in [10.0 ** -k for k in range(1, 7)]:
+        fun, bc = problem(eps)
+        res = velm.solve_bvp(fun, bc, x, y, tol=tol, max_nodes=100_000)
+        assert res.success, res.message
+        x, y = res.x, res.y
+    cold = velm.solve_bvp(fun, bc, x0, y0, tol=tol, max_nodes=100_000)
+    assert cold.success, cold.message
+    assert res.x.size <= 1.5 * cold.x.size, (res.x.size, cold.x.size)
