@@ -38,9 +38,9 @@ SKIPPED = ("sol.x.size", "Solved in", "Max residual")
 def load_scipy_tests():
     import scipy.integrate
     path = os.path.join(os.path.dirname(scipy.integrate.__file__), "tests", "test_bvp.py")
-    spec = importlib.util.spec_from_file_location("scipy_test_bvp", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("scipy_test_bvp", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module, path
 
 

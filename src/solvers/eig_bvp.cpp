@@ -393,7 +393,7 @@ void eigenfunction(const Complex* v, std::size_t n, std::size_t N, std::vector<d
 // One mesh of the loop: its table and spectrum (with vectors when asked for).
 struct Level {
   MeshTable mesh;
-  Spectrum spec;
+  Spectrum eigen;
   bool real = true;
 };
 
@@ -407,8 +407,8 @@ Outcome discretise(const Problem& pr, std::span<const double> breaks, int degree
       o != Outcome::converged || !s.ok())
     return o;
   out.real = P.real;
-  out.spec = {};
-  if (!spectrum(P, vectors, out.spec)) return Outcome::no_convergence;
+  out.eigen = {};
+  if (!spectrum(P, vectors, out.eigen)) return Outcome::no_convergence;
   return Outcome::converged;
 }
 
@@ -520,18 +520,18 @@ double legendre_tails(const MeshTable& mesh, Degrees& degrees, std::size_t n,
 // nearest eigenvalue of the lower one; the largest error over its bound.
 double estimate(const Level& low, const Level& high, std::size_t n, const EigOptions& o,
                 Degrees& degrees, std::vector<double>& tails, EigSolution& out) {
-  const std::vector<std::size_t> pick = wanted(high.spec.lam, o);
+  const std::vector<std::size_t> pick = wanted(high.eigen.lam, o);
   const std::size_t N = high.mesh.nodes(), D = n * N;
   double largest = 0;
-  for (std::size_t i : pick) largest = std::max(largest, std::abs(high.spec.lam[i]));
+  for (std::size_t i : pick) largest = std::max(largest, std::abs(high.eigen.lam[i]));
   out.lambda.clear(), out.error.clear(), out.bound.clear(), out.re.clear(), out.im.clear();
   out.function_error.clear();
   tails.assign(high.mesh.elements().size(), 0.0);
   double worst = pick.size() < o.k ? std::numeric_limits<double>::infinity() : 0;
   for (std::size_t i : pick) {
-    const Complex lam = high.spec.lam[i];
+    const Complex lam = high.eigen.lam[i];
     double err = std::numeric_limits<double>::infinity();
-    for (Complex z : low.spec.lam) err = std::min(err, std::abs(z - lam));
+    for (Complex z : low.eigen.lam) err = std::min(err, std::abs(z - lam));
     const double bound = o.tol * std::max(std::abs(lam), 1e-3 * largest);
     out.lambda.push_back(lam);
     out.error.push_back(err);
@@ -539,7 +539,7 @@ double estimate(const Level& low, const Level& high, std::size_t n, const EigOpt
     worst = std::max(worst, bound > 0 ? err / bound : (err > 0 ? HUGE_VAL : 0.0));
     out.re.emplace_back();
     out.im.emplace_back();
-    eigenfunction(high.spec.vec.data() + i * D, n, N, out.re.back(), out.im.back());
+    eigenfunction(high.eigen.vec.data() + i * D, n, N, out.re.back(), out.im.back());
     out.function_error.push_back(
         legendre_tails(high.mesh, degrees, n, out.re.back(), out.im.back(), tails));
   }
